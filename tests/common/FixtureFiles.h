@@ -1,5 +1,5 @@
 #pragma once
-// The example ticket templates among the shared fixtures: the same five-line
+// The example ticket templates among the test fixtures: the same five-line
 // template saved by several programs, each named "...-example.<program>.rtf".
 
 #include <QDir>

@@ -3,6 +3,8 @@
 // store. Both readers are independent implementations from Debian.
 #include "StoreTestSupport.h"
 
+#include "common/ExternalTools.h"
+
 #include "platform/text/Cp1251.h"
 
 #include <QJsonArray>
@@ -19,7 +21,7 @@ namespace {
 QByteArray runPython(const QString &script, const QStringList &args)
 {
     QProcess p;
-    p.setProgram(QStringLiteral("/usr/bin/python3"));
+    p.setProgram(kv::test::findProgram(QStringLiteral("python3")));
     p.setArguments(QStringList{QStringLiteral("-c"), script} + args);
     p.start();
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -38,6 +40,7 @@ class InteropTest : public StoreTest
 
 TEST_F(InteropTest, DbfreadReadsWhatTheStoreWrites)
 {
+    KV_REQUIRE_PYTHON(QStringLiteral("dbfread"));
     const std::string p = makeTable("Voprosy.DBF");
     const std::string longMemo =
         cp1251("Первая строка\r\n") + std::string(1200, 'w') + cp1251("\r\nконец");
@@ -94,6 +97,7 @@ print(json.dumps([dict(r) for r in t], ensure_ascii=True))
 
 TEST_F(InteropTest, StoreReadsWhatPythonDbfWrites)
 {
+    KV_REQUIRE_PYTHON(QStringLiteral("dbf"), QStringLiteral("dbfread"));
     const std::string p = path("Bilety.DBF");
     const QString script = QStringLiteral(R"(
 import sys, dbf

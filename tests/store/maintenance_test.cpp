@@ -61,16 +61,18 @@ TEST_F(MaintenanceTest, ExclusiveViewHoldsTheFileAlone)
 
 TEST_F(MaintenanceTest, AnotherProgramHoldingTheFileIsRespected)
 {
+    KV_REQUIRE_PYTHON();
     const std::string p = makeTable("q.dbf", numbered(2));
     // Another program takes the file exclusively and keeps it until its input ends.
     QProcess holder;
-    holder.start("/usr/bin/python3", {"-c",
-                                      "import fcntl, sys\n"
-                                      "f = open(sys.argv[1], 'rb')\n"
-                                      "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                      "print('locked', flush=True)\n"
-                                      "sys.stdin.read()\n",
-                                      QString::fromStdString(p)});
+    holder.start(kv::test::findProgram(QStringLiteral("python3")),
+                 {"-c",
+                  "import fcntl, sys\n"
+                  "f = open(sys.argv[1], 'rb')\n"
+                  "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                  "print('locked', flush=True)\n"
+                  "sys.stdin.read()\n",
+                  QString::fromStdString(p)});
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     Table t;
     t.setFileName(p);
@@ -84,15 +86,16 @@ TEST_F(MaintenanceTest, AnotherProgramHoldingTheFileIsRespected)
     t.setExclusive(true);
     t.open();
     QProcess probe;
-    probe.start("/usr/bin/python3", {"-c",
-                                     "import fcntl, sys\n"
-                                     "f = open(sys.argv[1], 'rb')\n"
-                                     "try:\n"
-                                     "    fcntl.flock(f, fcntl.LOCK_SH | fcntl.LOCK_NB)\n"
-                                     "    print('free')\n"
-                                     "except OSError:\n"
-                                     "    print('busy')\n",
-                                     QString::fromStdString(p)});
+    probe.start(kv::test::findProgram(QStringLiteral("python3")),
+                {"-c",
+                 "import fcntl, sys\n"
+                 "f = open(sys.argv[1], 'rb')\n"
+                 "try:\n"
+                 "    fcntl.flock(f, fcntl.LOCK_SH | fcntl.LOCK_NB)\n"
+                 "    print('free')\n"
+                 "except OSError:\n"
+                 "    print('busy')\n",
+                 QString::fromStdString(p)});
     ASSERT_TRUE(probe.waitForFinished(30000));
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "busy");
 }
