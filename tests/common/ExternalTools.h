@@ -3,6 +3,7 @@
 // writers from Debian). The README's test command installs all of them; a
 // test whose program is missing skips with a message instead of failing.
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -18,11 +19,21 @@ inline QString findProgram(const QString &program)
     return QStandardPaths::findExecutable(program);
 }
 
+// Debian's interpreter, into which the packages of scripts/deps.sh go (a
+// python3 earlier on PATH may lack them); otherwise the one on PATH.
+inline QString python()
+{
+    const QString debian = QStringLiteral("/usr/bin/python3");
+    if (QFileInfo(debian).isExecutable())
+        return debian;
+    return findProgram(QStringLiteral("python3"));
+}
+
 // Why Python cannot run a test that imports `modules`, or an empty string
 // when python3 is there and imports them all.
 inline std::string pythonMissing(const QStringList &modules = {})
 {
-    const QString python = findProgram(QStringLiteral("python3"));
+    const QString python = kv::test::python();
     if (python.isEmpty())
         return "python3 is not installed";
     if (modules.isEmpty())

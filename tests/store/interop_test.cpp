@@ -21,7 +21,7 @@ namespace {
 QByteArray runPython(const QString &script, const QStringList &args)
 {
     QProcess p;
-    p.setProgram(kv::test::findProgram(QStringLiteral("python3")));
+    p.setProgram(kv::test::python());
     p.setArguments(QStringList{QStringLiteral("-c"), script} + args);
     p.start();
     EXPECT_TRUE(p.waitForFinished(60000));

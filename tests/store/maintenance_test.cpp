@@ -1,6 +1,8 @@
 // Holding tables alone, finding them by name, emptying and packing.
 #include "StoreTestSupport.h"
 
+#include "common/ExternalTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,14 +67,13 @@ TEST_F(MaintenanceTest, AnotherProgramHoldingTheFileIsRespected)
     const std::string p = makeTable("q.dbf", numbered(2));
     // Another program takes the file exclusively and keeps it until its input ends.
     QProcess holder;
-    holder.start(kv::test::findProgram(QStringLiteral("python3")),
-                 {"-c",
-                  "import fcntl, sys\n"
-                  "f = open(sys.argv[1], 'rb')\n"
-                  "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                  "print('locked', flush=True)\n"
-                  "sys.stdin.read()\n",
-                  QString::fromStdString(p)});
+    holder.start(kv::test::python(), {"-c",
+                                      "import fcntl, sys\n"
+                                      "f = open(sys.argv[1], 'rb')\n"
+                                      "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                      "print('locked', flush=True)\n"
+                                      "sys.stdin.read()\n",
+                                      QString::fromStdString(p)});
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     Table t;
     t.setFileName(p);
@@ -86,16 +87,15 @@ TEST_F(MaintenanceTest, AnotherProgramHoldingTheFileIsRespected)
     t.setExclusive(true);
     t.open();
     QProcess probe;
-    probe.start(kv::test::findProgram(QStringLiteral("python3")),
-                {"-c",
-                 "import fcntl, sys\n"
-                 "f = open(sys.argv[1], 'rb')\n"
-                 "try:\n"
-                 "    fcntl.flock(f, fcntl.LOCK_SH | fcntl.LOCK_NB)\n"
-                 "    print('free')\n"
-                 "except OSError:\n"
-                 "    print('busy')\n",
-                 QString::fromStdString(p)});
+    probe.start(kv::test::python(), {"-c",
+                                     "import fcntl, sys\n"
+                                     "f = open(sys.argv[1], 'rb')\n"
+                                     "try:\n"
+                                     "    fcntl.flock(f, fcntl.LOCK_SH | fcntl.LOCK_NB)\n"
+                                     "    print('free')\n"
+                                     "except OSError:\n"
+                                     "    print('busy')\n",
+                                     QString::fromStdString(p)});
     ASSERT_TRUE(probe.waitForFinished(30000));
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "busy");
 }
