@@ -1,5 +1,6 @@
 #include "MessageService.h"
 
+#include "WorkProgress.h"
 #include "core/app/ProjectInfo.h"
 #include "widgets/UiHooks.h"
 
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <deque>
 
@@ -24,6 +26,7 @@ struct State
     QList<FileDialogRequest> fileDialogs;
     QList<ShownMessage> shown;
     QList<QUrl> urls;
+    std::function<void(const ShownMessage &)> hook;
 };
 
 State &state()
@@ -97,6 +100,8 @@ QString fileDialog(const FileDialogRequest &request, QWidget *parent, bool save)
 MessageAnswer MessageService::show(const QString &title, const QString &text,
                                    MessageButtons buttons, MessageIcon icon, QWidget *parent)
 {
+    // No progress window covers the message while it waits for the user.
+    WorkProgress::MessageWaits waits;
     State &s = state();
     if (s.scripted) {
         s.shown.append({title, text, buttons, icon});
@@ -107,16 +112,45 @@ MessageAnswer MessageService::show(const QString &title, const QString &text,
         }
         if (buttons == MessageButtons::Ok)
             answer = MessageAnswer::Ok;
+        if (s.hook)
+            s.hook(s.shown.constLast());
         return answer;
     }
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(boxIcon(icon), title, text,
-                    buttons == MessageButtons::Ok ? QMessageBox::Ok
-                                                  : QMessageBox::Ok | QMessageBox::Cancel,
-                    parent);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    // The buttons say Russian words whatever translation is installed.
+    const auto button = [&box](QMessageBox::StandardButton which, const char *caption) {
+        box.addButton(which)->setText(QString::fromUtf8(caption));
+    };
+    switch (buttons) {
+    case MessageButtons::Ok:
+        button(QMessageBox::Ok, "OK");
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    case MessageButtons::OkCancel:
+        button(QMessageBox::Ok, "OK");
+        button(QMessageBox::Cancel, "Отмена");
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MessageButtons::SaveDiscardCancel:
+        button(QMessageBox::Save, "Сохранить");
+        button(QMessageBox::Discard, "Не сохранять");
+        button(QMessageBox::Cancel, "Отмена");
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+    case QMessageBox::Save:
+        return MessageAnswer::Ok;
+    case QMessageBox::Discard:
+        return MessageAnswer::Discard;
+    default:
+        return MessageAnswer::Cancel;
+    }
 }
 
 bool MessageService::confirm(const QString &title, const QString &text, QWidget *parent)
@@ -196,6 +230,7 @@ void MessageService::endScripted()
     s.scripted = false;
     s.answers.clear();
     s.fileNames.clear();
+    s.hook = nullptr;
 }
 
 bool MessageService::scripted()
@@ -226,6 +261,11 @@ const QList<ShownMessage> &MessageService::shown()
 const QList<QUrl> &MessageService::openedUrls()
 {
     return state().urls;
+}
+
+void MessageService::setScriptedHook(std::function<void(const ShownMessage &)> hook)
+{
+    state().hook = std::move(hook);
 }
 
 void MessageService::clearShown()

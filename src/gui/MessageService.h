@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 class QPrinter;
@@ -15,9 +16,11 @@ class QWidget;
 
 namespace kv::gui {
 
-enum class MessageButtons { Ok, OkCancel };
+// SaveDiscardCancel: "Сохранить" answers Ok, "Не сохранять" Discard, and
+// "Отмена" (also Escape and the window's close button) Cancel.
+enum class MessageButtons { Ok, OkCancel, SaveDiscardCancel };
 enum class MessageIcon { None, Information, Warning, Question, Stop };
-enum class MessageAnswer { Ok, Cancel };
+enum class MessageAnswer { Ok, Cancel, Discard };
 
 // What a file dialog is opened with (and, while scripted, what it recorded).
 struct FileDialogRequest
@@ -80,6 +83,9 @@ public:
     static const QList<ShownMessage> &shown();
     static const QList<QUrl> &openedUrls();
     static void clearShown();
+    // Runs while each scripted message is "open", as a user reads it (null:
+    // none); the work that showed it waits meanwhile.
+    static void setScriptedHook(std::function<void(const ShownMessage &)> hook);
 };
 
 // Runs fn at the boundary of a user action: any exception that escapes is

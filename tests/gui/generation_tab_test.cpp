@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -243,6 +244,125 @@ TEST_F(GenerationTabTest, RunStoresTicketsShowsTheRelaxationAndClearsTheBoxAgain
     EXPECT_EQ(form->Table3.recordCount(), 2);
     form->Table3.setFiltered(false);
     EXPECT_EQ(form->Table3.recordCount(), 20);
+}
+
+// Counts the progress windows that appear, and whether one is on the screen.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    int shows = 0;
+
+    static QProgressDialog *visibleDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched))
+            ++shows;
+        return false;
+    }
+};
+
+TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWaits)
+{
+    // The relaxation message comes at ticket 6, long after the progress
+    // window appeared (no delay) or long before it is due (a delay that the
+    // time the user spends reading would exceed).
+    addQuestions({{1, 5}, {2, 15}});
+    struct Case
+    {
+        int delayMs;
+        bool progressExpected;
+    };
+    for (const Case c : {Case{0, true}, Case{250, false}}) {
+        SCOPED_TRACE(c.delayMs);
+        auto form = shownForm();
+        form->ProgressDelayMs = c.delayMs;
+        retype(form->EditKB, "10");
+        retype(form->EditKVB, "2");
+        if (form->CheckBox1->isChecked())
+            click(form->CheckBox1);
+        ASSERT_FALSE(form->CheckBox1->isChecked());
+        ProgressWatch watch;
+        int showsBeforeMessage = -1;
+        bool coveredWhileReading = false;
+        MessageService::clearShown();
+        MessageService::setScriptedHook([&](const ShownMessage &) {
+            showsBeforeMessage = watch.shows;
+            // The user reads the message for half a second.
+            for (int i = 0; i < 10; ++i) {
+                QTest::qWait(50);
+                coveredWhileReading = coveredWhileReading || ProgressWatch::visibleDialog();
+            }
+        });
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        MessageService::setScriptedHook(nullptr);
+
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_TRUE(MessageService::shown()[0].text.endsWith(QStringLiteral("№6")));
+        EXPECT_FALSE(coveredWhileReading);
+        if (c.progressExpected) {
+            EXPECT_EQ(showsBeforeMessage, 1);
+            EXPECT_EQ(watch.shows, 2); // back once the message is answered
+        } else {
+            EXPECT_EQ(watch.shows, 0);
+        }
+        EXPECT_EQ(ProgressWatch::visibleDialog(), nullptr);
+        EXPECT_EQ(form->Table3.recordCount(), 20);
+    }
+}
+
+TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
+{
+    // Group 3 runs out in the last ticket; the user presses "Прервать" while
+    // the relaxation message waits.
+    addQuestions({{1, 8}, {2, 8}, {3, 8}});
+    addGroups(3);
+    auto form = shownForm();
+    retype(form->EditKB, "2");
+    retype(form->EditKVB, "3");
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(form->Table3.recordCount(), 6);
+    const QByteArray storedTable = readFile(QStringLiteral("Sys/Bilety.DBF"));
+    const QByteArray storedMemo = readFile(QStringLiteral("Sys/Bilety.DBT"));
+
+    form->ProgressDelayMs = 0;
+    retype(form->EditKB, "3");
+    retype(form->EditKVB, "7");
+    click(form->CheckBox6);
+    form->EditKV->setFocus();
+    QTest::keyClicks(form->EditKV, "2 2 3");
+    ASSERT_FALSE(form->CheckBox1->isChecked());
+    MessageService::clearShown();
+    MessageService::setScriptedHook([](const ShownMessage &m) {
+        if (!m.text.endsWith(QStringLiteral("№3")))
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w))
+                for (QPushButton *b : d->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("Прервать"))
+                        b->click();
+    });
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    MessageService::setScriptedHook(nullptr);
+
+    ASSERT_EQ(MessageService::shown().size(), 2);
+    EXPECT_EQ(MessageService::shown()[0].text,
+              "Не могу выполнить, поэтому включаю повтор вопросов с билета №3");
+    EXPECT_EQ(MessageService::shown()[1].text,
+              "Генерация билетов прервана. Сохранённые билеты не изменены.");
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(readFile(QStringLiteral("Sys/Bilety.DBF")), storedTable);
+    EXPECT_EQ(readFile(QStringLiteral("Sys/Bilety.DBT")), storedMemo);
+    EXPECT_EQ(form->Table3.recordCount(), 6);
 }
 
 TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)

@@ -2,25 +2,22 @@
 
 #include "core/analysis/Similarity.h"
 #include "gui/MessageService.h"
+#include "gui/WorkProgress.h"
 #include "gui/app/MainWindow.h"
 #include "gui/base/ViewsSetAside.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DigitKeyFilter.h"
 #include "widgets/UpDown.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 namespace kv::gui {
@@ -30,9 +27,6 @@ namespace {
 namespace an = kv::analysis;
 
 constexpr int kDefaultPercent = 70;
-constexpr int kProgressSteps = 1000;
-// While the progress window is up, window events run at least this often.
-constexpr qint64 kEventIntervalMs = 40;
 
 // The questions in table order: the full text and the running number of
 // every record of the questions file, read through a view of its own so that
@@ -152,8 +146,7 @@ void TForm7::BitBtn1Click()
     RichEdit1->clear();
     StatusBar1->clearMessage();
 
-    std::optional<WaitCursor> wait;
-    wait.emplace();
+    WaitCursor wait;
     an::AnalysisResult result;
     std::uint64_t doneAtStop = 0, totalPairs = 0;
     // Failures end the analysis quietly: a table that cannot be read or a
@@ -163,40 +156,17 @@ void TForm7::BitBtn1Click()
         bool ok = false;
         const int percent = Edit1->text().trimmed().toInt(&ok);
         if (ok) {
-            QElapsedTimer clock;
-            clock.start();
-            qint64 lastEvents = 0;
-            std::unique_ptr<QProgressDialog> dialog;
+            WorkProgress dialog(this, windowTitle(), QString());
+            dialog.setDelay(ProgressDelayMs);
             const auto progress = [&](std::uint64_t done, std::uint64_t total) {
                 doneAtStop = done;
                 totalPairs = total;
-                const qint64 now = clock.elapsed();
-                if (!dialog) {
-                    if (now < ProgressDelayMs || done >= total)
-                        return an::AnalysisStep::Continue;
-                    dialog = std::make_unique<QProgressDialog>(this);
-                    dialog->setWindowTitle(windowTitle());
-                    dialog->setCancelButtonText(QStringLiteral("Прервать"));
-                    dialog->setRange(0, kProgressSteps);
-                    dialog->setMinimumDuration(0);
-                    dialog->setAutoClose(false);
-                    dialog->setAutoReset(false);
-                    dialog->setWindowModality(Qt::ApplicationModal);
-                    // The pointer must be able to reach the cancel button.
-                    wait.reset();
-                    dialog->show();
-                    lastEvents = -kEventIntervalMs;
-                }
-                if (now - lastEvents >= kEventIntervalMs) {
-                    lastEvents = now;
-                    dialog->setLabelText(
-                        QStringLiteral("Сравнение вопросов: проверено пар %1 из %2")
-                            .arg(done)
-                            .arg(total));
-                    dialog->setValue(int(total ? done * kProgressSteps / total : 0));
-                    QCoreApplication::processEvents();
-                }
-                return dialog->wasCanceled() ? an::AnalysisStep::Stop : an::AnalysisStep::Continue;
+                const bool goOn =
+                    dialog.step(qint64(done), qint64(total),
+                                QStringLiteral("Сравнение вопросов: проверено пар %1 из %2")
+                                    .arg(done)
+                                    .arg(total));
+                return goOn ? an::AnalysisStep::Continue : an::AnalysisStep::Stop;
             };
             result = an::AnalyseSimilarity(questions, percent, progress);
         }

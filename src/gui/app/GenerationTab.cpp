@@ -10,6 +10,7 @@
 #include "core/generator/CountRules.h"
 #include "core/generator/GenerationRun.h"
 #include "gui/MessageService.h"
+#include "gui/WorkProgress.h"
 #include "gui/base/ViewsSetAside.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/text/Cp1251.h"
@@ -22,11 +23,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QRadioButton>
 
 #include <algorithm>
-#include <memory>
 
 namespace kv::gui {
 
@@ -211,19 +210,10 @@ void TForm1::BitBtn1Click()
     };
     // A long drawing shows its progress after a second and may be stopped;
     // a stopped run stores nothing.
-    std::unique_ptr<QProgressDialog> progress;
-    callbacks.progress = [&](int done, int total) {
-        if (!progress) {
-            progress =
-                std::make_unique<QProgressDialog>(QStringLiteral("Составление билетов..."),
-                                                  QStringLiteral("Прервать"), 0, total, this);
-            progress->setWindowTitle(QStringLiteral("Генерация билетов"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(1000);
-        }
-        progress->setValue(done);
-        return !progress->wasCanceled();
-    };
+    WorkProgress progress(this, QStringLiteral("Генерация билетов"),
+                          QStringLiteral("Составление билетов..."));
+    progress.setDelay(ProgressDelayMs);
+    callbacks.progress = [&progress](int done, int total) { return progress.step(done, total); };
 
     // The run replaces the tickets file: its views are closed meanwhile and
     // reopened after, with their filter as it was.
@@ -234,7 +224,6 @@ void TForm1::BitBtn1Click()
         gen::RunGeneration(gen::GenerationTables::inFolder(QString::fromStdString(ProgramDir)),
                            params, callbacks);
     });
-    progress.reset();
     if (ticketsOpen)
         runGuarded([this] { Table3.open(); });
 }

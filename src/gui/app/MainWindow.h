@@ -235,6 +235,9 @@ public:
     QString saveTickets(); // the chosen file name; empty when cancelled
     void setOutputCommandsEnabled(bool enabled);
     bool m_layoutRunning = false;
+    // How long a generation or a layout runs before its progress window
+    // appears.
+    int ProgressDelayMs = 1000;
     QString m_lastSaveName; // offered by the save dialog
 
 private:

@@ -8,6 +8,7 @@
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "gui/MessageService.h"
+#include "gui/WorkProgress.h"
 #include "gui/base/ViewsSetAside.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DropDownComboBox.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -68,30 +68,15 @@ void TForm1::Button3Click()
 
         // A long layout shows its progress after a second and may be stopped;
         // what was laid out until then stays.
-        std::unique_ptr<QProgressDialog> progress;
-        int shownAt = 0;
-        const auto step = [&](int done, int total) {
-            if (done - shownAt < 64 && done != total)
-                return true;
-            shownAt = done;
-            if (!progress) {
-                progress = std::make_unique<QProgressDialog>(
-                    QStringLiteral("Получение билетов в текстовом виде..."),
-                    QStringLiteral("Прервать"), 0, total, this);
-                progress->setWindowTitle(QStringLiteral("Печать билетов"));
-                progress->setWindowModality(Qt::WindowModal);
-                progress->setMinimumDuration(1000);
-            }
-            progress->setMaximum(total);
-            progress->setValue(done);
-            return !progress->wasCanceled();
-        };
+        WorkProgress progress(this, QStringLiteral("Печать билетов"),
+                              QStringLiteral("Получение билетов в текстовом виде..."));
+        progress.setDelay(ProgressDelayMs);
+        const auto step = [&progress](int done, int total) { return progress.step(done, total); };
         const QString sys = QDir(QString::fromStdString(ProgramDir))
                                 .filePath(QString::fromLatin1(kv::base::kSysFolder));
         const kv::output::LayoutResult result = kv::output::LayOutTickets(
             Table3, *RichEdit1->document(), options, sys,
             [this](std::int64_t group) { return LookupGroupName(group); }, step);
-        progress.reset();
         if (result.pageSettings)
             TemplatePageSettings = *result.pageSettings;
         if (result.kind == kv::output::LayoutKind::MissingTemplate)
