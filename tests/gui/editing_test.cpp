@@ -129,7 +129,7 @@ const QString kEditing = QStringLiteral("режим РЕДАКТИРОВАНИЯ
 
 // --- questions ---------------------------------------------------------------------------
 
-TEST_F(EditingTest, NewQuestionContinuesTheLastQuestionAndSurvivesCancel)
+TEST_F(EditingTest, NewQuestionContinuesTheLastQuestionAndACancelledOneIsTakenBack)
 {
     struct Case
     {
@@ -154,17 +154,80 @@ TEST_F(EditingTest, NewQuestionContinuesTheLastQuestionAndSurvivesCancel)
         EXPECT_EQ(f.statusText(), kEditing);
         EXPECT_FALSE(f.DBMemo1->locked());
         EXPECT_FALSE(f.DBLookupComboBox1->locked());
-        click(f.DBNavigator1, NavButton::Cancel);
-        EXPECT_EQ(f.statusText(), "");
-        EXPECT_TRUE(f.DBMemo1->locked());
+        // Stored at once with its numbers.
         ASSERT_EQ(f.Table1.recordCount(), int(c.rows.size()) + 1);
-        f.Table1.last();
         EXPECT_EQ(f.Table1.integerField("NPOR"), c.npor);
         EXPECT_EQ(f.Table1.integerField("NGRUPPY"), c.group);
         EXPECT_EQ(f.Table1.textField("VOPRMEMO"), "");
+        click(f.DBNavigator1, NavButton::Cancel);
+        EXPECT_EQ(f.statusText(), "");
+        EXPECT_TRUE(f.DBMemo1->locked());
+        EXPECT_EQ(f.Table1.recordCount(), int(c.rows.size()));
     }
 }
 
+TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
+{
+    // Each way a new question or group can be left without typing, and one
+    // with typed text that stays.
+    enum class Then { InsertAgain, Cancel, Save, MoveAway, Close, TypeAndMoveAway };
+    struct Case
+    {
+        const char *name;
+        Then then;
+        int added; // records added to the two of the base
+    };
+    const Case cases[] = {
+        {"double click on +", Then::InsertAgain, 0},
+        {"+ then cancel", Then::Cancel, 0},
+        {"+ then save", Then::Save, 0},
+        {"+ then another record", Then::MoveAway, 0},
+        {"+ then close", Then::Close, 0},
+        {"typed, then another", Then::TypeAndMoveAway, 1},
+    };
+    for (const bool groups : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(groups ? "group: " : "question: ") + c.name);
+            form.reset();
+            for (const char *file : {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf"})
+                QFile::remove(QDir(dir.path()).filePath(QLatin1String(file)));
+            kv::base::createMissingBaseTables(dir.path());
+            addQuestions(numbered(2));
+            addRecords(kv::base::kGroupsFile, {{0, 1, "g1"}, {0, 2, "g2"}}, true);
+            TForm1 &f = open();
+            f.PageControl1->setCurrentWidget(groups ? f.TabSheet2 : f.TabSheet1);
+            kv::widgets::DBNavigator *nav = groups ? f.DBNavigator2 : f.DBNavigator1;
+            click(nav, NavButton::Insert);
+            switch (c.then) {
+            case Then::InsertAgain:
+                click(nav, NavButton::Insert);
+                click(nav, NavButton::Insert);
+                break;
+            case Then::Cancel:
+                click(nav, NavButton::Cancel);
+                break;
+            case Then::Save:
+                click(nav, NavButton::Post);
+                break;
+            case Then::TypeAndMoveAway:
+                type(groups ? f.DBMemo2 : f.DBMemo1, QStringLiteral("Текст"));
+                [[fallthrough]];
+            case Then::MoveAway:
+                click(nav, NavButton::First);
+                break;
+            case Then::Close:
+                EXPECT_TRUE(f.close());
+                break;
+            }
+            EXPECT_TRUE(MessageService::shown().isEmpty());
+            form.reset();
+            kv::store::Table t;
+            t.setFileName(groups ? kv::base::kGroupsFile : kv::base::kQuestionsFile);
+            t.open();
+            EXPECT_EQ(t.recordCount(), 2 + c.added);
+        }
+    }
+}
 TEST_F(EditingTest, DeletingRenumbersOnlyWhenTheOptionIsTicked)
 {
     addQuestions(numbered(10));
@@ -312,28 +375,57 @@ TEST_F(EditingTest, CharactersTheCodePageCannotHoldAreNamedBeforeSaving)
     EXPECT_EQ(f.Table1.textField("VOPROS"), "x?y");
 }
 
-TEST_F(EditingTest, ClosingWithATypedEditAsksWhetherToSave)
+TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
 {
-    for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
-        form.reset();
-        MessageService::clearShown();
-        addQuestions({});
-        TForm1 &f = open();
-        f.Table1.last();
-        click(f.DBNavigator1, NavButton::Edit);
-        f.DBMemo1->selectAll();
-        type(f.DBMemo1, answer == MessageAnswer::Ok ? "kept" : "dropped");
-        MessageService::queueAnswer(answer);
-        form.reset();
-        ASSERT_EQ(MessageService::shown().size(), 1);
-        EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
+    struct Case
+    {
+        MessageAnswer answer;
+        bool closes;
+        const char *stored; // the text on disk afterwards
+    };
+    const Case cases[] = {{MessageAnswer::Cancel, false, "old"},
+                          {MessageAnswer::Discard, true, "old"},
+                          {MessageAnswer::Ok, true, "typed"}};
+    for (const bool groups : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(groups ? "group " : "question ") +
+                         std::to_string(int(c.answer)));
+            form.reset();
+            MessageService::clearShown();
+            for (const char *file : {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf"})
+                QFile::remove(QDir(dir.path()).filePath(QLatin1String(file)));
+            kv::base::createMissingBaseTables(dir.path());
+            addQuestions({{1, 1, "old"}});
+            addRecords(kv::base::kGroupsFile, {{0, 1, "old"}}, true);
+            TForm1 &f = open();
+            f.PageControl1->setCurrentWidget(groups ? f.TabSheet2 : f.TabSheet1);
+            kv::widgets::DBMemo *memo = groups ? f.DBMemo2 : f.DBMemo1;
+            kv::store::Table &view = groups ? f.Table2 : f.Table1;
+            click(groups ? f.DBNavigator2 : f.DBNavigator1, NavButton::Edit);
+            memo->selectAll();
+            type(memo, QStringLiteral("typed"));
+            MessageService::queueAnswer(c.answer);
+            // The menu's "Выход" closes as the window's close button does.
+            f.N4_Exit->trigger();
+            ASSERT_EQ(MessageService::shown().size(), 1);
+            EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::SaveDiscardCancel);
+            EXPECT_EQ(f.isVisible(), !c.closes);
+            if (!c.closes) {
+                // Back in the window with the edit and its text as they were.
+                EXPECT_TRUE(view.isEditing());
+                EXPECT_EQ(memo->toPlainText(), "typed");
+                EXPECT_EQ(f.statusText(), kEditing);
+            }
+            form.reset(); // a closed window asks nothing more
+            EXPECT_EQ(MessageService::shown().size(), c.closes ? 1 : 2);
 
-        kv::store::Table t;
-        t.setFileName(kv::base::kQuestionsFile);
-        t.open();
-        t.last();
-        EXPECT_EQ(t.textField("VOPRMEMO"), answer == MessageAnswer::Ok ? "kept" : "");
-        EXPECT_EQ(t.textField("VOPROS"), answer == MessageAnswer::Ok ? "kept" : "");
+            kv::store::Table t;
+            t.setFileName(groups ? kv::base::kGroupsFile : kv::base::kQuestionsFile);
+            t.open();
+            ASSERT_EQ(t.recordCount(), 1);
+            EXPECT_EQ(t.textField(groups ? "NAMEGRUPPA" : "VOPROS"),
+                      c.closes ? c.stored : "typed"); // the final OK/Cancel saved it
+        }
     }
 }
 
@@ -357,12 +449,12 @@ TEST_F(EditingTest, NewGroupContinuesTheLastGroupInNaturalOrder)
     EXPECT_EQ(f.statusText(), kEditing);
     EXPECT_FALSE(f.DBEdit1->locked());
     EXPECT_EQ(f.DBEdit1->text(), "8");
-    click(f.DBNavigator2, NavButton::Cancel);
-    EXPECT_TRUE(f.DBMemo2->locked());
     ASSERT_EQ(f.Table2.recordCount(), 3);
-    f.Table2.last();
     EXPECT_EQ(f.Table2.integerField("NGRUPPY"), 8);
     EXPECT_EQ(f.Table2.textField("NAMEGRUPPA"), "");
+    click(f.DBNavigator2, NavButton::Cancel);
+    EXPECT_TRUE(f.DBMemo2->locked());
+    EXPECT_EQ(f.Table2.recordCount(), 2);
 }
 
 TEST_F(EditingTest, DoubleClickOnAnEmptyGroupListStartsGroupOne)

@@ -193,7 +193,12 @@ void TForm1::FormDestroy()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window ends the program, whatever else is open.
+    // Closing the main window ends the program, whatever else is open,
+    // unless the user goes back to an unsaved edit.
+    if (!m_destroyed && !resolvePendingEditsBeforeClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }
@@ -348,7 +353,8 @@ void TForm1::Button6Click()
 
 void TForm1::N4_ExitClick()
 {
-    QCoreApplication::quit();
+    // As the window's close button: an unsaved edit is asked about first.
+    close();
 }
 
 void TForm1::N5_PDelClick()

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -250,6 +251,23 @@ private:
     // Whether the user changed the record being edited through the editors.
     bool m_questionTyped = false;
     bool m_groupTyped = false;
+    // The record "+" has just stored, until its first edit ends (-1: none).
+    kv::store::Bookmark m_newQuestion = -1;
+    kv::store::Bookmark m_newGroup = -1;
+    bool m_droppingUntypedRecord = false;
+    void dropUntypedNewRecord(kv::store::Table &view, kv::store::Bookmark &newRecord, bool typed);
+    // A question or group that may be in edit when the program closes.
+    struct PendingEdit
+    {
+        kv::store::Table *view;
+        bool *typed;
+        const char *question;
+        void (TForm1::*save)();
+    };
+    std::array<PendingEdit, 2> pendingEdits();
+    // Before the window closes: each typed edit is saved, dropped or keeps
+    // the window open, as the user answers. False: the window stays.
+    bool resolvePendingEditsBeforeClose();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -18,6 +18,10 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <array>
+
+#include <utility>
+
 namespace kv::gui {
 
 using kv::store::Table;
@@ -55,6 +59,7 @@ std::string groupNameLine(std::string_view text)
 void TForm1::setUpEditing()
 {
     Table1.beforeInsert = [this](Table &t) {
+        m_newQuestion = -1;
         const kv::base::NextQuestionNumbers n = kv::base::nextQuestionNumbers(t);
         NewQuestionNumber = static_cast<int>(n.npor);
         NewGroupNumber = static_cast<int>(n.group);
@@ -68,20 +73,22 @@ void TForm1::setUpEditing()
         t.setIntegerField("NGRUPPY", NewGroupNumber);
         t.post();
         t.edit();
+        m_newQuestion = t.bookmark();
     };
     Table1.afterEdit = [this](Table &) {
         m_questionTyped = false;
         setStatusText(QString::fromUtf8(kEditModeStatus));
         SetQuestionEditorsEditable(true);
     };
-    Table1.afterPost = [this](Table &) {
-        m_questionTyped = false;
+    Table1.afterPost = [this](Table &t) {
         setStatusText(QString());
         SetQuestionEditorsEditable(false);
+        dropUntypedNewRecord(t, m_newQuestion, m_questionTyped);
+        m_questionTyped = false;
     };
     Table1.afterCancel = Table1.afterPost;
     Table1.afterDelete = [this](Table &) {
-        if (N7_PerPriDel->isChecked())
+        if (N7_PerPriDel->isChecked() && !m_droppingUntypedRecord)
             RenumberQuestions();
     };
     Table1.afterClose = [this](Table &) {
@@ -92,6 +99,7 @@ void TForm1::setUpEditing()
     // The group steps serve the editing view and the lookup view alike.
     for (Table *groups : {&Table2, &Table2_1}) {
         groups->beforeInsert = [this](Table &t) {
+            m_newGroup = -1;
             NewGroupNumber = static_cast<int>(kv::base::nextGroupNumber(t));
             DBEdit1->setReadOnly(false);
             DBMemo2->setReadOnly(false);
@@ -103,19 +111,27 @@ void TForm1::setUpEditing()
             t.setIntegerField("NGRUPPY", NewGroupNumber);
             t.post();
             t.edit();
+            if (&t == &Table2)
+                m_newGroup = t.bookmark();
         };
         groups->afterEdit = [this](Table &) {
             m_groupTyped = false;
             setStatusText(QString::fromUtf8(kEditModeStatus));
             SetGroupEditorsEditable(true);
         };
-        groups->afterPost = [this](Table &) {
+        groups->afterPost = [this](Table &t) {
+            setStatusText(QString());
+            SetGroupEditorsEditable(false);
+            if (&t == &Table2)
+                dropUntypedNewRecord(t, m_newGroup, m_groupTyped);
+            m_groupTyped = false;
+        };
+        groups->afterCancel = groups->afterPost;
+        groups->afterClose = [this](Table &) {
             m_groupTyped = false;
             setStatusText(QString());
             SetGroupEditorsEditable(false);
         };
-        groups->afterCancel = groups->afterPost;
-        groups->afterClose = groups->afterPost;
         groups->afterDelete = nullptr;
     }
 
@@ -140,6 +156,20 @@ void TForm1::setUpEditing()
     connect(DBGrid1, &kv::widgets::DBGrid::recordDoubleClicked, this, &TForm1::DBGrid1DblClick);
     connect(DBGrid2, &kv::widgets::DBGrid::recordDoubleClicked, this, &TForm1::DBGrid2DblClick);
     setUpBrowsing();
+}
+
+void TForm1::dropUntypedNewRecord(Table &view, kv::store::Bookmark &newRecord, bool typed)
+{
+    // A record is stored as soon as "+" is pressed, so that it has its
+    // numbers at once; one whose first edit ends with nothing typed into it
+    // (cancelled, saved as it was, left for another record, or another "+")
+    // is taken back, so that clicks alone leave no empty record behind.
+    const kv::store::Bookmark mark = std::exchange(newRecord, -1);
+    if (mark < 0 || typed || view.isEditing() || view.bookmark() != mark)
+        return;
+    m_droppingUntypedRecord = true;
+    runGuarded([&view] { view.remove(); });
+    m_droppingUntypedRecord = false;
 }
 
 // --- questions ---------------------------------------------------------------------
@@ -276,32 +306,73 @@ void TForm1::DBGrid2DblClick()
 
 // --- closing the program -------------------------------------------------------
 
+std::array<TForm1::PendingEdit, 2> TForm1::pendingEdits()
+{
+    return {{
+        {&Table1, &m_questionTyped, "Вопрос редактируется и не сохранён. Сохранить изменения?",
+         &TForm1::QuestionSaveSteps},
+        {&Table2, &m_groupTyped, "Группа редактируется и не сохранена. Сохранить изменения?",
+         &TForm1::GroupSaveSteps},
+    }};
+}
+
+bool TForm1::resolvePendingEditsBeforeClose()
+{
+    // Typed text is never dropped without a word: the user saves it, drops
+    // it, or goes back to the window (Cancel, Escape), where nothing changed.
+    for (const PendingEdit &p : pendingEdits()) {
+        if (!p.view->isOpen() || !p.view->isEditing())
+            continue;
+        if (!*p.typed) {
+            // Nothing typed: the edit ends as moving away ends it (a new
+            // record made by clicks alone is taken back).
+            if (!runGuarded([&p] { p.view->cancel(); }))
+                return false;
+            continue;
+        }
+        switch (MessageService::show(QString::fromUtf8("ВНИМАНИЕ"), QString::fromUtf8(p.question),
+                                     MessageButtons::SaveDiscardCancel, MessageIcon::Question,
+                                     this)) {
+        case MessageAnswer::Ok:
+            try {
+                (this->*p.save)();
+                p.view->post();
+            } catch (const kv::widgets::CommandDeclined &) {
+                return false;
+            } catch (const std::exception &e) {
+                MessageService::showError(e, this);
+                return false;
+            }
+            break;
+        case MessageAnswer::Discard:
+            // Dropped as if never typed: a new record goes as well.
+            *p.typed = false;
+            if (!runGuarded([&p] { p.view->cancel(); }))
+                return false;
+            break;
+        case MessageAnswer::Cancel:
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm1::SavePendingEditsOnClose()
 {
-    // Typed text is never dropped without a word: a question or group still
-    // being edited is saved through its save steps when the user agrees.
-    struct Pending
-    {
-        Table *table;
-        bool typed;
-        const char *question;
-        void (TForm1::*save)();
-    };
-    const Pending pending[] = {
-        {&Table1, m_questionTyped, "Вопрос редактируется и не сохранён. Сохранить изменения?",
-         &TForm1::QuestionSaveSteps},
-        {&Table2, m_groupTyped, "Группа редактируется и не сохранена. Сохранить изменения?",
-         &TForm1::GroupSaveSteps},
-    };
-    for (const Pending &p : pending) {
-        if (!p.table->isOpen() || !p.table->isEditing() || !p.typed)
+    // The program ends without the window being closed first (the
+    // desktop session ends): OK saves, Cancel drops.
+    for (const PendingEdit &p : pendingEdits()) {
+        if (!p.view->isOpen() || !p.view->isEditing())
             continue;
-        if (!MessageService::confirm(QString::fromUtf8("ВНИМАНИЕ"), QString::fromUtf8(p.question),
-                                     this))
+        if (!*p.typed || !MessageService::confirm(QString::fromUtf8("ВНИМАНИЕ"),
+                                                  QString::fromUtf8(p.question), this)) {
+            *p.typed = false;
+            runGuarded([&p] { p.view->cancel(); });
             continue;
+        }
         try {
             (this->*p.save)();
-            p.table->post();
+            p.view->post();
         } catch (const kv::widgets::CommandDeclined &) {
         } catch (const std::exception &e) {
             MessageService::showError(e, this);
