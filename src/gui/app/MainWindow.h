@@ -251,7 +251,10 @@ private:
     // Whether the user changed the record being edited through the editors.
     bool m_questionTyped = false;
     bool m_groupTyped = false;
-    // The record "+" has just stored, until its first edit ends (-1: none).
+    // The user (not an import) asks for the insert that is about to run.
+    bool m_userInserts = false;
+    // The record the user's insert has just stored, until its first edit
+    // ends (-1: none).
     kv::store::Bookmark m_newQuestion = -1;
     kv::store::Bookmark m_newGroup = -1;
     bool m_droppingUntypedRecord = false;

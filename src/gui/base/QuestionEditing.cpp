@@ -73,7 +73,8 @@ void TForm1::setUpEditing()
         t.setIntegerField("NGRUPPY", NewGroupNumber);
         t.post();
         t.edit();
-        m_newQuestion = t.bookmark();
+        if (std::exchange(m_userInserts, false))
+            m_newQuestion = t.bookmark();
     };
     Table1.afterEdit = [this](Table &) {
         m_questionTyped = false;
@@ -111,7 +112,7 @@ void TForm1::setUpEditing()
             t.setIntegerField("NGRUPPY", NewGroupNumber);
             t.post();
             t.edit();
-            if (&t == &Table2)
+            if (&t == &Table2 && std::exchange(m_userInserts, false))
                 m_newGroup = t.bookmark();
         };
         groups->afterEdit = [this](Table &) {
@@ -160,8 +161,9 @@ void TForm1::setUpEditing()
 
 void TForm1::dropUntypedNewRecord(Table &view, kv::store::Bookmark &newRecord, bool typed)
 {
-    // A record is stored as soon as "+" is pressed, so that it has its
-    // numbers at once; one whose first edit ends with nothing typed into it
+    // A record is stored as soon as "+" is pressed (or a double click starts
+    // an empty list), so that it has its numbers at once; one whose first
+    // edit ends with nothing typed into it
     // (cancelled, saved as it was, left for another record, or another "+")
     // is taken back, so that clicks alone leave no empty record behind.
     const kv::store::Bookmark mark = std::exchange(newRecord, -1);
@@ -176,6 +178,7 @@ void TForm1::dropUntypedNewRecord(Table &view, kv::store::Bookmark &newRecord, b
 
 void TForm1::DBNavigator1BeforeAction(NavButton button)
 {
+    m_userInserts = button == NavButton::Insert;
     switch (button) {
     case NavButton::Edit:
         SetQuestionEditorsEditable(true);
@@ -218,8 +221,11 @@ void TForm1::QuestionSaveSteps()
 
 void TForm1::DBGrid1DblClick()
 {
-    if (!Table1.isEditing())
+    if (!Table1.isEditing()) {
+        m_userInserts = Table1.recordCount() == 0; // an empty list starts a new record
         runGuarded([this] { Table1.edit(); });
+        m_userInserts = false;
+    }
 }
 
 void TForm1::Button5Click()
@@ -265,6 +271,7 @@ void TForm1::RenumberQuestions()
 
 void TForm1::DBNavigator2BeforeAction(NavButton button)
 {
+    m_userInserts = button == NavButton::Insert;
     switch (button) {
     case NavButton::Insert:
     case NavButton::Edit:
@@ -300,8 +307,11 @@ void TForm1::GroupSaveSteps()
 
 void TForm1::DBGrid2DblClick()
 {
-    if (!Table2.isEditing())
+    if (!Table2.isEditing()) {
+        m_userInserts = Table2.recordCount() == 0; // an empty list starts a new record
         runGuarded([this] { Table2.edit(); });
+        m_userInserts = false;
+    }
 }
 
 // --- closing the program -------------------------------------------------------
