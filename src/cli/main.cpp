@@ -1,6 +1,8 @@
 // kvirton-cli: the batch command line.
 #include "Cli.h"
 
+#include "core/app/Translation.h"
+
 #include <QGuiApplication>
 
 #include <iostream>
@@ -29,6 +31,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(messageHandler);
     QGuiApplication app(argc, argv);
+    kv::app::installRussianTranslation(app);
     std::vector<std::string> args(argv + 1, argv + argc);
     return kv::cli::run(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -157,7 +157,7 @@ void DBNavigator::runCommand(NavButton button)
         break;
     case NavButton::Delete:
         if (!m_confirmDelete ||
-            confirm(QStringLiteral("Подтверждение"), QStringLiteral("Delete record?")))
+            confirm(QStringLiteral("Подтверждение"), QStringLiteral("Удалить запись?")))
             t.remove();
         break;
     case NavButton::Edit:

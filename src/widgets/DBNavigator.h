@@ -39,7 +39,7 @@ public:
     void setVisibleButtons(std::initializer_list<NavButton> buttons);
     bool isButtonVisible(NavButton button) const;
 
-    // When on, delete first asks the standard question "Delete record?".
+    // When on, delete first asks the standard question "Удалить запись?".
     void setConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
     bool confirmDelete() const { return m_confirmDelete; }
 

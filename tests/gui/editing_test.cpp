@@ -254,7 +254,7 @@ TEST_F(EditingTest, DeletingTheOnlyQuestionWithRenumberingLeavesAnEmptyTable)
 {
     addQuestions(numbered(1));
     TForm1 &f = open();
-    click(f.DBNavigator1, NavButton::Delete); // scripted OK to "Delete record?"
+    click(f.DBNavigator1, NavButton::Delete); // scripted OK to "Удалить запись?"
     EXPECT_EQ(f.Table1.recordCount(), 0);
 }
 

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -279,7 +280,7 @@ TEST_F(MainWindowTest, DeleteConfirmationOptionReachesAllNavigators)
     MessageService::queueAnswer(MessageAnswer::Cancel);
     QTest::mouseClick(form.DBNavigator1->button(NavButton::Delete), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(MessageService::shown()[0].text, "Delete record?");
+    EXPECT_EQ(MessageService::shown()[0].text, "Удалить запись?");
     EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(form.Table1.recordCount(), 3);
 
@@ -346,3 +347,14 @@ TEST_F(MainWindowTest, ShutdownClosesTablesAndDropsAPendingEdit)
 }
 
 } // namespace
+
+TEST(ApplicationTest, QtsOwnButtonsAndDialogsSpeakRussian)
+{
+    // The program's application set-up installs Qt's Russian translation.
+    setUpApplication(*qApp);
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save |
+                         QDialogButtonBox::Discard);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Отмена");
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), "Сохранить");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), "&Имя файла:");
+}

@@ -260,7 +260,7 @@ TEST_F(WidgetsTest, NavigatorDeleteAsksUnlessConfirmationIsOff)
     answer = false; // Cancel keeps the record
     QTest::mouseClick(nav.button(NavButton::Delete), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].section('|', 1), "Delete record?");
+    EXPECT_EQ(asked[0].section('|', 1), "Удалить запись?");
     EXPECT_EQ(t.recordCount(), 3);
     ASSERT_EQ(before.size(), 1u); // the window's step runs before the question
     EXPECT_EQ(before[0], NavButton::Delete);

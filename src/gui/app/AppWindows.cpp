@@ -1,6 +1,7 @@
 #include "AppWindows.h"
 
 #include "core/app/ProjectInfo.h"
+#include "core/app/Translation.h"
 #include "gui/MessageService.h"
 
 namespace kv::gui {
@@ -56,6 +57,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
 void setUpApplication(QApplication &app)
 {
     app.setApplicationName(QString::fromUtf8(kv::app::kApplicationTitle));
+    kv::app::installRussianTranslation(app);
     // The main window ends the program; help or analysis left open do not
     // keep it running.
     app.setQuitOnLastWindowClosed(false);
