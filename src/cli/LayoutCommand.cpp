@@ -62,7 +62,7 @@ int runLayout(Context &context)
     }
     if (args.has("--text")) {
         // The paragraphs as lines; the area's final empty line is not printed.
-        QString text = document.toPlainText();
+        QString text = kv::output::TicketsText(document);
         if (text.endsWith(u'\n'))
             text.chop(1);
         if (!text.isEmpty())

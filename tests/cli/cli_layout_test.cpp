@@ -42,7 +42,7 @@ struct Folder
         cli({"-C", path, "generate", "--tickets", "2", "--questions", "2", "--seed", "5"});
         QFile t(dir.filePath("Sys/t.rtf"));
         t.open(QIODevice::WriteOnly);
-        t.write("{\\rtf1\\paperw100\\margl7\\gutter0 \\pard #NBILETA#T%NBILETA%\\par"
+        t.write("{\\rtf1\\paperw100\\margl7\\gutter0 \\pard #NBILETA#T\\~%NBILETA%\\par"
                 "\\pard #NVOPROSA#%NVOPROSA%: %VOPRMEMO% (%NAMEGRUPPA%)\\par}");
     }
 
@@ -92,6 +92,8 @@ TEST(CliLayout, SameDocumentAsTheWindowsLayout)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(fileBytes(rtf), kv::output::TicketsRtf(*doc, settings));
     r = cli({"-C", f.path, "layout", "--template", "t.rtf", "--text"});
+    EXPECT_EQ(r.out.find("T\u00A01\n"), 0u); // the template's non-breaking space stays
+    EXPECT_NE(r.out.find("\nT\u00A02\n"), std::string::npos);
     EXPECT_NE(r.out.find("(First)"), std::string::npos);
     EXPECT_NE(r.out.find("(Second)"), std::string::npos);
 }

@@ -13,6 +13,17 @@
 
 namespace kv::output {
 
+QString TicketsText(const QTextDocument &document)
+{
+    // The raw text keeps every character; plain text would turn non-breaking
+    // spaces into ordinary ones.
+    QString text = document.toRawText();
+    for (QChar &c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
+
 QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings)
 {
     return kv::rtf::insertPageSettings(kv::rtf::writeRtf(document), pageSettings);

@@ -16,6 +16,10 @@ namespace kv::output {
 // and margins of the template last used) right after "{\rtf1".
 QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings);
 
+// The document's characters as they are (a non-breaking space stays one),
+// one line per paragraph and per line break inside a paragraph.
+QString TicketsText(const QTextDocument &document);
+
 // Writes TicketsRtf to `path` through a temporary file beside it that then
 // replaces the old file, so a failure leaves any previous file whole. On
 // failure returns false and sets `error` (the system's reason).
