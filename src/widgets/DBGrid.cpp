@@ -3,6 +3,7 @@
 #include "UiHooks.h"
 #include "platform/store/Table.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -17,6 +18,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(14);
     horizontalHeader()->setStretchLastSection(true);
@@ -24,6 +26,16 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DBGrid::onCurrentRowChanged);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DBGrid::syncToTable);
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        // The column titles in the same font as the rows.
+        horizontalHeader()->setFont(font());
+    }
 }
 
 void DBGrid::setRowSelect(bool rowSelect)

@@ -32,6 +32,8 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Rows are as high as the grid's font needs, also after a change of font.
+    void changeEvent(QEvent *event) override;
 
 private:
     void syncToTable();

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace kv::widgets {
 
 namespace {
@@ -47,13 +49,19 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
         b->setText(QString::fromUtf8(kButtons[i].glyph));
         b->setToolTip(QString::fromUtf8(kButtons[i].hint));
         b->setAccessibleName(QString::fromUtf8(kButtons[i].hint));
-        b->setFixedSize(28, 25);
+        b->setFixedHeight(25);
         b->setFocusPolicy(Qt::NoFocus);
         const auto which = static_cast<NavButton>(i);
         connect(b, &QToolButton::clicked, this, [this, which] { clickButton(which); });
         layout->addWidget(b);
         m_buttons[i] = b;
     }
+    // Equal buttons, wide enough for the widest glyph in this font.
+    int width = 28;
+    for (QToolButton *b : m_buttons)
+        width = std::max(width, b->sizeHint().width());
+    for (QToolButton *b : m_buttons)
+        b->setFixedWidth(width);
     updateButtons();
 }
 

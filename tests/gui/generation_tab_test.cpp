@@ -128,15 +128,23 @@ TEST_F(GenerationTabTest, CountsForceRepeatsAndReleaseThemKeepingTheTick)
     EXPECT_EQ(form->LabelVVB->text(), "Всего вопросов в базе - 100");
     EXPECT_EQ(form->LabelGr->text(), "Групп - 3");
     EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 144");
+    // The two counters on one line keep a visible gap between them.
+    EXPECT_GE(form->LabelGr->geometry().left() - form->LabelVVB->geometry().right(), 12);
+    EXPECT_FALSE(form->forcedRepeatsNote->isVisible());
 
     retype(form->EditKB, "12"); // 12 × 9 = 108 > 100
     EXPECT_EQ(form->EditKB->text(), "12");
     EXPECT_TRUE(form->CheckBox1->isChecked());
     EXPECT_FALSE(form->CheckBox1->isEnabled());
+    // The teacher is told why the box is ticked and locked.
+    EXPECT_TRUE(form->forcedRepeatsNote->isVisible());
+    EXPECT_EQ(form->forcedRepeatsNote->text(),
+              "Вопросов меньше, чем мест в билетах: повторы разрешены.");
     EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 108");
 
     retype(form->EditKVB, "8"); // 96: enabled again, the tick stays
     EXPECT_TRUE(form->CheckBox1->isEnabled());
+    EXPECT_FALSE(form->forcedRepeatsNote->isVisible());
     EXPECT_TRUE(form->CheckBox1->isChecked());
     EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 96");
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,6 +197,11 @@ TEST_F(ImportWindowsTest, QuestionWindowLayout)
     EXPECT_EQ(w.Label1->text(), "Текст вопросов. Каждая строка является текстом одного вопроса. "
                                 "Если строка пуста, то группа +1");
     EXPECT_TRUE(w.Label1->font().bold());
+    // At the window's usual size the whole instruction shows.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_LE(w.Label1->heightForWidth(w.Label1->width()), w.Label1->height());
+    EXPECT_GE(w.Label1->width(), w.Label1->minimumSizeHint().width());
     EXPECT_EQ(w.Memo1->font().family(), "Times New Roman");
     EXPECT_EQ(w.Memo1->font().pixelSize(), 20);
     EXPECT_EQ(w.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -483,6 +489,11 @@ TEST_F(ImportWindowsTest, ChooserPutsThePickedGroupIntoTheField)
             const auto *model = chooser.DBGrid1->model();
             EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "№ группы");
             EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Название группы");
+            // Rows fit their letters ("р", "у" reach below the line), and
+            // the titles are in the rows' font.
+            kv::widgets::DBGrid *grid = chooser.DBGrid1;
+            EXPECT_GE(grid->rowHeight(0), grid->fontMetrics().height());
+            EXPECT_EQ(grid->horizontalHeader()->font(), grid->font());
             pickRow(1);
         });
     EXPECT_EQ(w.Edit1->text(), "4");

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -347,6 +349,30 @@ TEST_F(MainWindowTest, ShutdownClosesTablesAndDropsAPendingEdit)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, AtItsSmallestEveryCaptionOfEveryTabShowsWhole)
+{
+    makeTables();
+    addQuestions(3);
+    TForm1 f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.resize(300, 200);
+    EXPECT_EQ(f.size(), f.minimumSize());
+    EXPECT_GE(f.minimumWidth(), f.minimumSizeHint().width());
+    for (int i = 0; i < f.PageControl1->count(); ++i) {
+        f.PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (QWidget *w : f.PageControl1->currentWidget()->findChildren<QWidget *>()) {
+            if (!w->isVisible() ||
+                !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
+                continue;
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_GE(w->width(), w->minimumSizeHint().width());
+            EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        }
+    }
+}
 
 TEST(ApplicationTest, QtsOwnButtonsAndDialogsSpeakRussian)
 {

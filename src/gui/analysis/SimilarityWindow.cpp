@@ -86,9 +86,6 @@ TForm7::TForm7(QWidget *parent) : QDialog(parent)
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont listFont(QStringLiteral("Times New Roman"));
-    listFont.setStyleHint(QFont::Serif);
-    RichEdit1->setFont(listFont);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

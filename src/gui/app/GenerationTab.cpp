@@ -120,6 +120,7 @@ void TForm1::countFieldChanged(QLineEdit *field)
         gen::RepeatsBoxAfterCountChange(CheckBox1->isChecked(), state.repeatsForced);
     CheckBox1->setChecked(box.checked);
     CheckBox1->setEnabled(box.enabled);
+    forcedRepeatsNote->setVisible(!box.enabled);
 }
 
 // --- switches --------------------------------------------------------------------------

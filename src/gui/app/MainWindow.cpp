@@ -93,7 +93,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     statusBar()->addWidget(StatusBar1, 1);
     statusBar()->setSizeGripEnabled(true);
 
-    // Client area 979 × 624 below the menu, centred on the screen.
+    // Never smaller than every tab needs to show all its captions whole (also
+    // told to the window manager); client area 979 × 624 below the menu,
+    // centred on the screen.
+    setMinimumSize(minimumSizeHint());
     resize(979, 624 + menuBar()->sizeHint().height());
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
@@ -590,6 +593,8 @@ QWidget *TForm1::buildGenerationTab()
     counts->addWidget(LabelGr, 1, 2);
     counts->addWidget(LabelVVB2, 3, 1);
     counts->setColumnStretch(3, 1);
+    // The counters stand apart, so that "... - 24" and "Групп - 3" never run together.
+    counts->setHorizontalSpacing(fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     layout->addLayout(counts);
 
     auto *frame = named(new QGroupBox(u(" Параметры генерации билетов "), page), "GroupBox1");
@@ -603,6 +608,13 @@ QWidget *TForm1::buildGenerationTab()
     rules->addWidget(CheckBox3);
     rules->addStretch(1);
     fl->addLayout(rules);
+    // Said next to the repeats box whenever the counts force it on.
+    forcedRepeatsNote =
+        named(new QLabel(u("Вопросов меньше, чем мест в билетах: повторы разрешены."), frame),
+              "forcedRepeatsNote");
+    forcedRepeatsNote->setStyleSheet(QStringLiteral("color: #a00000;"));
+    forcedRepeatsNote->setVisible(false);
+    fl->addWidget(forcedRepeatsNote);
     CheckBox6 =
         named(new QCheckBox(
                   u("Задать кол. вопросов в билете из каждой группы (числа через пробел)"), frame),

@@ -131,6 +131,7 @@ public:
     // "Генерация билетов"
     QLineEdit *EditKB = nullptr, *EditKVB = nullptr, *EditKV = nullptr;
     QLabel *LabelVVB = nullptr, *LabelGr = nullptr, *LabelVVB2 = nullptr;
+    QLabel *forcedRepeatsNote = nullptr; // shown while the counts force repeats
     QCheckBox *CheckBox1 = nullptr, *CheckBox3 = nullptr, *CheckBox6 = nullptr,
               *CheckBox2 = nullptr;
     QGroupBox *RadioGroup1 = nullptr;

@@ -33,8 +33,9 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
         {{"NGRUPPY", QStringLiteral("№ группы"), kv::widgets::FieldKind::Integer},
          {"NAMEGRUPPA", QStringLiteral("Название группы"), kv::widgets::FieldKind::Text}});
     DBGrid1->setRowSelect(true);
-    QFont gridFont(QStringLiteral("Times New Roman"));
-    gridFont.setPixelSize(20);
+    // The usual font, a little larger for a list read at a glance.
+    QFont gridFont = DBGrid1->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() * 1.25);
     DBGrid1->setFont(gridFont);
     DBGrid1->setTable(&Table1);
     layout->addWidget(DBGrid1, 1);

@@ -57,6 +57,8 @@ ListImportWindow::ListImportWindow(QWidget *parent, const QString &objectName,
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
+    // The instruction wraps rather than being cut in a narrow window.
+    Label1->setWordWrap(true);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
