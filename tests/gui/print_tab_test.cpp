@@ -221,14 +221,24 @@ TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
     auto form = shownForm();
     generateAndView(*form);
     form->TrackBar1->setValue(5);
+    // The area shows lengths in screen pixels, as wide as they print: 40
+    // points are 40 × dpi / 72 pixels.
+    const double pixelsPerPoint = form->RichEdit1->logicalDpiY() / 72.0;
     const QTextDocument *doc = form->RichEdit1->document();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        EXPECT_EQ(b.blockFormat().leftMargin() + b.blockFormat().textIndent(), 40)
+        EXPECT_DOUBLE_EQ(b.blockFormat().leftMargin() + b.blockFormat().textIndent(),
+                         40 * pixelsPerPoint)
             << b.text().toStdString();
     QTest::mouseClick(form->Button3, Qt::LeftButton);
     const QTextBlockFormat question = doc->findBlockByNumber(3).blockFormat();
     EXPECT_EQ(question.leftMargin() + question.textIndent(), 0); // from the margin again
-    EXPECT_EQ(question.textIndent(), -(5 * 8 + 19));
+    EXPECT_DOUBLE_EQ(question.textIndent(), -(5 * 8 + 19) * pixelsPerPoint);
+
+    // Saved, the lengths are points again (in twips).
+    const QString path = dir.filePath(QStringLiteral("indent.rtf"));
+    MessageService::queueFileName(path);
+    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180 "));
 }
 
 TEST_F(PrintTabTest, FailedSaveIsReportedAndNothingOpens)

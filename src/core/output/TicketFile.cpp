@@ -24,15 +24,16 @@ QString TicketsText(const QTextDocument &document)
     return text;
 }
 
-QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings)
+QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+                      double unitsPerPoint)
 {
-    return kv::rtf::insertPageSettings(kv::rtf::writeRtf(document), pageSettings);
+    return kv::rtf::insertPageSettings(kv::rtf::writeRtf(document, unitsPerPoint), pageSettings);
 }
 
 bool SaveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
-                    const QString &path, QString *error)
+                    const QString &path, QString *error, double unitsPerPoint)
 {
-    const QByteArray bytes = TicketsRtf(document, pageSettings);
+    const QByteArray bytes = TicketsRtf(document, pageSettings, unitsPerPoint);
     return kv::text::saveFileSafely(path, bytes, error);
 }
 

@@ -13,8 +13,11 @@ class QTextDocument;
 namespace kv::output {
 
 // The saved form of the document: its RTF with `pageSettings` (the page size
-// and margins of the template last used) right after "{\rtf1".
-QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings);
+// and margins of the template last used) right after "{\rtf1". The
+// document's lengths are `unitsPerPoint` layout units to a point (see
+// LayoutOptions).
+QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+                      double unitsPerPoint = 1.0);
 
 // The document's characters as they are (a non-breaking space stays one),
 // one line per paragraph and per line break inside a paragraph.
@@ -24,7 +27,7 @@ QString TicketsText(const QTextDocument &document);
 // replaces the old file, so a failure leaves any previous file whole. On
 // failure returns false and sets `error` (the system's reason).
 bool SaveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
-                    const QString &path, QString *error = nullptr);
+                    const QString &path, QString *error = nullptr, double unitsPerPoint = 1.0);
 
 // Prints the whole document as it is laid out on the screen, filling the
 // printable area of each page of `device`: no margins, header, footer or page

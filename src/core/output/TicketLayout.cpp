@@ -12,11 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -70,7 +73,7 @@ public:
     PlainLayout(QTextCursor &end, const LayoutOptions &options) : m_end(end), m_options(options)
     {
         m_heading.setAlignment(Qt::AlignHCenter);
-        const double hanging = HangingIndentPoints(options.indent);
+        const double hanging = HangingIndentPoints(options.indent) * options.unitsPerPoint;
         m_question.setAlignment(Qt::AlignLeft);
         m_question.setLeftMargin(hanging);
         m_question.setTextIndent(-hanging);
@@ -227,9 +230,16 @@ std::string QuestionLine(const std::string &questionNumber, const std::string &t
     return line;
 }
 
-void SetStartIndent(QTextDocument &document, int indent)
+double ScreenUnitsPerPoint()
 {
-    const double start = StartIndentPoints(indent);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    // As the text layout converts point sizes: whole dots per inch.
+    return screen ? std::round(screen->logicalDotsPerInchY()) / 72.0 : 1.0;
+}
+
+void SetStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
+{
+    const double start = StartIndentPoints(indent) * unitsPerPoint;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -292,6 +302,7 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
             result.kind = LayoutKind::Template;
             QTextDocument templateDocument;
             kv::rtf::RtfReader reader;
+            reader.setUnitsPerPoint(options.unitsPerPoint);
             if (!reader.readFile(*path, &templateDocument))
                 throw std::runtime_error(reader.errorString().toStdString());
             QFile file(*path);

@@ -29,7 +29,15 @@ struct LayoutOptions
     int indent = 0;              // the indent slider, 0..80
     bool useTemplate = false; // "Использовать шаблон ..."
     std::string templateName; // Windows-1251, as typed in the template box
+    // Layout units of the document per point (see kv::rtf::writeRtf): 1 for
+    // a document that is only saved, the screen's pixels per point for the
+    // output area, so that an indent shows as wide as it prints.
+    double unitsPerPoint = 1.0;
 };
+
+// The output area's layout units per point: the screen's logical pixels per
+// point (96 dpi: 4/3), 1 without a screen.
+double ScreenUnitsPerPoint();
 
 // The regular font of the output area: Courier New, 10 points, Cyrillic.
 QFont OutputFont();
@@ -53,7 +61,7 @@ std::string QuestionLine(const std::string &questionNumber, const std::string &t
 
 // Gives every paragraph of the document the start indent of the slider
 // position, keeping each paragraph's hanging indent.
-void SetStartIndent(QTextDocument &document, int indent);
+void SetStartIndent(QTextDocument &document, int indent, double unitsPerPoint = 1.0);
 
 // The template names offered in the template box: the names of the "*.rtf"
 // files (extension in any letter case) in `sysFolder`, sorted; empty when

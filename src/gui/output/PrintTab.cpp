@@ -65,6 +65,8 @@ void TForm1::Button3Click()
         options.indent = TrackBar1->value();
         options.useTemplate = CheckBoxSh->isChecked();
         options.templateName = kv::text::toCp1251(ComboBoxSh->currentText());
+        // Indents in screen pixels, so that the area shows what will print.
+        options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
 
         // A long layout shows its progress after a second and may be stopped;
         // what was laid out until then stays.
@@ -99,7 +101,8 @@ void TForm1::BitBtn4Click()
 
 void TForm1::TrackBar1Change()
 {
-    kv::output::SetStartIndent(*RichEdit1->document(), TrackBar1->value());
+    kv::output::SetStartIndent(*RichEdit1->document(), TrackBar1->value(),
+                               kv::output::ScreenUnitsPerPoint());
 }
 
 void TForm1::ComboBoxShDropDown()
@@ -139,7 +142,8 @@ QString TForm1::saveTickets()
                              QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
                              MessageIcon::None, this) != MessageAnswer::Ok)
         return path;
-    if (!kv::output::SaveTicketsRtf(*RichEdit1->document(), TemplatePageSettings, path))
+    if (!kv::output::SaveTicketsRtf(*RichEdit1->document(), TemplatePageSettings, path, nullptr,
+                                    kv::output::ScreenUnitsPerPoint()))
         MessageService::show(QStringLiteral("ОШИБКА"),
                              QStringLiteral("Файл возможно занят другой программой!"),
                              MessageButtons::Ok, MessageIcon::None, this);

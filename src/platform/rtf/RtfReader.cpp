@@ -103,7 +103,10 @@ private:
 class Parser
 {
 public:
-    Parser(std::string_view input, QTextCursor &cursor) : m_tokens(input), m_out(cursor) {}
+    Parser(std::string_view input, QTextCursor &cursor, double unitsPerPoint)
+        : m_tokens(input), m_out(cursor), m_unitsPerTwip(unitsPerPoint / 20.0)
+    {
+    }
 
     ReadError run();
     std::size_t errorPosition() const { return m_errorPosition; }
@@ -134,6 +137,7 @@ private:
 
     RtfTokenizer m_tokens;
     CursorOutput m_out;
+    double m_unitsPerTwip; // layout units per twip
     std::vector<GroupState> m_stack;
     std::size_t m_errorPosition = 0;
     bool m_repaired = false;
@@ -837,17 +841,17 @@ QTextBlockFormat Parser::blockFormat(const ParaState &para) const
     QTextBlockFormat f;
     if (para.alignment != Qt::AlignLeft)
         f.setAlignment(para.alignment);
-    // Twips to points.
+    // Twips to layout units.
     if (para.leftTwips)
-        f.setLeftMargin(para.leftTwips / 20.0);
+        f.setLeftMargin(para.leftTwips * m_unitsPerTwip);
     if (para.firstTwips)
-        f.setTextIndent(para.firstTwips / 20.0);
+        f.setTextIndent(para.firstTwips * m_unitsPerTwip);
     if (para.rightTwips)
-        f.setRightMargin(para.rightTwips / 20.0);
+        f.setRightMargin(para.rightTwips * m_unitsPerTwip);
     if (para.beforeTwips)
-        f.setTopMargin(para.beforeTwips / 20.0);
+        f.setTopMargin(para.beforeTwips * m_unitsPerTwip);
     if (para.afterTwips)
-        f.setBottomMargin(para.afterTwips / 20.0);
+        f.setBottomMargin(para.afterTwips * m_unitsPerTwip);
     if (para.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     return f;
@@ -886,7 +890,7 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
         offset = 3;
     while (offset < input.size() && static_cast<unsigned char>(input[offset]) <= ' ')
         ++offset;
-    Parser parser(input.substr(offset), cursor);
+    Parser parser(input.substr(offset), cursor, m_unitsPerPoint);
     m_error = parser.run();
     m_repaired = parser.repaired();
     if (m_error != ReadError::None) {
@@ -895,6 +899,11 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
         return false;
     }
     return true;
+}
+
+void RtfReader::setUnitsPerPoint(double unitsPerPoint)
+{
+    m_unitsPerPoint = unitsPerPoint > 0 ? unitsPerPoint : 1.0;
 }
 
 bool RtfReader::read(QByteArrayView rtf, QTextDocument *document)

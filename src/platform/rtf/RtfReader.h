@@ -37,6 +37,10 @@ public:
     bool insert(QByteArrayView rtf, QTextCursor &cursor);
     bool readFile(const QString &path, QTextDocument *document);
 
+    // Lengths (indents, spacing) go into the document as layout units, this
+    // many to a point (see writeRtf); 1 unless set.
+    void setUnitsPerPoint(double unitsPerPoint);
+
     ReadError error() const { return m_error; }
     // Byte offset at which reading stopped (0 for file errors).
     std::size_t errorPosition() const { return m_errorPosition; }
@@ -53,6 +57,7 @@ private:
     std::size_t m_errorPosition = 0;
     QString m_errorString;
     bool m_repaired = false;
+    double m_unitsPerPoint = 1.0;
 };
 
 } // namespace kv::rtf

@@ -86,7 +86,8 @@ void appendText(QByteArray &out, QStringView text)
 class Writer
 {
 public:
-    explicit Writer(const QTextDocument &document) : m_document(document)
+    Writer(const QTextDocument &document, double unitsPerPoint)
+        : m_document(document), m_unitsPerPoint(unitsPerPoint > 0 ? unitsPerPoint : 1.0)
     {
         m_defaultFamily = document.defaultFont().family();
         m_defaultSize = document.defaultFont().pointSizeF();
@@ -182,8 +183,8 @@ private:
             out.append("\\qr");
         else if (align & Qt::AlignJustify)
             out.append("\\qj");
-        const auto property = [&out](const char *word, double points) {
-            const int value = twips(points);
+        const auto property = [&out, this](const char *word, double units) {
+            const int value = twips(units / m_unitsPerPoint);
             if (value != 0) {
                 out.append(word);
                 appendNumber(out, value);
@@ -241,6 +242,7 @@ private:
     }
 
     const QTextDocument &m_document;
+    double m_unitsPerPoint;
     QString m_defaultFamily;
     double m_defaultSize = kDefaultPointSize;
     std::vector<QString> m_fonts;
@@ -249,17 +251,17 @@ private:
 
 } // namespace
 
-QByteArray writeRtf(const QTextDocument &document)
+QByteArray writeRtf(const QTextDocument &document, double unitsPerPoint)
 {
-    return Writer(document).write();
+    return Writer(document, unitsPerPoint).write();
 }
 
-QByteArray writeRtf(const QTextDocumentFragment &fragment)
+QByteArray writeRtf(const QTextDocumentFragment &fragment, double unitsPerPoint)
 {
     QTextDocument document;
     QTextCursor cursor(&document);
     cursor.insertFragment(fragment);
-    return writeRtf(document);
+    return writeRtf(document, unitsPerPoint);
 }
 
 } // namespace kv::rtf

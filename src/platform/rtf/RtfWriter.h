@@ -14,7 +14,10 @@ class QTextDocumentFragment;
 
 namespace kv::rtf {
 
-QByteArray writeRtf(const QTextDocument &document);
-QByteArray writeRtf(const QTextDocumentFragment &fragment);
+// Lengths of the document (indents, spacing) are layout units, `unitsPerPoint`
+// of them to a point: 1 for a document only saved, the screen's pixels per
+// point for one shown (so that it shows as it prints).
+QByteArray writeRtf(const QTextDocument &document, double unitsPerPoint = 1.0);
+QByteArray writeRtf(const QTextDocumentFragment &fragment, double unitsPerPoint = 1.0);
 
 } // namespace kv::rtf
