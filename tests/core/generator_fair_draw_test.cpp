@@ -31,17 +31,17 @@ Instance randomInstance(std::mt19937 &rng)
 {
     auto below = [&](int n) { return int(rng() % unsigned(n)); };
     Instance in;
-    in.groups = 1 + below(3);
+    in.groups = 1 + below(4);
     std::int64_t number = 0;
     for (int g = 1; g <= in.groups; ++g)
-        for (int i = below(4); i > 0; --i) {
+        for (int i = below(6); i > 0; --i) {
             ++number;
             std::string text;
             for (int w = 0; w < 3; ++w)
                 text += std::string(kWords[below(6)]) + " ";
             in.questions.push_back({number, g, "q", text});
         }
-    in.params.ticketCountText = std::to_string(1 + below(3));
+    in.params.ticketCountText = std::to_string(1 + below(4));
     in.params.questionsPerTicketText = std::to_string(1 + below(3));
     in.params.orderQuestions = false;
     in.params.allowRepeats = below(2) == 1;

@@ -77,17 +77,20 @@ public:
                 std::fill(budget_.begin(), budget_.end(), initialBudget_);
             chosen.clear();
             bool complete = true;
+            rebuild(1);
             for (std::int64_t t = 1; t <= T_ && complete; ++t) {
+                if (t > 1)
+                    advance(t);
                 complete = drawTicket(t);
                 if (!complete)
                     break;
                 chosen.insert(chosen.end(), ticket_.begin(), ticket_.end());
-                releaseTicket(false);
                 if (callbacks.progress && !callbacks.progress(int(t), int(T_))) {
                     stopped = true;
                     return false;
                 }
             }
+            releaseTicket(false);
             if (complete)
                 return true;
         }
@@ -117,8 +120,9 @@ private:
         std::int64_t cap = 0;  // c_g
         std::int64_t left = 0; // c'_g
         std::int64_t P = 0, Q = 0, R = 0;
-        std::int64_t A = 0, B = 0, C = 0; // its terms of the three sums
-        std::vector<Class> classes;       // candidates by budget left
+        std::int64_t A = 0, B = 0, C = 0;             // its terms of the three sums
+        std::vector<Class> classes;                   // candidates by budget left
+        std::map<std::int64_t, std::int64_t> budgets; // questions by budget left (> 0)
     };
 
     std::int64_t termA(const Slot &s, std::int64_t R) const
@@ -160,7 +164,8 @@ private:
                sumC_ - s.C + termC(s, left, P, Q, R) >= need + placesLeft_ - 1;
     }
 
-    void startTicket(std::int64_t t)
+    // The state at the start of ticket t, from the budgets alone.
+    void rebuild(std::int64_t t)
     {
         ticketsAfter_ = T_ - t;
         placesLeft_ = K_;
@@ -169,6 +174,7 @@ private:
             s.left = s.cap;
             s.P = s.Q = s.R = s.A = s.B = s.C = 0;
             s.classes.clear();
+            s.budgets.clear();
         }
         for (std::size_t p = 0; p < budget_.size(); ++p) {
             const std::int64_t u = budget_[p];
@@ -178,17 +184,56 @@ private:
             s.P += 1;
             s.Q += std::min(u, ticketsAfter_ + 1);
             s.R += std::min(u, ticketsAfter_);
-            std::size_t c = 0;
-            while (c < s.classes.size() && s.classes[c].budget != u)
-                ++c;
-            if (c == s.classes.size())
-                s.classes.push_back({u, {}});
-            classOf_[p] = std::uint32_t(c);
-            positionOf_[p] = std::uint32_t(s.classes[c].members.size());
-            s.classes[c].members.push_back(std::uint32_t(p));
+            ++s.budgets[u];
+            addToClass(s, std::uint32_t(p));
         }
         for (Slot &s : slots_)
             setTerms(s);
+    }
+
+    // From the end of ticket t - 1 to the start of ticket t: its questions
+    // become candidates again and one ticket fewer follows. With the cap of
+    // uses T' + 1 falling to T', Q becomes the old R and R loses one for every
+    // question with T' uses or more left.
+    void advance(std::int64_t t)
+    {
+        const std::int64_t before = ticketsAfter_;
+        ticketsAfter_ = T_ - t;
+        placesLeft_ = K_;
+        for (std::uint32_t p : ticket_) {
+            inTicket_[p] = 0;
+            for (std::uint32_t other : similar_[p])
+                --blocked_[other];
+            if (budget_[p] > 0)
+                addToClass(slots_[slotOf_[p]], p);
+        }
+        ticket_.clear();
+        sumA_ = sumB_ = sumC_ = 0;
+        for (Slot &s : slots_) {
+            s.left = s.cap;
+            s.Q = s.R;
+            s.P = 0;
+            for (auto it = s.budgets.begin(); it != s.budgets.end(); ++it) {
+                s.P += it->second;
+                if (it->first >= before)
+                    s.R -= it->second;
+            }
+            s.A = s.B = s.C = 0;
+            setTerms(s);
+        }
+    }
+
+    void addToClass(Slot &s, std::uint32_t p)
+    {
+        const std::int64_t u = budget_[p];
+        std::size_t c = 0;
+        while (c < s.classes.size() && s.classes[c].budget != u)
+            ++c;
+        if (c == s.classes.size())
+            s.classes.push_back({u, {}});
+        classOf_[p] = std::uint32_t(c);
+        positionOf_[p] = std::uint32_t(s.classes[c].members.size());
+        s.classes[c].members.push_back(p);
     }
 
     void take(std::uint32_t p)
@@ -208,6 +253,12 @@ private:
         s.left -= 1;
         placesLeft_ -= 1;
         setTerms(s);
+        if (after != u) {
+            if (--s.budgets[u] == 0)
+                s.budgets.erase(u);
+            if (after > 0)
+                ++s.budgets[after];
+        }
         budget_[p] = after;
         inTicket_[p] = 1;
         ticket_.push_back(p);
@@ -231,7 +282,8 @@ private:
     bool drawTicket(std::int64_t t)
     {
         for (int attempt = 0; attempt < kTicketTries; ++attempt) {
-            startTicket(t);
+            if (attempt > 0)
+                rebuild(t);
             bool complete = true;
             for (std::int64_t q = 0; q < K_ && complete; ++q)
                 complete = fillPlace();
