@@ -4,6 +4,7 @@
 #include "core/base/BaseTables.h"
 #include "core/generator/RandomSource.h"
 #include "gui/MessageService.h"
+#include "gui/analysis/SimilarityWindow.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/StatusBarWindow.h"
 #include "gui/generation/FairDrawPanel.h"
@@ -24,6 +25,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -535,9 +537,16 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
     retype(form->EditKB, "5");
     EXPECT_TRUE(linesSay("Правила выполнимы"))
         << panel->feasibilityLines->toPlainText().toStdString();
+    // Keeping similar questions apart takes the analysis window's percentage.
+    TForm7 analysis;
+    analysis.Edit1->setText("55");
+    form->Form7 = &analysis;
     click(panel->apartCheck);
+    EXPECT_EQ(panel->apartPercent->value(), 55);
+    EXPECT_TRUE(panel->apartPercent->isEnabled());
     EXPECT_TRUE(linesSay("Правила выполнимы без учёта похожих вопросов"));
     click(panel->apartCheck);
+    form->Form7 = nullptr;
 
     // Not feasible: the exact draw says why and stores nothing, relaxing nothing.
     retype(form->EditKB, "10");

@@ -13,6 +13,7 @@
 #include "core/generator/RandomSource.h"
 #include "gui/MessageService.h"
 #include "gui/WorkProgress.h"
+#include "gui/analysis/SimilarityWindow.h"
 #include "gui/app/StatusBarWindow.h"
 #include "gui/base/ViewsSetAside.h"
 #include "gui/generation/FairDrawPanel.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <algorithm>
 
@@ -70,6 +72,15 @@ void TForm1::setUpGenerationTab()
         connect(field, &QLineEdit::textChanged, fairDrawPanel, &FairDrawPanel::scheduleRefresh);
     for (QCheckBox *box : {CheckBox1, CheckBox3, CheckBox6})
         connect(box, &QCheckBox::toggled, fairDrawPanel, &FairDrawPanel::scheduleRefresh);
+    // Similar questions are those the analysis window calls similar: its
+    // percentage is taken when the option is ticked.
+    connect(fairDrawPanel->apartCheck, &QCheckBox::toggled, this, [this](bool on) {
+        bool ok = false;
+        auto *analysis = qobject_cast<TForm7 *>(Form7);
+        const int percent = analysis ? analysis->Edit1->text().toInt(&ok) : 0;
+        if (on && ok)
+            fairDrawPanel->apartPercent->setValue(percent);
+    });
 }
 
 // --- counters and count fields ---------------------------------------------------------
