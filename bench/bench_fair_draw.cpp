@@ -2,6 +2,7 @@
 // tickets of 10 with exact and evened draws (and 2,000 tickets, where every
 // question is used twice); similar questions kept apart on 5,000 questions,
 // the similarity pairs computed once per draw.
+#include "core/analysis/Similarity.h"
 #include "core/generator/FairDraw.h"
 #include "core/generator/RandomSource.h"
 
@@ -78,6 +79,10 @@ void BM_ApartDraw(benchmark::State &state)
     const GenerationParams p = params(500, 10, false);
     const FairDrawOptions o{true, true, 70, false};
     const FairDrawPlan plan = PlanFairDraw(source, p, o);
+    std::vector<kv::analysis::AnalysisQuestion> texts;
+    for (const SourceQuestion &q : source.questions)
+        texts.push_back({*q.NPOR, *q.VOPRMEMO});
+    state.counters["similar_pairs"] = double(kv::analysis::FindSimilarPairs(texts, 70).size());
     for (auto _ : state)
         drawOnce(plan, p, o);
 }
