@@ -1,8 +1,28 @@
 #include "Commands.h"
+#include "GenerationArgs.h"
+
+#include <string>
 
 #include "platform/text/Cp1251.h"
 
 namespace kv::cli {
+
+namespace {
+
+const std::string kGenerateHelp =
+    std::string("Составляет билеты и заменяет ими сохранённые, как кнопка «Генерировать».\n"
+                "Параметры, которые не заданы, берутся из Sys/sys.ini (иначе по умолчанию).\n") +
+    kGenerationOptionsHelp +
+    "Сообщения программы выводятся в stderr по одному в строке, за ними строка\n"
+    "итогов с начальным числом, которое повторяет это составление. Код 0, когда\n"
+    "билеты сохранены (также после ослабления правил), иначе 1.";
+
+const std::string kCheckHelp =
+    std::string("Проверяет, выполнимы ли правила для билетов, которые составил бы generate\n"
+                "с теми же параметрами, и выводит отчёт. Ничего не изменяет.\n") +
+    kGenerationOptionsHelp + "Код 0, когда правила выполнимы, иначе 1.";
+
+} // namespace
 
 const std::vector<Command> &commands()
 {
@@ -41,19 +61,10 @@ const std::vector<Command> &commands()
          runSaveBase},
         {"generate",
          "generate [--tickets T] [--questions K] [--allow-repeats] [--allow-group-repeats]\n"
-         "         [--group-counts \"2 2 3\"] [--order number|group|none] [--seed S]",
-         "Составляет билеты и заменяет ими сохранённые, как кнопка «Генерировать».\n"
-         "Параметры, которые не заданы, берутся из Sys/sys.ini (иначе по умолчанию).\n"
-         "  --tickets T              количество билетов (16)\n"
-         "  --questions K            количество вопросов в билете (9)\n"
-         "  --allow-repeats          разрешить одинаковые вопросы в разных билетах\n"
-         "  --allow-group-repeats    разрешить более 1-го вопроса из группы в билете\n"
-         "  --group-counts \"2 2 3\"  количество вопросов из каждой группы (через пробел)\n"
-         "  --order number|group|none  порядок вопросов в билете (по № п/п)\n"
-         "  --seed S                 начальное значение случайных чисел (иначе часы)\n"
-         "Сообщения программы выводятся в stderr по одному в строке. Код 0, когда\n"
-         "билеты сохранены (также после ослабления правил), иначе 1.",
-         runGenerate},
+         "         [--group-counts \"2 2 3\"] [--order number|group|none] [--seed S]\n"
+         "         [--exact] [--even] [--apart P] [--exclude-stored]",
+         kGenerateHelp.c_str(), runGenerate},
+        {"check", "check [параметры generate]", kCheckHelp.c_str(), runCheck},
         {"similar", "similar [--percent P]",
          "Выводит пары похожих вопросов, как окно анализа совпадения вопросов.\n"
          "  --percent P  процент совпадения, от 0 до 100 (70)",

@@ -36,6 +36,7 @@ int runDump(Context &);
 int runImportQuestions(Context &);
 int runImportGroups(Context &);
 int runGenerate(Context &);
+int runCheck(Context &);
 int runSimilar(Context &);
 int runLoadBase(Context &);
 int runSaveBase(Context &);

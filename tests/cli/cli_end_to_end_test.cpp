@@ -138,7 +138,10 @@ TEST_F(CliEndToEnd, FromAnEmptyFolderToASavedAndReloadedBase)
         {"generate", "--tickets", "5", "--questions", "3", "--order", "group", "--seed", "4242"});
     ASSERT_EQ(generated.code, 0) << generated.err;
     EXPECT_EQ(generated.out, "Билетов: 5, вопросов в билете: 3\n");
-    EXPECT_EQ(generated.err, ""); // no message, and no progress without a terminal
+    // No message and no progress without a terminal: only the summary.
+    EXPECT_EQ(generated.err, "Билетов 5 по 3 вопроса (мест 15); разных вопросов 15; вопрос "
+                             "использован от 0 до 1 раза; ослаблений правил 0; начальное число "
+                             "4242\n");
 
     kv::generator::GenerationParams params;
     params.ticketCountText = "5";
@@ -318,8 +321,9 @@ TEST_F(CliEndToEnd, ProgressOnATerminalOnlyAndTheSameResults)
     EXPECT_NE(screen.find("\rАнализ: 100 %"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\rГенерация билетов: 25 %"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\rГенерация билетов: 100 %"), std::string::npos) << screen;
-    // The line is erased at the end: nothing is left after the last erase.
-    EXPECT_EQ(screen.substr(screen.rfind("\r\033[K") + 4), "") << screen;
+    // The line is erased at the end: only the summary follows the last erase.
+    EXPECT_EQ(screen.substr(screen.rfind("\r\033[K") + 4).rfind("Билетов 4 по 3 вопроса", 0), 0u)
+        << screen;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 using namespace kv::cli::support;
@@ -149,7 +150,10 @@ TEST(CliGenerate, MessagesOnStderrAndTheSameTicketsAsTheWindowsRun)
     auto r = cli({"-C", f.path, "generate", "--tickets", "10", "--questions", "2", "--order",
                   "none", "--seed", "7"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "Не могу выполнить, поэтому включаю повтор вопросов с билета №6\n");
+    // The message, then the summary: group 1's five questions were repeated.
+    EXPECT_EQ(r.err, "Не могу выполнить, поэтому включаю повтор вопросов с билета №6\n"
+                     "Билетов 10 по 2 вопроса (мест 20); разных вопросов 15; вопрос использован "
+                     "от 0 до 5 раз; ослаблений правил 1; начальное число 7\n");
     const std::string first = cli({"-C", f.path, "dump", "tickets"}).out;
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 20);
     // The same seed draws the same set again.
@@ -228,4 +232,60 @@ TEST(CliBaseFile, SaveAndLoadRoundTripAndBadFilesChangeNothing)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("строка 3"), std::string::npos) << r.err;
     EXPECT_EQ(cli({"-C", f.path, "dump", "questions"}).out, before);
+}
+
+TEST(CliFairDraw, CheckReportsAndExactDrawKeepsEveryRuleOrStoresNothing)
+{
+    Folder f; // group 1: A1..A5, group 2: B1..B15
+    auto r = cli({"-C", f.path, "check", "--tickets", "10", "--questions", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "Не хватает 5 вопросов: исчерпана группа 1.\n"
+                     "Без повторов можно не более 5 билетов по 2 вопроса или 10 билетов не "
+                     "более чем по 1 вопросу.\n");
+    r = cli({"-C", f.path, "check", "--tickets", "5", "--questions", "2"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Правила выполнимы\n");
+
+    ASSERT_EQ(cli({"-C", f.path, "generate", "--tickets", "2", "--questions", "1"}).code, 0);
+    const std::string before = cli({"-C", f.path, "dump", "tickets"}).out;
+    r = cli({"-C", f.path, "generate", "--tickets", "10", "--questions", "2", "--exact"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Не хватает 5 вопросов: исчерпана группа 1. Без повторов можно не более 5 "
+                     "билетов по 2 вопроса или 10 билетов не более чем по 1 вопросу.\n");
+    EXPECT_EQ(cli({"-C", f.path, "dump", "tickets"}).out, before);
+
+    r = cli({"-C", f.path, "generate", "--tickets", "5", "--questions", "2", "--exact", "--order",
+             "group", "--seed", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Билетов 5 по 2 вопроса (мест 10); разных вопросов 10; вопрос использован "
+                     "от 0 до 1 раза; ослаблений правил 0; начальное число 3\n");
+    const std::string drawn = cli({"-C", f.path, "dump", "tickets"}).out;
+    std::istringstream lines(drawn);
+    std::string line;
+    std::set<std::string> used;
+    for (int row = 0; std::getline(lines, line); ++row) {
+        const std::string question = line.substr(line.find('\t', line.find('\t') + 1) + 1);
+        // Ordered by group: each ticket holds one question of group 1, then one of group 2.
+        EXPECT_EQ(question.substr(question.find('\t') + 1, 1), row % 2 == 0 ? "1" : "2") << line;
+        EXPECT_TRUE(used.insert(question).second) << "repeated: " << line;
+    }
+    EXPECT_EQ(used.size(), 10u);
+    cli({"-C", f.path, "generate", "--tickets", "5", "--questions", "2", "--exact", "--order",
+         "group", "--seed", "3"});
+    EXPECT_EQ(cli({"-C", f.path, "dump", "tickets"}).out, drawn);
+
+    // A retake: none of the stored questions comes back.
+    r = cli({"-C", f.path, "generate", "--tickets", "10", "--questions", "1",
+             "--allow-group-repeats", "--exclude-stored", "--even", "--seed", "4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string retake = cli({"-C", f.path, "dump", "tickets"}).out;
+    std::istringstream retakeLines(retake);
+    int rows = 0;
+    while (std::getline(retakeLines, line)) {
+        ++rows;
+        const std::string question = line.substr(line.find('\t', line.find('\t') + 1) + 1);
+        EXPECT_EQ(used.count(question), 0u) << line;
+    }
+    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(cli({"-C", f.path, "generate", "--apart", "120"}).code, 2);
 }

@@ -258,3 +258,27 @@ TEST(AnalyseSimilarity, ProgressAndStop)
     const std::vector<std::string> firstTwoBlocks(full.begin(), full.begin() + 6 + 5);
     EXPECT_EQ(r.lines, firstTwoBlocks);
 }
+
+TEST(FindSimilarPairs, TheSamePairsAsEachPairJudgedAlone)
+{
+    const char *const words[] = {"закон", "закона", "сила", "масса", "тело", "Тело", "время"};
+    std::mt19937 rng(5);
+    std::vector<AnalysisQuestion> qs;
+    for (int i = 1; i <= 40; ++i) {
+        std::string text;
+        for (int w = int(rng() % 4); w >= 0; --w)
+            text += std::string(words[rng() % 7]) + (rng() % 3 == 0 ? ",  " : " ");
+        qs.push_back({i, cp(text.c_str())});
+    }
+    for (int percent : {0, 40, 70, 100}) {
+        std::vector<std::pair<std::size_t, std::size_t>> expected, found;
+        for (std::size_t j = 0; j < qs.size(); ++j)
+            for (std::size_t k = j + 1; k < qs.size(); ++k)
+                if (QuestionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+                    expected.emplace_back(j, k);
+        for (const SimilarPair &p : FindSimilarPairs(qs, percent))
+            found.emplace_back(p.first, p.second);
+        EXPECT_EQ(found, expected) << percent;
+        EXPECT_FALSE(expected.empty()) << percent;
+    }
+}

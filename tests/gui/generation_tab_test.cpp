@@ -4,7 +4,10 @@
 #include "core/base/BaseTables.h"
 #include "core/generator/RandomSource.h"
 #include "gui/MessageService.h"
+#include "gui/analysis/SimilarityWindow.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/StatusBarWindow.h"
+#include "gui/generation/FairDrawPanel.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DropDownComboBox.h"
 
@@ -18,14 +21,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -507,3 +513,91 @@ TEST_F(GenerationTabTest, FailedWriteAtExitIsReported)
 }
 
 } // namespace
+
+TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEveryRule)
+{
+    // Group 1 runs out after five tickets of two questions.
+    addQuestions({{1, 5}, {2, 15}});
+    auto form = shownForm();
+    TFormStatusBar history;
+    form->FormStatusBar = &history;
+    FairDrawPanel *panel = form->fairDrawPanel;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->title(), " Справедливое составление билетов ");
+    const auto linesSay = [&](const QString &start) {
+        return QTest::qWaitFor(
+            [&] { return panel->feasibilityLines->toPlainText().startsWith(start); }, 3000);
+    };
+    retype(form->EditKB, "10");
+    retype(form->EditKVB, "2");
+    click(form->CheckBox1); // ticked while the counts were typed
+    ASSERT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_TRUE(linesSay("Не хватает 5 вопросов: исчерпана группа 1."))
+        << panel->feasibilityLines->toPlainText().toStdString();
+    retype(form->EditKB, "5");
+    EXPECT_TRUE(linesSay("Правила выполнимы"))
+        << panel->feasibilityLines->toPlainText().toStdString();
+    // Keeping similar questions apart takes the analysis window's percentage.
+    TForm7 analysis;
+    analysis.Edit1->setText("55");
+    form->Form7 = &analysis;
+    click(panel->apartCheck);
+    EXPECT_EQ(panel->apartPercent->value(), 55);
+    EXPECT_TRUE(panel->apartPercent->isEnabled());
+    EXPECT_TRUE(linesSay("Правила выполнимы без учёта похожих вопросов"));
+    click(panel->apartCheck);
+    form->Form7 = nullptr;
+
+    // Not feasible: the exact draw says why and stores nothing, relaxing nothing.
+    retype(form->EditKB, "10");
+    click(panel->exactCheck);
+    MessageService::queueAnswer(MessageAnswer::Ok);
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
+    EXPECT_TRUE(MessageService::shown()[0].text.startsWith("Не хватает 5 вопросов"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->Table3.recordCount(), 0);
+    EXPECT_TRUE(panel->summaryLine->toPlainText().isEmpty());
+
+    // Feasible: every rule kept, the summary shown and kept in the history,
+    // and the typed seed draws the same tickets again.
+    retype(form->EditKB, "5");
+    panel->seedEdit->setFocus();
+    QTest::keyClicks(panel->seedEdit, "42");
+    auto drawn = [&] {
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        std::vector<std::pair<std::int64_t, std::int64_t>> places;
+        const int number = form->Table3.fieldIndex("NPOR");
+        const int group = form->Table3.fieldIndex("NGRUPPY");
+        for (int row = 0; row < form->Table3.recordCount(); ++row)
+            places.emplace_back(form->Table3.integerAt(row, number).value_or(0),
+                                form->Table3.integerAt(row, group).value_or(0));
+        return places;
+    };
+    const auto first = drawn();
+    EXPECT_EQ(MessageService::shown().size(), 1); // nothing more was said
+    ASSERT_EQ(first.size(), 10u);
+    std::set<std::int64_t> used;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_TRUE(used.insert(first[i].first).second);
+        if (i % 2 == 1) { // one question of each group in every ticket
+            EXPECT_NE(first[i].second, first[i - 1].second);
+        }
+    }
+    const QString summary = "Билетов 5 по 2 вопроса (мест 10); разных вопросов 10; вопрос "
+                            "использован от 0 до 1 раза; ослаблений правил 0; начальное число 42";
+    EXPECT_EQ(panel->summaryLine->toPlainText(), summary);
+    EXPECT_EQ(history.Memo1->toPlainText(), summary);
+    EXPECT_EQ(drawn(), first);
+
+    // A retake leaves out every question of the stored tickets: one question
+    // of the ten left in group 2 for each ticket.
+    retype(form->EditKVB, "1");
+    click(panel->excludeStoredCheck);
+    const auto retake = drawn();
+    EXPECT_EQ(retake.size(), 5u);
+    for (const auto &[number, group] : retake)
+        EXPECT_EQ(used.count(number), 0u) << number;
+    form->FormStatusBar = nullptr;
+}

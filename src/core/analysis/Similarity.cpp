@@ -163,6 +163,39 @@ float preparedScore(const PreparedBase &base, std::size_t a, std::size_t b)
     return finalScore(sum, n1, n2);
 }
 
+// Decides pairs of one list of questions at one percentage. What a pair is
+// decided on depends only on the percentage: the trimmed texts at 100,
+// nothing at 0, the words otherwise; each text is prepared once.
+class PairJudge
+{
+public:
+    PairJudge(const std::vector<AnalysisQuestion> &questions, int percent) : percent_(percent)
+    {
+        if (percent == 100) {
+            trimmed_.reserve(questions.size());
+            for (const AnalysisQuestion &q : questions)
+                trimmed_.push_back(text::Trim(q.VOPRMEMO));
+        } else if (percent != 0) {
+            words_ = prepareWords(questions);
+        }
+    }
+
+    // Question j (the first text) against question k.
+    bool similar(std::size_t j, std::size_t k) const
+    {
+        if (percent_ == 100)
+            return trimmed_[j] == trimmed_[k];
+        if (percent_ == 0)
+            return true;
+        return reaches(preparedScore(words_, j, k), percent_);
+    }
+
+private:
+    int percent_;
+    std::vector<std::string> trimmed_;
+    PreparedBase words_;
+};
+
 } // namespace
 
 std::vector<std::string> SplitWords(std::string_view text)
@@ -257,30 +290,12 @@ AnalysisResult AnalyseSimilarity(const std::vector<AnalysisQuestion> &questions,
     const std::size_t n = questions.size();
     const std::uint64_t total = n < 2 ? 0 : std::uint64_t(n) * (n - 1) / 2;
 
-    // What a pair is decided on depends only on the percentage: the trimmed
-    // texts at 100, nothing at 0, the words otherwise.
-    std::vector<std::string> trimmed;
-    PreparedBase words;
-    if (percent == 100) {
-        trimmed.reserve(n);
-        for (const AnalysisQuestion &q : questions)
-            trimmed.push_back(text::Trim(q.VOPRMEMO));
-    } else if (percent != 0) {
-        words = prepareWords(questions);
-    }
-    auto similar = [&](std::size_t j, std::size_t k) {
-        if (percent == 100)
-            return trimmed[j] == trimmed[k];
-        if (percent == 0)
-            return true;
-        return reaches(preparedScore(words, j, k), percent);
-    };
-
+    const PairJudge judge(questions, percent);
     std::uint64_t done = 0;
     for (std::size_t j = 0; j < n; ++j) {
         bool listed = false;
         for (std::size_t k = j + 1; k < n; ++k) {
-            if (!similar(j, k))
+            if (!judge.similar(j, k))
                 continue;
             if (!listed) {
                 AppendListingEntry(result.lines, questions[j].NPOR, questions[j].VOPRMEMO);
@@ -297,6 +312,18 @@ AnalysisResult AnalyseSimilarity(const std::vector<AnalysisQuestion> &questions,
         }
     }
     return result;
+}
+
+std::vector<SimilarPair> FindSimilarPairs(const std::vector<AnalysisQuestion> &questions,
+                                          int percent)
+{
+    std::vector<SimilarPair> pairs;
+    const PairJudge judge(questions, percent);
+    for (std::size_t j = 0; j < questions.size(); ++j)
+        for (std::size_t k = j + 1; k < questions.size(); ++k)
+            if (judge.similar(j, k))
+                pairs.push_back({j, k});
+    return pairs;
 }
 
 } // namespace kv::analysis

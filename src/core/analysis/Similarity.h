@@ -81,6 +81,18 @@ struct AnalysisResult
 AnalysisResult AnalyseSimilarity(const std::vector<AnalysisQuestion> &questions, int percent,
                                  const AnalysisProgress &progress = {});
 
+// Two questions, by their positions in a list, the earlier one first.
+struct SimilarPair
+{
+    std::size_t first = 0;
+    std::size_t second = 0;
+};
+
+// Every pair of `questions` that the analysis lists as similar at `percent`
+// (the earlier question as the first text), in the order of the listing.
+std::vector<SimilarPair> FindSimilarPairs(const std::vector<AnalysisQuestion> &questions,
+                                          int percent);
+
 // Appends the listing entry "<npor> § <text>" to `lines`, one entry per line of
 // the text.
 void AppendListingEntry(std::vector<std::string> &lines, std::int64_t npor, std::string_view text);

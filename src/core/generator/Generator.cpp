@@ -250,6 +250,51 @@ void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, 
     }
 }
 
+std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
+{
+    std::vector<hb> questions(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const SourceQuestion &s = source[i];
+        questions[i].NPOR = toInt16(s.NPOR);
+        questions[i].NGRUPPY = toInt16(s.NGRUPPY);
+        questions[i].VOPROS = s.VOPROS.value_or("   ");
+        questions[i].VOPRMEMO = s.VOPRMEMO.value_or("   ");
+    }
+    return questions;
+}
+
+RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
+{
+    RunCounts run;
+    const CountReading tickets = ReadCount(params.ticketCountText);
+    const CountReading perTicket = ReadCount(params.questionsPerTicketText);
+    if (tickets.status == CountReading::NotANumber ||
+        perTicket.status == CountReading::NotANumber) {
+        run.error = GenerationMessage{kTitleError, kGeneralErrorText};
+        return run;
+    }
+    if (tickets.status != CountReading::Ok || perTicket.status != CountReading::Ok) {
+        run.error = GenerationMessage{kTitleError, kCountRangeText};
+        return run;
+    }
+    run.tickets = int(tickets.value);
+    run.perTicket = int(perTicket.value);
+    if (params.useGroupCounts) {
+        try {
+            run.groups = ParseGroupCounts(params.groupCountsText, groupCount);
+        } catch (const std::out_of_range &) {
+            run.error = GenerationMessage{kTitleError, kTooManyCountsText};
+            return run;
+        } catch (const std::invalid_argument &) {
+            run.error = GenerationMessage{kTitleError, kGeneralErrorText};
+            return run;
+        }
+        if (run.groups.checkedSum < run.perTicket)
+            run.error = GenerationMessage{"", kSumErrorText};
+    }
+    return run;
+}
+
 GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int groupCount,
                                  const GenerationParams &params,
                                  const GenerationCallbacks &callbacks)
@@ -264,35 +309,15 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
         return result;
     };
     try {
-        std::vector<hb> questions(source.size());
-        for (std::size_t i = 0; i < source.size(); ++i) {
-            const SourceQuestion &s = source[i];
-            questions[i].NPOR = toInt16(s.NPOR);
-            questions[i].NGRUPPY = toInt16(s.NGRUPPY);
-            questions[i].VOPROS = s.VOPROS.value_or("   ");
-            questions[i].VOPRMEMO = s.VOPRMEMO.value_or("   ");
-        }
-        const CountReading tickets = ReadCount(params.ticketCountText);
-        const CountReading perTicket = ReadCount(params.questionsPerTicketText);
-        if (tickets.status == CountReading::NotANumber ||
-            perTicket.status == CountReading::NotANumber)
-            return stop({kTitleError, kGeneralErrorText});
-        if (tickets.status != CountReading::Ok || perTicket.status != CountReading::Ok)
-            return stop({kTitleError, kCountRangeText});
-        const int T = int(tickets.value);
-        const int K = int(perTicket.value);
+        std::vector<hb> questions = WorkingQuestions(source);
+        const RunCounts run = ReadRunCounts(params, groupCount);
+        const int T = run.tickets;
+        const int K = run.perTicket;
         result.tickets = T;
         result.questionsPerTicket = K;
-        GroupCounts counts;
-        if (params.useGroupCounts) {
-            try {
-                counts = ParseGroupCounts(params.groupCountsText, groupCount);
-            } catch (const std::out_of_range &) {
-                return stop({kTitleError, kTooManyCountsText});
-            }
-            if (counts.checkedSum < K)
-                return stop({"", kSumErrorText});
-        }
+        if (run.error)
+            return stop(*run.error);
+        const GroupCounts &counts = run.groups;
         const std::size_t placeCount = std::size_t(T) * std::size_t(K);
         if (placeCount > 0 && questions.empty())
             return stop({kTitleError, kEmptyBaseText});

@@ -124,6 +124,21 @@ GroupCounts ParseGroupCounts(const std::string &text, int groupCount);
 // nullopt when it is none.
 std::optional<std::int64_t> ReadWholeNumber(const std::string &text);
 
+// The questions as working records (texts of null fields become three
+// spaces). Throws std::out_of_range for a number outside the 16-bit range.
+std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &questions);
+
+// The counts a run reads from its parameters: T, K and the per-group counts
+// (when in force), or the message that ends the run before any drawing.
+struct RunCounts
+{
+    int tickets = 0;    // T
+    int perTicket = 0;  // K
+    GroupCounts groups; // all 0 unless per-group counts are in force
+    std::optional<GenerationMessage> error;
+};
+RunCounts ReadRunCounts(const GenerationParams &params, int groupCount);
+
 // The whole drawing: questions in the table's natural order, `groupCount` the
 // number of group records (read only for per-group counts). Shows its
 // messages through `callbacks` and lists them in the result. A run that ends

@@ -8,10 +8,15 @@
 #include "core/app/Settings.h"
 #include "core/base/BaseTables.h"
 #include "core/generator/CountRules.h"
+#include "core/generator/FairDrawRun.h"
 #include "core/generator/GenerationRun.h"
+#include "core/generator/RandomSource.h"
 #include "gui/MessageService.h"
 #include "gui/WorkProgress.h"
+#include "gui/analysis/SimilarityWindow.h"
+#include "gui/app/StatusBarWindow.h"
 #include "gui/base/ViewsSetAside.h"
+#include "gui/generation/FairDrawPanel.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DropDownComboBox.h"
@@ -23,7 +28,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include <algorithm>
 
@@ -56,6 +63,24 @@ void TForm1::setUpGenerationTab()
     connect(EditKVB, &QLineEdit::textChanged, this, &TForm1::EditKVBChange);
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
     connect(CheckBox6, &QCheckBox::toggled, this, &TForm1::CheckBox6Click);
+
+    // The fair draw's check follows every parameter as it is typed.
+    fairDrawPanel->setSources(
+        [this] { return generationParams(); },
+        [this] { return gen::GenerationTables::inFolder(QString::fromStdString(ProgramDir)); });
+    for (QLineEdit *field : {EditKB, EditKVB, EditKV})
+        connect(field, &QLineEdit::textChanged, fairDrawPanel, &FairDrawPanel::scheduleRefresh);
+    for (QCheckBox *box : {CheckBox1, CheckBox3, CheckBox6})
+        connect(box, &QCheckBox::toggled, fairDrawPanel, &FairDrawPanel::scheduleRefresh);
+    // Similar questions are those the analysis window calls similar: its
+    // percentage is taken when the option is ticked.
+    connect(fairDrawPanel->apartCheck, &QCheckBox::toggled, this, [this](bool on) {
+        bool ok = false;
+        auto *analysis = qobject_cast<TForm7 *>(Form7);
+        const int percent = analysis ? analysis->Edit1->text().toInt(&ok) : 0;
+        if (on && ok)
+            fairDrawPanel->apartPercent->setValue(percent);
+    });
 }
 
 // --- counters and count fields ---------------------------------------------------------
@@ -87,6 +112,7 @@ void TForm1::TabSheet5Show()
         return;
     }
     LabelVVB2->setText(u(state.totalLabel));
+    fairDrawPanel->refresh();
 }
 
 void TForm1::EditKBChange()
@@ -169,11 +195,8 @@ void TForm1::setRadioGroup1Index(int index)
 
 // --- the generation run ----------------------------------------------------------------
 
-void TForm1::BitBtn1Click()
+gen::GenerationParams TForm1::generationParams() const
 {
-    kv::gui::WaitCursor wait;
-    repaint();
-
     gen::GenerationParams params;
     params.ticketCountText = kv::text::toCp1251(EditKB->text());
     params.questionsPerTicketText = kv::text::toCp1251(EditKVB->text());
@@ -193,6 +216,23 @@ void TForm1::BitBtn1Click()
         params.order = gen::TicketOrder::None;
         break;
     }
+    return params;
+}
+
+void TForm1::BitBtn1Click()
+{
+    if (!fairDrawPanel->seedEdit->text().trimmed().isEmpty() && !fairDrawPanel->typedSeed()) {
+        MessageService::showError(u("Начальное число должно быть целым числом от 0 до 4294967295."),
+                                  this);
+        return;
+    }
+    kv::gui::WaitCursor wait;
+    repaint();
+
+    const gen::GenerationParams params = generationParams();
+    const gen::FairDrawOptions fair = fairDrawPanel->options();
+    const std::uint32_t seed = fairDrawPanel->seedForRun();
+    gen::SeedRandom(seed);
 
     gen::GenerationCallbacks callbacks;
     callbacks.showMessage = [this](const gen::GenerationMessage &m) {
@@ -221,12 +261,29 @@ void TForm1::BitBtn1Click()
     const bool ticketsOpen = Table3.isOpen();
     if (ticketsOpen && !runGuarded([this] { Table3.close(); }))
         return;
+    gen::GenerationResult result;
+    std::size_t pool = std::size_t(questionRecordCount());
     runGuarded([&] {
-        gen::RunGeneration(gen::GenerationTables::inFolder(QString::fromStdString(ProgramDir)),
-                           params, callbacks);
+        const auto tables = gen::GenerationTables::inFolder(QString::fromStdString(ProgramDir));
+        if (fair.any()) {
+            gen::FairGenerationResult run = gen::RunFairGeneration(tables, params, fair, callbacks);
+            result = std::move(run.result);
+            pool = run.pool;
+        } else {
+            result = gen::RunGeneration(tables, params, callbacks);
+        }
     });
     if (ticketsOpen)
         runGuarded([this] { Table3.open(); });
+    if (result.stored) {
+        // What came out, with the seed that draws it again.
+        const QString summary = u(gen::GenerationSummary(result, pool, seed));
+        fairDrawPanel->showSummary(summary);
+        if (auto *history = qobject_cast<TFormStatusBar *>(FormStatusBar))
+            history->Memo1->appendPlainText(summary);
+        if (fair.excludeStored)
+            fairDrawPanel->refresh(); // the stored questions changed
+    }
 }
 
 // --- settings --------------------------------------------------------------------------

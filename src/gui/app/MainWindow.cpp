@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "gui/generation/FairDrawPanel.h"
+
 #include "core/app/ProjectInfo.h"
 #include "core/base/BaseTables.h"
 #include "core/generator/RandomSource.h"
@@ -637,6 +639,8 @@ QWidget *TForm1::buildGenerationTab()
     rl->addStretch(1);
     fl->addWidget(RadioGroup1);
     layout->addWidget(frame);
+    fairDrawPanel = new FairDrawPanel(page);
+    layout->addWidget(fairDrawPanel);
 
     auto *buttons = new QHBoxLayout;
     const QIcon ok = style()->standardIcon(QStyle::SP_DialogOkButton);

@@ -43,7 +43,13 @@ class UpDown;
 enum class NavButton;
 } // namespace kv::widgets
 
+namespace kv::generator {
+struct GenerationParams;
+} // namespace kv::generator
+
 namespace kv::gui {
+
+class FairDrawPanel;
 
 // A keyboard layout loaded at start-up. Layouts have no meaning for this
 // program's text input; the handle only records which one was asked for.
@@ -131,7 +137,8 @@ public:
     // "Генерация билетов"
     QLineEdit *EditKB = nullptr, *EditKVB = nullptr, *EditKV = nullptr;
     QLabel *LabelVVB = nullptr, *LabelGr = nullptr, *LabelVVB2 = nullptr;
-    QLabel *forcedRepeatsNote = nullptr; // shown while the counts force repeats
+    QLabel *forcedRepeatsNote = nullptr;    // shown while the counts force repeats
+    FairDrawPanel *fairDrawPanel = nullptr; // the fair draw's options under the parameters
     QCheckBox *CheckBox1 = nullptr, *CheckBox3 = nullptr, *CheckBox6 = nullptr,
               *CheckBox2 = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
@@ -295,6 +302,7 @@ private:
     void SaveSettings();
     void setUpGenerationTab();
     void countFieldChanged(QLineEdit *field);
+    kv::generator::GenerationParams generationParams() const; // as the controls hold them
     int questionRecordCount() const;
     int groupRecordCount() const;
     int radioGroup1Index() const; // -1 when neither item is selected

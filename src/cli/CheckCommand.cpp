@@ -1,0 +1,21 @@
+// check: whether the tickets that generate would draw can keep the rules.
+#include "Commands.h"
+#include "GenerationArgs.h"
+
+#include "core/generator/FairDrawRun.h"
+
+#include <QDir>
+
+namespace kv::cli {
+
+int runCheck(Context &context)
+{
+    const GenerationRequest request = readGenerationRequest(context.args);
+    const kv::generator::FeasibilityReport report = kv::generator::CheckGeneration(
+        kv::generator::GenerationTables::inFolder(QDir::currentPath()), request.params,
+        request.fair);
+    context.out << report.text << '\n';
+    return report.feasible ? kExitOk : kExitFailed;
+}
+
+} // namespace kv::cli

@@ -1,0 +1,551 @@
+#include "FairDraw.h"
+
+#include "RandomSource.h"
+
+#include "core/analysis/Similarity.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace kv::generator {
+
+namespace {
+
+// With similar questions kept apart a ticket may run into a dead end (the
+// flow bound does not see similarity): the ticket is drawn again, and after
+// that many tries the whole draw starts again, a few times.
+constexpr int kTicketTries = 200;
+constexpr int kDrawTries = 5;
+constexpr std::size_t kPairsNamed = 5;
+
+// The draw over the pool. A question may be used `budget` more times, at most
+// once per ticket; "unlimited" questions (repeats allowed, uses not evened)
+// keep their budget, which is then at least the number of tickets left.
+//
+// The remaining problem is the ticket being filled (r places left, c'_g more
+// questions of group g, questions already in it excluded) and T' empty
+// tickets after it. Its min cut over groups x tickets reduces, by concavity,
+// to three sums per group:
+//   P_g = questions with budget left and not in the ticket,
+//   Q_g = sum of min(u_q, T' + [q not in the ticket]),
+//   R_g = sum of min(u_q, T'),
+// and it is feasible exactly when
+//   sum min(T' c_g, R_g)                                        >= T' K,
+//   sum min(c'_g, P_g)                                          >= r,
+//   sum min(T' c_g + c'_g, T' c_g + P_g, c'_g + R_g, Q_g)       >= T' K + r.
+class Drawing
+{
+public:
+    Drawing(const FairDrawPlan &plan, std::int64_t tickets, std::int64_t perTicket,
+            std::int64_t budget, bool unlimited, bool even,
+            const std::vector<std::vector<std::uint32_t>> &similar)
+        : T_(tickets), K_(perTicket), initialBudget_(budget), unlimited_(unlimited), even_(even),
+          similar_(similar)
+    {
+        const std::size_t n = plan.pool.size();
+        slotOf_.resize(n);
+        std::map<int, std::size_t> slotOfGroup;
+        for (std::size_t p = 0; p < n; ++p) {
+            const int group = plan.questions[plan.pool[p]].NGRUPPY;
+            auto [it, added] = slotOfGroup.try_emplace(group, slots_.size());
+            if (added) {
+                slots_.emplace_back();
+                slots_.back().cap = plan.capOfPool[p];
+            }
+            slotOf_[p] = it->second;
+        }
+        budget_.assign(n, budget);
+        inTicket_.assign(n, 0);
+        blocked_.assign(n, 0);
+        classOf_.assign(n, 0);
+        positionOf_.assign(n, 0);
+        keepApart_ = std::any_of(similar_.begin(), similar_.end(),
+                                 [](const auto &list) { return !list.empty(); });
+    }
+
+    // Fills `chosen` (T x K pool indexes, ticket-major). False when a ticket
+    // could not be completed with similar questions kept apart
+    // (blockingPairs() then names pairs that stood in the way) or when the
+    // progress callback stopped the draw (`stopped`).
+    bool draw(std::vector<std::uint32_t> &chosen, const GenerationCallbacks &callbacks,
+              bool &stopped)
+    {
+        for (int attempt = 0; attempt < kDrawTries; ++attempt) {
+            if (attempt > 0)
+                std::fill(budget_.begin(), budget_.end(), initialBudget_);
+            chosen.clear();
+            bool complete = true;
+            rebuild(1);
+            for (std::int64_t t = 1; t <= T_ && complete; ++t) {
+                if (t > 1)
+                    advance(t);
+                complete = drawTicket(t);
+                if (!complete)
+                    break;
+                chosen.insert(chosen.end(), ticket_.begin(), ticket_.end());
+                if (callbacks.progress && !callbacks.progress(int(t), int(T_))) {
+                    stopped = true;
+                    return false;
+                }
+            }
+            releaseTicket(false);
+            if (complete)
+                return true;
+        }
+        return false;
+    }
+
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> &blockingPairs() const
+    {
+        return blockingPairs_;
+    }
+
+private:
+    struct Class
+    {
+        std::int64_t budget = 0;
+        std::vector<std::uint32_t> members;
+    };
+
+    struct Choice
+    {
+        std::size_t slot;
+        std::size_t cls;
+    };
+
+    struct Slot
+    {
+        std::int64_t cap = 0;  // c_g
+        std::int64_t left = 0; // c'_g
+        std::int64_t P = 0, Q = 0, R = 0;
+        std::int64_t A = 0, B = 0, C = 0;             // its terms of the three sums
+        std::vector<Class> classes;                   // candidates by budget left
+        std::map<std::int64_t, std::int64_t> budgets; // questions by budget left (> 0)
+    };
+
+    std::int64_t termA(const Slot &s, std::int64_t R) const
+    {
+        return std::min(ticketsAfter_ * s.cap, R);
+    }
+    static std::int64_t termB(std::int64_t left, std::int64_t P) { return std::min(left, P); }
+    std::int64_t termC(const Slot &s, std::int64_t left, std::int64_t P, std::int64_t Q,
+                       std::int64_t R) const
+    {
+        const std::int64_t full = ticketsAfter_ * s.cap;
+        return std::min({full + left, full + P, left + R, Q});
+    }
+
+    void setTerms(Slot &s)
+    {
+        sumA_ -= s.A, sumB_ -= s.B, sumC_ -= s.C;
+        s.A = termA(s, s.R);
+        s.B = termB(s.left, s.P);
+        s.C = termC(s, s.left, s.P, s.Q, s.R);
+        sumA_ += s.A, sumB_ += s.B, sumC_ += s.C;
+    }
+
+    std::int64_t usesAfter(std::int64_t u) const { return unlimited_ ? u : u - 1; }
+
+    // Whether taking a question of slot g with budget u into the ticket keeps
+    // the rest feasible.
+    bool keepsFeasible(const Slot &s, std::int64_t u) const
+    {
+        const std::int64_t after = usesAfter(u);
+        const std::int64_t P = s.P - 1;
+        const std::int64_t Q =
+            s.Q - std::min(u, ticketsAfter_ + 1) + std::min(after, ticketsAfter_);
+        const std::int64_t R = s.R - std::min(u, ticketsAfter_) + std::min(after, ticketsAfter_);
+        const std::int64_t left = s.left - 1;
+        const std::int64_t need = ticketsAfter_ * K_;
+        return sumA_ - s.A + termA(s, R) >= need &&
+               sumB_ - s.B + termB(left, P) >= placesLeft_ - 1 &&
+               sumC_ - s.C + termC(s, left, P, Q, R) >= need + placesLeft_ - 1;
+    }
+
+    // The state at the start of ticket t, from the budgets alone.
+    void rebuild(std::int64_t t)
+    {
+        ticketsAfter_ = T_ - t;
+        placesLeft_ = K_;
+        sumA_ = sumB_ = sumC_ = 0;
+        for (Slot &s : slots_) {
+            s.left = s.cap;
+            s.P = s.Q = s.R = s.A = s.B = s.C = 0;
+            s.classes.clear();
+            s.budgets.clear();
+        }
+        for (std::size_t p = 0; p < budget_.size(); ++p) {
+            const std::int64_t u = budget_[p];
+            if (u <= 0)
+                continue;
+            Slot &s = slots_[slotOf_[p]];
+            s.P += 1;
+            s.Q += std::min(u, ticketsAfter_ + 1);
+            s.R += std::min(u, ticketsAfter_);
+            ++s.budgets[u];
+            addToClass(s, std::uint32_t(p));
+        }
+        for (Slot &s : slots_)
+            setTerms(s);
+    }
+
+    // From the end of ticket t - 1 to the start of ticket t: its questions
+    // become candidates again and one ticket fewer follows. With the cap of
+    // uses T' + 1 falling to T', Q becomes the old R and R loses one for every
+    // question with T' uses or more left.
+    void advance(std::int64_t t)
+    {
+        const std::int64_t before = ticketsAfter_;
+        ticketsAfter_ = T_ - t;
+        placesLeft_ = K_;
+        for (std::uint32_t p : ticket_) {
+            inTicket_[p] = 0;
+            for (std::uint32_t other : similar_[p])
+                --blocked_[other];
+            if (budget_[p] > 0)
+                addToClass(slots_[slotOf_[p]], p);
+        }
+        ticket_.clear();
+        sumA_ = sumB_ = sumC_ = 0;
+        for (Slot &s : slots_) {
+            s.left = s.cap;
+            s.Q = s.R;
+            s.P = 0;
+            for (auto it = s.budgets.begin(); it != s.budgets.end(); ++it) {
+                s.P += it->second;
+                if (it->first >= before)
+                    s.R -= it->second;
+            }
+            s.A = s.B = s.C = 0;
+            setTerms(s);
+        }
+    }
+
+    void addToClass(Slot &s, std::uint32_t p)
+    {
+        const std::int64_t u = budget_[p];
+        std::size_t c = 0;
+        while (c < s.classes.size() && s.classes[c].budget != u)
+            ++c;
+        if (c == s.classes.size())
+            s.classes.push_back({u, {}});
+        classOf_[p] = std::uint32_t(c);
+        positionOf_[p] = std::uint32_t(s.classes[c].members.size());
+        s.classes[c].members.push_back(p);
+    }
+
+    void take(std::uint32_t p)
+    {
+        Slot &s = slots_[slotOf_[p]];
+        std::vector<std::uint32_t> &members = s.classes[classOf_[p]].members;
+        const std::uint32_t last = members.back();
+        members[positionOf_[p]] = last;
+        positionOf_[last] = positionOf_[p];
+        members.pop_back();
+
+        const std::int64_t u = budget_[p];
+        const std::int64_t after = usesAfter(u);
+        s.P -= 1;
+        s.Q += std::min(after, ticketsAfter_) - std::min(u, ticketsAfter_ + 1);
+        s.R += std::min(after, ticketsAfter_) - std::min(u, ticketsAfter_);
+        s.left -= 1;
+        placesLeft_ -= 1;
+        setTerms(s);
+        if (after != u) {
+            if (--s.budgets[u] == 0)
+                s.budgets.erase(u);
+            if (after > 0)
+                ++s.budgets[after];
+        }
+        budget_[p] = after;
+        inTicket_[p] = 1;
+        ticket_.push_back(p);
+        for (std::uint32_t other : similar_[p])
+            ++blocked_[other];
+    }
+
+    // Empties the ticket; `undo` gives its questions their uses back.
+    void releaseTicket(bool undo)
+    {
+        for (std::uint32_t p : ticket_) {
+            inTicket_[p] = 0;
+            if (undo && !unlimited_)
+                ++budget_[p];
+            for (std::uint32_t other : similar_[p])
+                --blocked_[other];
+        }
+        ticket_.clear();
+    }
+
+    bool drawTicket(std::int64_t t)
+    {
+        for (int attempt = 0; attempt < kTicketTries; ++attempt) {
+            if (attempt > 0)
+                rebuild(t);
+            bool complete = true;
+            for (std::int64_t q = 0; q < K_ && complete; ++q)
+                complete = fillPlace();
+            if (complete)
+                return true;
+            releaseTicket(true);
+        }
+        return false;
+    }
+
+    bool fillPlace()
+    {
+        std::vector<Choice> feasible;
+        std::int64_t best = 0;
+        for (std::size_t g = 0; g < slots_.size(); ++g) {
+            const Slot &s = slots_[g];
+            if (s.left <= 0)
+                continue;
+            for (std::size_t c = 0; c < s.classes.size(); ++c)
+                if (!s.classes[c].members.empty() && keepsFeasible(s, s.classes[c].budget))
+                    feasible.push_back({g, c});
+        }
+        // The candidates: every question of a feasible class (not similar to
+        // one already in the ticket); evened draws take the least used.
+        auto eligible = [&](std::uint32_t p) { return blocked_[p] == 0; };
+        for (const Choice &ch : feasible) {
+            const Class &cls = slots_[ch.slot].classes[ch.cls];
+            if (std::any_of(cls.members.begin(), cls.members.end(), eligible))
+                best = std::max(best, cls.budget);
+        }
+        std::vector<std::uint32_t> candidates;
+        std::uint64_t total = 0;
+        for (const Choice &ch : feasible) {
+            const Class &cls = slots_[ch.slot].classes[ch.cls];
+            if (even_ && cls.budget != best)
+                continue;
+            if (keepApart_) {
+                for (std::uint32_t p : cls.members)
+                    if (eligible(p))
+                        candidates.push_back(p);
+            } else {
+                total += cls.members.size();
+            }
+        }
+        if (keepApart_) {
+            if (candidates.empty()) {
+                noteBlockingPairs(feasible);
+                return false;
+            }
+            take(candidates[RandomBelow(std::uint32_t(candidates.size()))]);
+            return true;
+        }
+        if (total == 0)
+            return false; // cannot happen while the rest is feasible
+        std::uint64_t pick = RandomBelow(std::uint32_t(total));
+        for (const Choice &ch : feasible) {
+            const Class &cls = slots_[ch.slot].classes[ch.cls];
+            if (even_ && cls.budget != best)
+                continue;
+            if (pick < cls.members.size()) {
+                take(cls.members[std::size_t(pick)]);
+                return true;
+            }
+            pick -= cls.members.size();
+        }
+        return false;
+    }
+
+    // Pairs of a question of the ticket and a candidate it kept out.
+    void noteBlockingPairs(const std::vector<Choice> &feasible)
+    {
+        for (const auto &ch : feasible)
+            for (std::uint32_t p : slots_[ch.slot].classes[ch.cls].members)
+                for (std::uint32_t other : similar_[p])
+                    if (inTicket_[other] && blockingPairs_.size() < kPairsNamed) {
+                        const std::pair<std::uint32_t, std::uint32_t> pair{std::min(p, other),
+                                                                           std::max(p, other)};
+                        if (std::find(blockingPairs_.begin(), blockingPairs_.end(), pair) ==
+                            blockingPairs_.end())
+                            blockingPairs_.push_back(pair);
+                    }
+    }
+
+    const std::int64_t T_, K_, initialBudget_;
+    const bool unlimited_, even_;
+    const std::vector<std::vector<std::uint32_t>> &similar_;
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> slotOf_;
+    std::vector<std::int64_t> budget_;
+    std::vector<char> inTicket_;
+    std::vector<int> blocked_;
+    std::vector<std::uint32_t> classOf_, positionOf_;
+    std::vector<std::uint32_t> ticket_;
+    std::int64_t ticketsAfter_ = 0, placesLeft_ = 0;
+    std::int64_t sumA_ = 0, sumB_ = 0, sumC_ = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> blockingPairs_;
+    bool keepApart_ = false;
+};
+
+std::int64_t capOf(int group, const GenerationParams &params, const RunCounts &run)
+{
+    if (params.useGroupCounts)
+        return (group >= 0 && group <= kMaxGroupIndex)
+                   ? std::max<std::int64_t>(0, run.groups.counts[std::size_t(group)])
+                   : 0;
+    return params.allowGroupRepeats ? run.perTicket : 1;
+}
+
+// Uses allowed per question: 1 without repeats; with repeats and evened
+// uses, the smallest number from ceil(T*K/N) up that keeps the draw
+// feasible; otherwise unlimited (0 here).
+std::int64_t usesPerQuestion(const FairDrawPlan &plan, const FairDrawOptions &options)
+{
+    const DrawShape &shape = plan.shape;
+    if (!shape.repeats)
+        return 1;
+    if (!options.even || plan.pool.empty())
+        return 0;
+    const std::int64_t places = shape.tickets * shape.perTicket;
+    const auto n = std::int64_t(plan.pool.size());
+    std::int64_t uses = std::max<std::int64_t>(1, (places + n - 1) / n);
+    while (uses < shape.tickets &&
+           FillablePlaces(shape, shape.tickets, uses, shape.perTicket) < places)
+        ++uses;
+    return uses;
+}
+
+GenerationResult stopped(GenerationResult result, const GenerationMessage &message,
+                         const GenerationCallbacks &callbacks)
+{
+    result.ok = false;
+    result.places.clear();
+    result.messages.push_back(message);
+    if (callbacks.showMessage)
+        callbacks.showMessage(message);
+    return result;
+}
+
+} // namespace
+
+FairDrawPlan PlanFairDraw(const FairDrawSource &source, const GenerationParams &params,
+                          const FairDrawOptions &options)
+{
+    FairDrawPlan plan;
+    const RunCounts run = ReadRunCounts(params, source.groupCount);
+    if (run.error) {
+        plan.error = run.error;
+        return plan;
+    }
+    try {
+        plan.questions = WorkingQuestions(source.questions);
+    } catch (const std::exception &) {
+        plan.error = GenerationMessage{kTitleError, kGeneralErrorText};
+        return plan;
+    }
+    std::set<std::int64_t> storedNumbers;
+    if (options.excludeStored)
+        for (const SourceQuestion &q : source.stored)
+            if (q.NPOR)
+                storedNumbers.insert(*q.NPOR);
+
+    DrawShape &shape = plan.shape;
+    shape.tickets = run.tickets;
+    shape.perTicket = run.perTicket;
+    shape.groupsUnrestricted = !params.useGroupCounts && params.allowGroupRepeats;
+    std::map<int, std::size_t> groupIndex;
+    std::int64_t remaining = 0;
+    for (std::size_t i = 0; i < plan.questions.size(); ++i) {
+        const hb &q = plan.questions[i];
+        if (storedNumbers.count(q.NPOR))
+            continue;
+        ++remaining;
+        const std::int64_t cap = capOf(q.NGRUPPY, params, run);
+        if (cap <= 0)
+            continue; // a group without a count is never drawn
+        plan.pool.push_back(i);
+        plan.capOfPool.push_back(cap);
+        auto [it, added] = groupIndex.try_emplace(q.NGRUPPY, shape.groups.size());
+        if (added)
+            shape.groups.push_back({q.NGRUPPY, 0, cap});
+        ++shape.groups[it->second].questions;
+    }
+    // As the count fields do: fewer questions than places allow repeats.
+    shape.repeatsForced = remaining < shape.tickets * shape.perTicket;
+    shape.repeats = params.allowRepeats || shape.repeatsForced;
+    return plan;
+}
+
+FeasibilityReport CheckFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options)
+{
+    if (plan.error) {
+        FeasibilityReport report;
+        report.text = plan.error->text;
+        return report;
+    }
+    return CheckFeasibility(plan.shape, options.apartPercent.has_value());
+}
+
+GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &params,
+                            const FairDrawOptions &options, const GenerationCallbacks &callbacks)
+{
+    GenerationResult result;
+    if (plan.error)
+        return stopped(result, *plan.error, callbacks);
+    const DrawShape &shape = plan.shape;
+    result.tickets = int(shape.tickets);
+    result.questionsPerTicket = int(shape.perTicket);
+    const FeasibilityReport report = CheckFairDraw(plan, options);
+    if (!report.feasible)
+        return stopped(result, {kTitleAttention, report.text}, callbacks);
+
+    std::vector<std::vector<std::uint32_t>> similar(plan.pool.size());
+    if (options.apartPercent) {
+        std::vector<analysis::AnalysisQuestion> texts;
+        texts.reserve(plan.pool.size());
+        for (std::size_t i : plan.pool)
+            texts.push_back({plan.questions[i].NPOR, plan.questions[i].VOPRMEMO});
+        for (const analysis::SimilarPair &pair :
+             analysis::FindSimilarPairs(texts, *options.apartPercent)) {
+            similar[pair.first].push_back(std::uint32_t(pair.second));
+            similar[pair.second].push_back(std::uint32_t(pair.first));
+        }
+    }
+
+    const std::int64_t uses = usesPerQuestion(plan, options);
+    Drawing drawing(plan, shape.tickets, shape.perTicket, uses == 0 ? shape.tickets : uses,
+                    uses == 0, options.even, similar);
+    std::vector<std::uint32_t> chosen;
+    bool stop = false;
+    if (!drawing.draw(chosen, callbacks, stop)) {
+        if (stop)
+            return stopped(result, {"", kStoppedText}, callbacks);
+        std::string text = "Не удалось составить билеты так, чтобы похожие вопросы (совпадение "
+                           "от " +
+                           std::to_string(*options.apartPercent) + " %) не попали в один билет.";
+        if (!drawing.blockingPairs().empty()) {
+            text += "\nМешают пары вопросов:";
+            for (const auto &[a, b] : drawing.blockingPairs())
+                text += " " + std::to_string(plan.questions[plan.pool[a]].NPOR) + " и " +
+                        std::to_string(plan.questions[plan.pool[b]].NPOR) + ";";
+            text.back() = '.';
+        }
+        text += "\n" + report.text + ".";
+        return stopped(result, {kTitleAttention, text}, callbacks);
+    }
+
+    const auto K = std::size_t(shape.perTicket);
+    result.places.resize(chosen.size());
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const hb &question = plan.questions[plan.pool[chosen[i]]];
+        hb &place = result.places[i];
+        place.NPOR = question.NPOR;
+        place.NGRUPPY = question.NGRUPPY;
+        place.VOPROS = question.VOPROS;
+        place.VOPRMEMO = question.VOPRMEMO;
+        place.NBILETA = std::int16_t(i / K + 1);
+        place.NVOPROSA = std::int16_t(i % K + 1);
+    }
+    if (params.orderQuestions)
+        OrderTickets(result.places, result.tickets, result.questionsPerTicket, params.order);
+    result.ok = true;
+    return result;
+}
+
+} // namespace kv::generator

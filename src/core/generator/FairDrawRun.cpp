@@ -1,0 +1,101 @@
+#include "FairDrawRun.h"
+
+#include "TicketStore.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+namespace kv::generator {
+
+namespace {
+
+GenerationMessage readFailure(const std::exception &e)
+{
+    return {kTitleError, std::string(kGeneralErrorText) + "\n" + e.what()};
+}
+
+} // namespace
+
+FairDrawSource ReadFairDrawSource(const GenerationTables &tables, const GenerationParams &params,
+                                  const FairDrawOptions &options)
+{
+    FairDrawSource source;
+    source.questions = ReadQuestions(tables.questions);
+    if (params.useGroupCounts)
+        source.groupCount = CountRecords(tables.groups);
+    // The tickets table has the question fields of the questions table.
+    if (options.excludeStored)
+        source.stored = ReadQuestions(tables.tickets);
+    return source;
+}
+
+FeasibilityReport CheckGeneration(const GenerationTables &tables, const GenerationParams &params,
+                                  const FairDrawOptions &options)
+{
+    try {
+        const FairDrawSource source = ReadFairDrawSource(tables, params, options);
+        return CheckFairDraw(PlanFairDraw(source, params, options), options);
+    } catch (const std::exception &e) {
+        FeasibilityReport failed;
+        failed.text = readFailure(e).text;
+        return failed;
+    }
+}
+
+FairGenerationResult RunFairGeneration(const GenerationTables &tables,
+                                       const GenerationParams &params,
+                                       const FairDrawOptions &options,
+                                       const GenerationCallbacks &callbacks)
+{
+    FairGenerationResult run;
+    GenerationResult &result = run.result;
+    auto report = [&](const GenerationMessage &message) {
+        result.ok = false;
+        result.messages.push_back(message);
+        if (callbacks.showMessage)
+            callbacks.showMessage(message);
+    };
+    FairDrawPlan plan;
+    try {
+        plan = PlanFairDraw(ReadFairDrawSource(tables, params, options), params, options);
+    } catch (const std::exception &e) {
+        report(readFailure(e));
+        return run;
+    }
+    run.pool = plan.pool.size();
+    result = DrawFairly(plan, params, options, callbacks);
+    if (!result.ok)
+        return run;
+    try {
+        StoreTickets(tables.tickets, result.places);
+        result.stored = true;
+    } catch (const std::exception &e) {
+        report(readFailure(e));
+    }
+    return run;
+}
+
+std::string GenerationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed)
+{
+    std::map<int, int> uses;
+    for (const hb &place : result.places)
+        ++uses[place.NPOR];
+    int most = 0, fewest = 0;
+    if (!uses.empty()) {
+        const auto [low, high] =
+            std::minmax_element(uses.begin(), uses.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; });
+        most = high->second;
+        fewest = uses.size() < pool ? 0 : low->second;
+    }
+    const int relaxations = int(result.relaxedRepeats) + int(result.relaxedGroups);
+    return "Билетов " + std::to_string(result.tickets) + " по " +
+           CountedNoun(result.questionsPerTicket, "вопросу", "вопроса", "вопросов") + " (мест " +
+           std::to_string(result.places.size()) + "); разных вопросов " +
+           std::to_string(uses.size()) + "; вопрос использован от " + std::to_string(fewest) +
+           " до " + CountedNoun(most, "раза", "раз", "раз") + "; ослаблений правил " +
+           std::to_string(relaxations) + "; начальное число " + std::to_string(seed);
+}
+
+} // namespace kv::generator
