@@ -1,5 +1,6 @@
 #include "ListImportWindow.h"
 
+#include "core/import/DocumentList.h"
 #include "core/import/TextList.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
@@ -99,7 +100,7 @@ void ListImportWindow::N1_OpenClick()
     if (path.isEmpty())
         return;
     runGuarded([&] {
-        const QString text = kv::import::readTextListFile(path);
+        const QString text = kv::import::readListFile(path);
         Memo1->setPlainText(text);
     });
 }

@@ -103,7 +103,10 @@ private:
 class Parser
 {
 public:
-    Parser(std::string_view input, QTextCursor &cursor) : m_tokens(input), m_out(cursor) {}
+    Parser(std::string_view input, QTextCursor &cursor, const RtfReadOptions &options)
+        : m_tokens(input), m_out(cursor), m_options(options)
+    {
+    }
 
     ReadError run();
     std::size_t errorPosition() const { return m_errorPosition; }
@@ -134,6 +137,7 @@ private:
 
     RtfTokenizer m_tokens;
     CursorOutput m_out;
+    RtfReadOptions m_options;
     std::vector<GroupState> m_stack;
     std::size_t m_errorPosition = 0;
     bool m_repaired = false;
@@ -161,6 +165,7 @@ private:
     QString m_text;               // decoded text not yet written
     CharState m_textState;        // the format of m_text
     int m_pendingCells = 0;       // cell separators to write before the next text
+    bool m_cellJustEnded = false; // a cell ended its paragraph, and nothing came since
     bool m_pageBreakNext = false;
 };
 
@@ -324,6 +329,12 @@ void Parser::handleWord(const Token &token)
         flushBytes();
         st.destination = Destination::Info;
         return;
+    case Word::ListNumberText:
+        if (!m_options.listNumbers) {
+            flushBytes();
+            st.destination = Destination::Skip;
+        }
+        return;
     case Word::ColorTable:
         flushBytes();
         st.destination = Destination::ColorTable;
@@ -416,9 +427,14 @@ void Parser::handleWord(const Token &token)
         break;
     case Word::Par:
     case Word::Sect:
+        endParagraph();
+        break;
     case Word::Row:
     case Word::NestRow:
-        endParagraph();
+        // With cells as paragraphs the last cell has ended the row's text.
+        if (!(m_options.cellsAsParagraphs && m_cellJustEnded && !m_out.blockHasText() &&
+              m_text.isEmpty() && m_bytes.empty()))
+            endParagraph();
         break;
     case Word::Page:
         flushBytes();
@@ -435,6 +451,11 @@ void Parser::handleWord(const Token &token)
         break;
     case Word::Cell:
     case Word::NestCell:
+        if (m_options.cellsAsParagraphs) {
+            endParagraph();
+            m_cellJustEnded = true;
+            return;
+        }
         flushBytes();
         ++m_pendingCells;
         break;
@@ -769,6 +790,7 @@ void Parser::addText(const QString &text)
         m_pendingCells = 0;
     }
     m_text.append(clean);
+    m_cellJustEnded = false;
 }
 
 void Parser::flushText()
@@ -886,7 +908,7 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
         offset = 3;
     while (offset < input.size() && static_cast<unsigned char>(input[offset]) <= ' ')
         ++offset;
-    Parser parser(input.substr(offset), cursor);
+    Parser parser(input.substr(offset), cursor, m_options);
     m_error = parser.run();
     m_repaired = parser.repaired();
     if (m_error != ReadError::None) {

@@ -23,9 +23,22 @@ enum class ReadError {
     TooDeep,   // groups nested deeper than kMaxGroupDepth
 };
 
+// What the reader makes of structures a plain text has no place for.
+struct RtfReadOptions
+{
+    // The numbers of automatic list items ("1.", "•") as text before the item.
+    bool listNumbers = true;
+    // Each table cell as a paragraph of its own; otherwise the cells of a row
+    // make one paragraph, separated by tabs.
+    bool cellsAsParagraphs = false;
+};
+
 class RtfReader
 {
 public:
+    RtfReader() = default;
+    explicit RtfReader(RtfReadOptions options) : m_options(options) {}
+
     // Deeper nesting than this is refused; real documents stay far below.
     static constexpr int kMaxGroupDepth = 500;
 
@@ -49,6 +62,7 @@ public:
 private:
     bool run(QByteArrayView rtf, QTextCursor &cursor, const QString &fileName);
 
+    RtfReadOptions m_options;
     ReadError m_error = ReadError::None;
     std::size_t m_errorPosition = 0;
     QString m_errorString;
