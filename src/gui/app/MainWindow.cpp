@@ -727,6 +727,9 @@ QWidget *TForm1::buildPrintTab()
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
     buttons->addWidget(Button4);
+    SavePdfButton = named(new QPushButton(u("Сохранить PDF…"), page), "SavePdfButton");
+    connect(SavePdfButton, &QPushButton::clicked, this, &TForm1::SavePdfButtonClick);
+    buttons->addWidget(SavePdfButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     return page;

@@ -148,6 +148,7 @@ public:
     QCheckBox *CheckBox5 = nullptr, *CheckBox4 = nullptr, *CheckBoxSh = nullptr;
     kv::widgets::DropDownComboBox *ComboBoxSh = nullptr;
     QPushButton *Button3 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *Button4 = nullptr;
+    QPushButton *SavePdfButton = nullptr; // "Сохранить PDF…"
 
     // The editor locks of the "Вопросы" and "Группы" tabs.
     void SetQuestionEditorsEditable(bool editable);
@@ -208,6 +209,8 @@ public slots:
     void BitBtn2Click();
     void BitBtn3Click();
     void Button4Click();
+    // Saves the output area as PDF with the page of the template last used.
+    void SavePdfButtonClick();
     void ComboBoxShDropDown();
     void TrackBar1Change();
 

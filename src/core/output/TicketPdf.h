@@ -1,0 +1,26 @@
+#pragma once
+// Saving the laid-out tickets as PDF: the page size and margins of the
+// template last used (A4 with 2 cm margins when it gives none), the fonts
+// embedded, the text selectable. Pages break as the RTF of the same layout
+// breaks in a word processor with the same page settings.
+
+#include <QPageLayout>
+#include <QString>
+
+#include <string>
+
+class QTextDocument;
+
+namespace kv::output {
+
+// The page of `pageSettings` (RTF page-setup keywords, possibly empty): its
+// paper size and margins where it gives them, A4 and 2 cm otherwise.
+QPageLayout TicketsPageLayout(const std::string &pageSettings);
+
+// Writes the document as PDF to `path` through a temporary file, so a failure
+// leaves any previous file whole. On failure returns false with the reason in
+// `error`.
+bool SaveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
+                    const QString &path, QString *error = nullptr);
+
+} // namespace kv::output

@@ -1,0 +1,75 @@
+// Documents of the "Печать билетов" tab beside the RTF file: the tickets as
+// PDF.
+#include "gui/app/MainWindow.h"
+
+#include "core/output/TicketPdf.h"
+#include "gui/MessageService.h"
+#include "gui/base/ViewsSetAside.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextEdit>
+
+namespace kv::gui {
+
+namespace {
+
+// Asks for a file of one type to save; an existing file is replaced only
+// when the user agrees. Empty when cancelled or declined.
+QString chooseFileToReplace(const QString &offered, const QString &filter, const QString &suffix,
+                            QWidget *parent)
+{
+    FileDialogRequest request;
+    request.fileName = offered;
+    request.filter = filter;
+    request.defaultSuffix = suffix;
+    const QString path = MessageService::saveFileName(request, parent);
+    if (path.isEmpty())
+        return {};
+    if (QFile::exists(path) &&
+        MessageService::show(QStringLiteral("Файл уже существует!"),
+                             QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
+                             MessageIcon::None, parent) != MessageAnswer::Ok)
+        return {};
+    return path;
+}
+
+void reportSaveFailure(const QString &path, const QString &error, QWidget *parent)
+{
+    MessageService::show(QStringLiteral("ОШИБКА"),
+                         QStringLiteral("Не удалось сохранить файл %1: %2")
+                             .arg(QDir::toNativeSeparators(path), error),
+                         MessageButtons::Ok, MessageIcon::None, parent);
+}
+
+// The name last used for the RTF file, with another extension.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + u'.' + suffix);
+}
+
+} // namespace
+
+void TForm1::SavePdfButtonClick()
+{
+    const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
+                                             QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
+                                             QStringLiteral("pdf"), this);
+    if (path.isEmpty())
+        return;
+    QString error;
+    bool saved = false;
+    {
+        WaitCursor busy;
+        saved =
+            kv::output::SaveTicketsPdf(*RichEdit1->document(), TemplatePageSettings, path, &error);
+    }
+    if (!saved)
+        reportSaveFailure(path, error, this);
+}
+
+} // namespace kv::gui
