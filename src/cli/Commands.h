@@ -40,5 +40,7 @@ int runSimilar(Context &);
 int runLoadBase(Context &);
 int runSaveBase(Context &);
 int runLayout(Context &);
+int runExport(Context &);
+int runImport(Context &);
 
 } // namespace kv::cli

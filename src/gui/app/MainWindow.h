@@ -104,6 +104,8 @@ public:
     QMenu *N1_Pack = nullptr, *N4 = nullptr, *N2 = nullptr;
     QAction *N2_LoadB = nullptr, *N5_LoadG = nullptr, *N5 = nullptr, *N6_Pack = nullptr,
             *N3 = nullptr, *N6 = nullptr, *N7 = nullptr, *N1 = nullptr, *N4_Exit = nullptr;
+    // "Импорт вопросов…" and "Экспорт вопросов…": Moodle XML and GIFT.
+    QAction *ImportQuestionsAction = nullptr, *ExportQuestionsAction = nullptr;
     QAction *N5_PDel = nullptr, *N7_PerPriDel = nullptr, *N11 = nullptr, *N12 = nullptr;
     QAction *N8 = nullptr, *N13 = nullptr, *N9 = nullptr, *N10 = nullptr;
 
@@ -175,6 +177,10 @@ public slots:
     // Menu.
     void N2_LoadBClick();
     void N5_LoadGClick();
+    // Questions from a Moodle XML or GIFT file, each category a new group.
+    void ImportQuestionsActionClick();
+    // The questions of the base as a Moodle XML or GIFT file.
+    void ExportQuestionsActionClick();
     void N6_PackClick();
     void N6Click();
     void N7Click();
