@@ -42,5 +42,6 @@ int runSaveBase(Context &);
 int runLayout(Context &);
 int runExport(Context &);
 int runImport(Context &);
+int runSheet(Context &);
 
 } // namespace kv::cli

@@ -295,3 +295,24 @@ TEST_F(PrintTabTest, SavesThePdfWithTheTemplatePageAndReportsAFailure)
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
     EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("билеты.pdf")));
 }
+
+TEST_F(PrintTabTest, SheetButtonSavesTheChosenFormat)
+{
+    auto form = shownForm();
+    generateAndView(*form);
+    EXPECT_EQ(form->SheetButton->text(), QStringLiteral("Ведомость билетов…"));
+    MessageService::clearShown();
+    MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость.csv")));
+    QTest::mouseClick(form->SheetButton, Qt::LeftButton);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("ведомость.csv"))));
+    EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билетов\r\n")));
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 + 1 + 1 + 6);
+
+    MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость")));
+    QTest::mouseClick(form->SheetButton, Qt::LeftButton);
+    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("ведомость.rtf"))).startsWith("{\\rtf1"));
+    EXPECT_EQ(MessageService::fileDialogs().constLast().filter,
+              QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"
+                             "Таблица CSV (*.csv )|*.csv"));
+}

@@ -1,6 +1,7 @@
 #include "QuestionSet.h"
 
 #include "core/base/Numbering.h"
+#include "core/base/QuestionText.h"
 #include "core/basefile/BaseData.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
@@ -21,16 +22,7 @@ int QuestionSet::questionCount() const
 
 QString questionName(long long number, const QString &text)
 {
-    constexpr int kMaxWords = 8;
-    constexpr qsizetype kMaxLength = 60;
-    const QString firstLine = text.section(u'\n', 0, 0).simplified();
-    const QStringList words = firstLine.split(u' ', Qt::SkipEmptyParts);
-    QString start = words.mid(0, kMaxWords).join(u' ');
-    if (start.size() > kMaxLength)
-        start = start.left(kMaxLength).trimmed();
-    if (start.size() < firstLine.size())
-        start += QStringLiteral("…");
-    return QStringLiteral("%1. %2").arg(number).arg(start).trimmed();
+    return QStringLiteral("%1. %2").arg(number).arg(kv::base::firstWords(text)).trimmed();
 }
 
 QuestionSet questionsOfBase(const kv::basefile::BaseData &base)

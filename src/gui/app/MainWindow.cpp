@@ -734,6 +734,9 @@ QWidget *TForm1::buildPrintTab()
     SavePdfButton = named(new QPushButton(u("Сохранить PDF…"), page), "SavePdfButton");
     connect(SavePdfButton, &QPushButton::clicked, this, &TForm1::SavePdfButtonClick);
     buttons->addWidget(SavePdfButton);
+    SheetButton = named(new QPushButton(u("Ведомость билетов…"), page), "SheetButton");
+    connect(SheetButton, &QPushButton::clicked, this, &TForm1::SheetButtonClick);
+    buttons->addWidget(SheetButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     return page;

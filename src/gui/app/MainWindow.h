@@ -151,6 +151,7 @@ public:
     kv::widgets::DropDownComboBox *ComboBoxSh = nullptr;
     QPushButton *Button3 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *Button4 = nullptr;
     QPushButton *SavePdfButton = nullptr; // "Сохранить PDF…"
+    QPushButton *SheetButton = nullptr;   // "Ведомость билетов…"
 
     // The editor locks of the "Вопросы" and "Группы" tabs.
     void SetQuestionEditorsEditable(bool editable);
@@ -217,6 +218,8 @@ public slots:
     void Button4Click();
     // Saves the output area as PDF with the page of the template last used.
     void SavePdfButtonClick();
+    // Saves the examiner's sheet of the stored tickets as RTF, PDF or CSV.
+    void SheetButtonClick();
     void ComboBoxShDropDown();
     void TrackBar1Change();
 

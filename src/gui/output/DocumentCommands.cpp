@@ -1,7 +1,9 @@
 // Documents of the "Печать билетов" tab beside the RTF file: the tickets as
-// PDF.
+// PDF and the examiner's sheet.
 #include "gui/app/MainWindow.h"
 
+#include "core/basefile/BaseTransfer.h"
+#include "core/output/ExaminerSheet.h"
 #include "core/output/TicketPdf.h"
 #include "gui/MessageService.h"
 #include "gui/base/ViewsSetAside.h"
@@ -67,6 +69,33 @@ void TForm1::SavePdfButtonClick()
         WaitCursor busy;
         saved =
             kv::output::SaveTicketsPdf(*RichEdit1->document(), TemplatePageSettings, path, &error);
+    }
+    if (!saved)
+        reportSaveFailure(path, error, this);
+}
+
+void TForm1::SheetButtonClick()
+{
+    const QString path = chooseFileToReplace(
+        QString(),
+        QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"
+                       "Таблица CSV (*.csv )|*.csv"),
+        QStringLiteral("rtf"), this);
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const kv::output::SheetFormat format =
+        suffix == QLatin1String("pdf")   ? kv::output::SheetFormat::Pdf
+        : suffix == QLatin1String("csv") ? kv::output::SheetFormat::Csv
+                                         : kv::output::SheetFormat::Rtf;
+    QString error;
+    bool saved = false;
+    {
+        WaitCursor busy;
+        kv::basefile::BaseData base;
+        saved = kv::basefile::collectBaseData(Table1, Table2, Table3, base, &error) &&
+                kv::output::SaveExaminerSheet(kv::output::MakeExaminerSheet(base), format, path,
+                                              &error);
     }
     if (!saved)
         reportSaveFailure(path, error, this);
