@@ -145,39 +145,42 @@ QuestionElement readQuestion(QXmlStreamReader &xml)
     QuestionElement q;
     q.line = xml.lineNumber();
     q.type = xml.attributes().value(QLatin1String("type")).toString();
-    QStringList path; // elements open inside the question
+    // The texts wanted are the <text> children of these children of the
+    // question; `parent` is the child of the question being read.
+    enum class Parent { Other, QuestionText, Name, Category } parent = Parent::Other;
+    int depth = 0; // elements open inside the question
     while (xml.readNext() != QXmlStreamReader::Invalid) {
         if (xml.isEndElement()) {
-            if (path.isEmpty())
+            if (depth == 0)
                 break; // </question>
-            path.removeLast();
+            --depth;
             continue;
         }
         if (!xml.isStartElement())
             continue;
-        const QString name = xml.name().toString();
-        if (name == QLatin1String("text") && path.size() == 1) {
-            const QString &parent = path.first();
-            if (parent == QLatin1String("questiontext")) {
-                q.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                continue;
-            }
-            if (parent == QLatin1String("name")) {
-                q.name = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-                continue;
-            }
-            if (parent == QLatin1String("category")) {
-                q.category = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-                continue;
-            }
+        const QStringView name = xml.name();
+        if (depth == 0) {
+            parent = name == u"questiontext" ? Parent::QuestionText
+                     : name == u"name"       ? Parent::Name
+                     : name == u"category"   ? Parent::Category
+                                             : Parent::Other;
+            if (parent == Parent::QuestionText)
+                q.format = xml.attributes().value(QLatin1String("format")).toString();
+        } else if (depth == 1 && name == u"text" && parent != Parent::Other) {
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (parent == Parent::QuestionText)
+                q.text = text;
+            else if (parent == Parent::Name)
+                q.name = text.trimmed();
+            else
+                q.category = text.trimmed();
+            continue;
         }
-        if (path.isEmpty() && name == QLatin1String("questiontext"))
-            q.format = xml.attributes().value(QLatin1String("format")).toString();
-        if (name == QLatin1String("file")) {
+        if (name == u"file") {
             xml.skipCurrentElement(); // embedded pictures
             continue;
         }
-        path.append(name);
+        ++depth;
     }
     return q;
 }

@@ -1,6 +1,7 @@
 #include "ExaminerSheet.h"
 
 #include "TicketPdf.h"
+#include "core/app/ProjectInfo.h"
 #include "core/base/QuestionText.h"
 #include "core/basefile/BaseData.h"
 #include "platform/rtf/RtfPageSettings.h"
@@ -8,6 +9,9 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/SafeFile.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -23,6 +27,13 @@ namespace {
 // The page of the sheet in RTF, as its PDF has it: A4 with 2 cm margins.
 constexpr const char *kSheetPage =
     "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134";
+
+const QStringList kTicketHeader = {QStringLiteral("Билет"), QStringLiteral("№ в базе"),
+                                   QStringLiteral("Группа"), QStringLiteral("Вопрос")};
+const QList<int> kTicketColumns = {10, 12, 10, 68};
+const QStringList kUsageHeader = {QStringLiteral("№ в базе"), QStringLiteral("Группа"),
+                                  QStringLiteral("Вопрос"), QStringLiteral("Билетов")};
+const QList<int> kUsageColumns = {12, 10, 66, 12};
 
 QString wordsOf(const std::string &fullText)
 {
@@ -111,11 +122,9 @@ void LayOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document)
     heading(cursor, QStringLiteral("Ведомость билетов"));
     cursor.insertBlock(QTextBlockFormat());
 
-    QTextTable *tickets = appendTable(cursor, int(sheet.tickets.size()) + 1, {10, 12, 10, 68});
-    const QStringList ticketHeader = {QStringLiteral("Билет"), QStringLiteral("№ в базе"),
-                                      QStringLiteral("Группа"), QStringLiteral("Вопрос")};
+    QTextTable *tickets = appendTable(cursor, int(sheet.tickets.size()) + 1, kTicketColumns);
     for (int c = 0; c < 4; ++c)
-        setCell(*tickets, 0, c, {ticketHeader[c]}, true);
+        setCell(*tickets, 0, c, {kTicketHeader[c]}, true);
     for (std::size_t t = 0; t < sheet.tickets.size(); ++t) {
         const SheetTicket &ticket = sheet.tickets[t];
         QStringList numbers, groups, words;
@@ -135,11 +144,9 @@ void LayOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document)
     heading(cursor, QStringLiteral("Использование вопросов"));
     cursor.insertBlock(QTextBlockFormat());
 
-    QTextTable *usage = appendTable(cursor, int(sheet.questions.size()) + 1, {12, 10, 66, 12});
-    const QStringList usageHeader = {QStringLiteral("№ в базе"), QStringLiteral("Группа"),
-                                     QStringLiteral("Вопрос"), QStringLiteral("Билетов")};
+    QTextTable *usage = appendTable(cursor, int(sheet.questions.size()) + 1, kUsageColumns);
     for (int c = 0; c < 4; ++c)
-        setCell(*usage, 0, c, {usageHeader[c]}, true);
+        setCell(*usage, 0, c, {kUsageHeader[c]}, true);
     for (std::size_t i = 0; i < sheet.questions.size(); ++i) {
         const SheetUsage &u = sheet.questions[i];
         const int row = int(i) + 1;
@@ -195,12 +202,173 @@ QByteArray ExaminerSheetCsv(const ExaminerSheet &sheet)
         appendRow(out, row);
     }
     out += QLatin1String("\r\n");
-    appendRow(out, {QStringLiteral("№ в базе"), QStringLiteral("Группа"), QStringLiteral("Вопрос"),
-                    QStringLiteral("Билетов")});
+    appendRow(out, kUsageHeader);
     for (const SheetUsage &u : sheet.questions)
         appendRow(out, {QString::number(u.question.number), QString::number(u.question.group),
                         u.question.words, QString::number(u.tickets)});
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+namespace {
+
+// Draws the tables of the sheet page by page: rows are measured once and a
+// row that does not fit on the page begins the next one, under the repeated
+// header row.
+class SheetPainter
+{
+public:
+    explicit SheetPainter(QPdfWriter &writer)
+        : m_writer(writer), m_painter(&writer), m_font(QStringLiteral("Times New Roman")),
+          m_metrics(m_font), m_boldMetrics(m_font)
+    {
+        m_font.setPointSizeF(10);
+        m_bold = m_font;
+        m_bold.setBold(true);
+        m_painter.setFont(m_font);
+        m_metrics = QFontMetricsF(m_font, &writer);
+        m_boldMetrics = QFontMetricsF(m_bold, &writer);
+        m_width = writer.width();
+        m_height = writer.height();
+        m_padding = writer.logicalDpiX() * 2.0 / 72.0;
+        m_pen = QPen(Qt::black, writer.logicalDpiX() * 0.5 / 72.0);
+    }
+
+    void heading(const QString &text)
+    {
+        const double h = m_metrics.height() * 2;
+        if (m_y + h * 2 > m_height)
+            newPage();
+        m_painter.setFont(m_bold);
+        m_painter.drawText(QRectF(0, m_y, m_width, h), Qt::AlignCenter, text);
+        m_painter.setFont(m_font);
+        m_y += h;
+    }
+
+    // `percents` are the column widths; each row is a list of cells, each
+    // cell a list of lines.
+    void table(const QStringList &header, const QList<int> &percents,
+               const std::vector<std::vector<QStringList>> &rows)
+    {
+        std::vector<double> left{0};
+        for (const int p : percents)
+            left.push_back(left.back() + m_width * p / 100.0);
+        const auto drawRow = [&](const std::vector<QStringList> &cells, bool bold) {
+            double height = 0;
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                height = std::max(height, textHeight(cells[c], left[c + 1] - left[c]));
+            height += 2 * m_padding;
+            if (m_y + height > m_height && m_y > 0) {
+                newPage();
+                if (!bold)
+                    drawCells(header, left, m_metrics.height() + 2 * m_padding, true);
+            }
+            drawCells(cells, left, height, bold);
+        };
+        drawRow(std::vector<QStringList>(header.begin(), header.end()), true);
+        for (const auto &row : rows)
+            drawRow(row, false);
+    }
+
+private:
+    // The height of the lines in a cell of `width`; only lines wider than
+    // the cell are measured wrapped.
+    double textHeight(const QStringList &lines, double width) const
+    {
+        const double room = width - 2 * m_padding;
+        double height = 0;
+        for (const QString &line : lines) {
+            if (m_metrics.horizontalAdvance(line) <= room)
+                height += m_metrics.lineSpacing();
+            else
+                height += m_metrics.boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap, line)
+                              .height();
+        }
+        return std::max(height, m_metrics.height());
+    }
+
+    void drawCells(const QStringList &texts, const std::vector<double> &left, double height,
+                   bool bold)
+    {
+        std::vector<QStringList> cells;
+        for (const QString &t : texts)
+            cells.push_back({t});
+        drawCells(cells, left, height, bold);
+    }
+    void drawCells(const std::vector<QStringList> &cells, const std::vector<double> &left,
+                   double height, bool bold)
+    {
+        m_painter.setFont(bold ? m_bold : m_font);
+        m_painter.setPen(m_pen);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const QRectF box(left[c], m_y, left[c + 1] - left[c], height);
+            m_painter.drawRect(box);
+            // Lines that fit are drawn as they are, others wrapped in the cell.
+            const QFontMetricsF &metrics = bold ? m_boldMetrics : m_metrics;
+            const double room = box.width() - 2 * m_padding;
+            double y = m_y + m_padding;
+            for (const QString &line : cells[c]) {
+                if (metrics.horizontalAdvance(line) <= room) {
+                    m_painter.drawText(QPointF(box.left() + m_padding, y + metrics.ascent()), line);
+                    y += metrics.lineSpacing();
+                } else {
+                    const QRectF area(box.left() + m_padding, y, room, box.bottom() - y);
+                    QRectF used;
+                    m_painter.drawText(area, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, line,
+                                       &used);
+                    y += used.height();
+                }
+            }
+        }
+        m_painter.setFont(m_font);
+        m_y += height;
+    }
+    void newPage()
+    {
+        m_writer.newPage();
+        m_y = 0;
+    }
+
+    QPdfWriter &m_writer;
+    QPainter m_painter;
+    QFont m_font, m_bold;
+    QFontMetricsF m_metrics, m_boldMetrics;
+    QPen m_pen;
+    double m_width = 0, m_height = 0, m_padding = 0, m_y = 0;
+};
+
+} // namespace
+
+void PaintExaminerSheetPdf(const ExaminerSheet &sheet, QByteArray &bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QString::fromUtf8(kv::app::kApplicationTitle));
+    writer.setTitle(QStringLiteral("Ведомость билетов"));
+    writer.setResolution(300);
+    writer.setPageLayout(TicketsPageLayout(kSheetPage));
+    SheetPainter painter(writer);
+    painter.heading(QStringLiteral("Ведомость билетов"));
+    std::vector<std::vector<QStringList>> rows;
+    rows.reserve(sheet.tickets.size());
+    for (const SheetTicket &ticket : sheet.tickets) {
+        QStringList numbers, groups, words;
+        for (const SheetQuestion &q : ticket.questions) {
+            numbers.append(QString::number(q.number));
+            groups.append(QString::number(q.group));
+            words.append(q.words);
+        }
+        rows.push_back({{QString::number(ticket.number)}, numbers, groups, words});
+    }
+    painter.table(kTicketHeader, kTicketColumns, rows);
+    rows.clear();
+    for (const SheetUsage &u : sheet.questions)
+        rows.push_back({{QString::number(u.question.number)},
+                        {QString::number(u.question.group)},
+                        {u.question.words},
+                        {QString::number(u.tickets)}});
+    painter.heading(QStringLiteral("Использование вопросов"));
+    painter.table(kUsageHeader, kUsageColumns, rows);
 }
 
 bool SaveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QString &path,
@@ -208,10 +376,13 @@ bool SaveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QSt
 {
     if (format == SheetFormat::Csv)
         return kv::text::saveFileSafely(path, ExaminerSheetCsv(sheet), error);
+    if (format == SheetFormat::Pdf) {
+        QByteArray bytes;
+        PaintExaminerSheetPdf(sheet, bytes);
+        return kv::text::saveFileSafely(path, bytes, error);
+    }
     QTextDocument document;
     LayOutExaminerSheet(sheet, document);
-    if (format == SheetFormat::Pdf)
-        return SaveTicketsPdf(document, kSheetPage, path, error);
     return kv::text::saveFileSafely(
         path, kv::rtf::insertPageSettings(kv::rtf::writeRtf(document), kSheetPage), error);
 }

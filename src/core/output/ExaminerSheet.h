@@ -56,6 +56,10 @@ void LayOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document);
 // usage table (a header row, then a row per question).
 QByteArray ExaminerSheetCsv(const ExaminerSheet &sheet);
 
+// The sheet as PDF: both tables drawn page by page on A4 with 2 cm margins,
+// the header row repeated on every page, the text selectable.
+void PaintExaminerSheetPdf(const ExaminerSheet &sheet, QByteArray &bytes);
+
 enum class SheetFormat { Rtf, Pdf, Csv };
 
 // Writes the sheet in `format` to `path` through a temporary file, so a
