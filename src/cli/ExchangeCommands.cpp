@@ -8,11 +8,11 @@
 #include "core/exchange/GiftFormat.h"
 #include "core/exchange/MoodleXml.h"
 #include "core/exchange/QuestionSet.h"
+#include "core/import/TextList.h"
 #include "platform/store/Table.h"
 #include "platform/text/SafeFile.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <stdexcept>
 
@@ -61,11 +61,7 @@ int runImport(Context &context)
     const Args args(context.args, {}, {"--moodle-xml", "--gift"});
     const auto [format, file] = formatAndFile(args);
     const QString path = QString::fromStdString(file);
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Не удаётся открыть файл " + file + ": " +
-                                 in.errorString().toStdString());
-    const QByteArray bytes = in.readAll();
+    const QByteArray bytes = kv::import::readWholeFile(path);
     const kv::exchange::QuestionSet set = format == Format::MoodleXml
                                               ? kv::exchange::readMoodleXml(bytes, path)
                                               : kv::exchange::readGift(bytes, path);

@@ -131,6 +131,14 @@ TEST(Exchange, WrittenFilesFollowTheFormats)
     EXPECT_TRUE(xml.contains(
         QStringLiteral("<text><![CDATA[a = b {c} ~d #e: f\\<br>вторая строка]]></text>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<responseformat>editor</responseformat>")));
+    // Control characters a pasted text may hold are left out: the file stays XML.
+    QuestionSet control;
+    control.categories.push_back(
+        {QStringLiteral("Г\x01"),
+         {{QStringLiteral("1.\x0b"),
+           QStringLiteral("a") + QChar(0x0b) + QStringLiteral("b") + QChar(0x1f)}}});
+    const QuestionSet read = readMoodleXml(writeMoodleXml(control), QStringLiteral("c"));
+    EXPECT_EQ(outline(read), std::vector<std::string>{"Г: ab"});
     EXPECT_EQ(questionName(12, QStringLiteral("Один два три четыре пять шесть семь восемь девять")),
               QStringLiteral("12. Один два три четыре пять шесть семь восемь…"));
 }

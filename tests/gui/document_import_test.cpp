@@ -1,5 +1,6 @@
 // The question import window reads Word, LibreOffice and RTF documents and
 // may take typed numbers off the lines it loads.
+#include "WorkingFolderSupport.h"
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
 #include "gui/app/AppWindows.h"
@@ -21,11 +22,7 @@ using namespace kv::gui;
 
 TEST(DocumentImportWindow, OpensADocumentAndLoadsItsParagraphsWithoutTypedNumbers)
 {
-    QTemporaryDir dir;
-    const QString oldCurrent = QDir::currentPath();
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Base")));
-    QDir::setCurrent(dir.path());
-    kv::base::createMissingBaseTables(dir.path());
+    kv::test::TemporaryWorkingFolder folder;
     {
         ScriptedMessages messages;
         auto windows = AppWindows::create();
@@ -56,5 +53,4 @@ TEST(DocumentImportWindow, OpensADocumentAndLoadsItsParagraphsWithoutTypedNumber
                                               "2 Набранный номер со скобкой", "2 Набранная буква",
                                               "2 Набранный маркер"}));
     t.close();
-    QDir::setCurrent(oldCurrent);
 }

@@ -1,4 +1,5 @@
 // "Импорт вопросов…" and "Экспорт вопросов…" in the "Файл" menu.
+#include "WorkingFolderSupport.h"
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
 #include "gui/app/AppWindows.h"
@@ -18,11 +19,8 @@ using namespace kv::gui;
 
 TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
 {
-    QTemporaryDir dir;
-    const QString oldCurrent = QDir::currentPath();
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Base")));
-    QDir::setCurrent(dir.path());
-    kv::base::createMissingBaseTables(dir.path());
+    kv::test::TemporaryWorkingFolder folder;
+    const QTemporaryDir &dir = folder.dir;
     {
         ScriptedMessages messages;
         auto windows = AppWindows::create();
@@ -72,5 +70,4 @@ TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
             QStringLiteral("$CATEGORY: $course$/top/История//Обществознание\n\n::1. В каком")))
             << gift.toStdString();
     }
-    QDir::setCurrent(oldCurrent);
 }

@@ -204,7 +204,9 @@ QString textToHtml(const QString &text)
             break;
         }
         default:
-            out.append(c);
+            // Other control characters have no place in HTML (nor in XML).
+            if (c.unicode() >= 0x20)
+                out.append(c);
         }
     }
     return out;

@@ -46,6 +46,17 @@ QString categoryPath(const QString &name)
     return QStringLiteral("$course$/top/") + escaped;
 }
 
+namespace {
+
+// The text without the control characters XML cannot hold.
+QString xmlSafe(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n'; });
+    return text;
+}
+
+} // namespace
+
 QByteArray writeMoodleXml(const QuestionSet &set)
 {
     QByteArray bytes;
@@ -74,7 +85,7 @@ QByteArray writeMoodleXml(const QuestionSet &set)
         xml.writeStartElement(QStringLiteral("question"));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("category"));
         xml.writeStartElement(QStringLiteral("category"));
-        xml.writeTextElement(QStringLiteral("text"), categoryPath(category.name));
+        xml.writeTextElement(QStringLiteral("text"), xmlSafe(categoryPath(category.name)));
         xml.writeEndElement();
         textElement(QStringLiteral("info"), QStringLiteral("html"), QString(), false);
         xml.writeEndElement();
@@ -82,7 +93,7 @@ QByteArray writeMoodleXml(const QuestionSet &set)
             xml.writeStartElement(QStringLiteral("question"));
             xml.writeAttribute(QStringLiteral("type"), QStringLiteral("essay"));
             xml.writeStartElement(QStringLiteral("name"));
-            xml.writeTextElement(QStringLiteral("text"), q.name);
+            xml.writeTextElement(QStringLiteral("text"), xmlSafe(q.name));
             xml.writeEndElement();
             textElement(QStringLiteral("questiontext"), QStringLiteral("html"), textToHtml(q.text),
                         true);

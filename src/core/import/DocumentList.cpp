@@ -320,19 +320,6 @@ QStringList readRtfParagraphs(const QByteArray &bytes, const QString &path)
     return paragraphs;
 }
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Не удаётся открыть файл %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        refuse(path, file.errorString());
-    return bytes;
-}
-
 QStringList readParagraphs(const QString &path, const QByteArray &bytes)
 {
     const DocumentKind expected = kindByExtension(path);
@@ -360,12 +347,12 @@ QStringList readParagraphs(const QString &path, const QByteArray &bytes)
 
 QStringList readDocumentParagraphs(const QString &path)
 {
-    return readParagraphs(path, readWhole(path));
+    return readParagraphs(path, readWholeFile(path));
 }
 
 QString readListFile(const QString &path)
 {
-    const QByteArray bytes = readWhole(path);
+    const QByteArray bytes = readWholeFile(path);
     if (kindByExtension(path) == DocumentKind::None &&
         kindByContent(bytes.left(8)) == DocumentKind::None)
         return decodeTextList(bytes);

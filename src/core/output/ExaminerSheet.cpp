@@ -1,7 +1,6 @@
 #include "ExaminerSheet.h"
 
 #include "TicketPdf.h"
-#include "core/app/ProjectInfo.h"
 #include "core/base/QuestionText.h"
 #include "core/basefile/BaseData.h"
 #include "platform/rtf/RtfPageSettings.h"
@@ -9,7 +8,6 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/SafeFile.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextCursor>
@@ -338,15 +336,8 @@ private:
 
 } // namespace
 
-void PaintExaminerSheetPdf(const ExaminerSheet &sheet, QByteArray &bytes)
+void PaintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer)
 {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setCreator(QString::fromUtf8(kv::app::kApplicationTitle));
-    writer.setTitle(QStringLiteral("Ведомость билетов"));
-    writer.setResolution(300);
-    writer.setPageLayout(TicketsPageLayout(kSheetPage));
     SheetPainter painter(writer);
     painter.heading(QStringLiteral("Ведомость билетов"));
     std::vector<std::vector<QStringList>> rows;
@@ -378,8 +369,10 @@ bool SaveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QSt
         return kv::text::saveFileSafely(path, ExaminerSheetCsv(sheet), error);
     if (format == SheetFormat::Pdf) {
         QByteArray bytes;
-        PaintExaminerSheetPdf(sheet, bytes);
-        return kv::text::saveFileSafely(path, bytes, error);
+        return WritePdf(
+                   QStringLiteral("Ведомость билетов"), TicketsPageLayout(kSheetPage),
+                   [&](QPdfWriter &writer) { PaintExaminerSheet(sheet, writer); }, bytes, error) &&
+               kv::text::saveFileSafely(path, bytes, error);
     }
     QTextDocument document;
     LayOutExaminerSheet(sheet, document);

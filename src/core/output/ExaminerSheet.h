@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class QPdfWriter;
 class QTextDocument;
 
 namespace kv::basefile {
@@ -56,9 +57,9 @@ void LayOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document);
 // usage table (a header row, then a row per question).
 QByteArray ExaminerSheetCsv(const ExaminerSheet &sheet);
 
-// The sheet as PDF: both tables drawn page by page on A4 with 2 cm margins,
-// the header row repeated on every page, the text selectable.
-void PaintExaminerSheetPdf(const ExaminerSheet &sheet, QByteArray &bytes);
+// Draws the sheet on the pages of `writer`: both tables page by page, the
+// header row repeated on every page, the text selectable.
+void PaintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer);
 
 enum class SheetFormat { Rtf, Pdf, Csv };
 

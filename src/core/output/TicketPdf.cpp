@@ -36,24 +36,32 @@ QPageLayout TicketsPageLayout(const std::string &pageSettings)
                        QPageLayout::Portrait, margins, QPageLayout::Point);
 }
 
+bool WritePdf(const QString &title, const QPageLayout &page,
+              const std::function<void(QPdfWriter &)> &paint, QByteArray &bytes, QString *error)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setCreator(QString::fromUtf8(kv::app::kApplicationTitle));
+    writer.setTitle(title);
+    writer.setResolution(600);
+    if (!writer.setPageLayout(page)) {
+        if (error)
+            *error = QStringLiteral("неверный размер страницы");
+        return false;
+    }
+    paint(writer);
+    return true;
+}
+
 bool SaveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error)
 {
     QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setCreator(QString::fromUtf8(kv::app::kApplicationTitle));
-        writer.setTitle(QStringLiteral("Билеты"));
-        writer.setResolution(600);
-        if (!writer.setPageLayout(TicketsPageLayout(pageSettings))) {
-            if (error)
-                *error = QStringLiteral("неверный размер страницы");
-            return false;
-        }
-        PrintTickets(document, writer);
-    }
+    if (!WritePdf(
+            QStringLiteral("Билеты"), TicketsPageLayout(pageSettings),
+            [&](QPdfWriter &writer) { PrintTickets(document, writer); }, bytes, error))
+        return false;
     return kv::text::saveFileSafely(path, bytes, error);
 }
 

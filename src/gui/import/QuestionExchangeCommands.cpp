@@ -6,8 +6,10 @@
 #include "core/exchange/GiftFormat.h"
 #include "core/exchange/MoodleXml.h"
 #include "core/exchange/QuestionSet.h"
+#include "core/import/TextList.h"
 #include "gui/MessageService.h"
 #include "gui/base/ViewsSetAside.h"
+#include "gui/import/ListImportWindow.h"
 #include "platform/store/Table.h"
 #include "platform/text/SafeFile.h"
 
@@ -55,12 +57,7 @@ void TForm1::ImportQuestionsActionClick()
         return;
     kv::exchange::QuestionSet set;
     const bool read = runGuarded([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Не удаётся открыть файл %1: %2")
-                                         .arg(path, file.errorString())
-                                         .toStdString());
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = kv::import::readWholeFile(path);
         set = looksLikeXml(bytes) ? kv::exchange::readMoodleXml(bytes, path)
                                   : kv::exchange::readGift(bytes, path);
     });
@@ -77,7 +74,8 @@ void TForm1::ImportQuestionsActionClick()
         return;
     kv::exchange::ExchangeImportResult result;
     const bool added = runGuarded([&] {
-        WaitCursor busy;
+        ImportWorkGuard groupsGuard(Table2);
+        ImportWorkGuard questionsGuard(Table1);
         result = kv::exchange::addToBase(Table2, Table1, set);
     });
     if (!added)
