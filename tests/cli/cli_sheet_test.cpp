@@ -1,6 +1,7 @@
 // sheet: the examiner's sheet as CSV, RTF and PDF.
 #include "CliTestSupport.h"
 #include "common/ExternalTools.h"
+#include "core/output/ExaminerSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +58,36 @@ TEST(CliSheet, CsvRtfAndPdfOfTheStoredTickets)
     EXPECT_TRUE(text.contains(QStringLiteral("Ведомость билетов")));
     EXPECT_TRUE(text.contains(QStringLiteral("Использование вопросов")));
     EXPECT_TRUE(text.contains(QStringLiteral("Четвёртый")));
+}
+
+// A sheet over many pages: every page of a table starts with its header row.
+TEST(CliSheet, PdfRepeatsTheHeaderRowOnEveryPage)
+{
+    if (kv::test::findProgram(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    kv::output::ExaminerSheet sheet;
+    for (int t = 1; t <= 150; ++t) {
+        kv::output::SheetTicket ticket{t, {}};
+        for (int k = 0; k < 3; ++k)
+            ticket.questions.push_back({t * 3 + k, k + 1, QStringLiteral("Вопрос %1").arg(t)});
+        sheet.tickets.push_back(ticket);
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("many.pdf");
+    QString error;
+    ASSERT_TRUE(kv::output::SaveExaminerSheet(sheet, kv::output::SheetFormat::Pdf, pdf, &error))
+        << error.toStdString();
+    QProcess p;
+    p.start(kv::test::findProgram(QStringLiteral("pdftotext")),
+            {QStringLiteral("-layout"), pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_GE(pages.size(), 3);
+    for (const QString &page : pages)
+        EXPECT_TRUE(page.contains(QStringLiteral("Билет")) &&
+                    page.contains(QStringLiteral("Группа")))
+            << page.left(300).toStdString();
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Вопрос 150")));
 }
