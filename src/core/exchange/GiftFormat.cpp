@@ -90,11 +90,7 @@ QString showEscapes(QString text)
 
 [[noreturn]] void refuse(const QString &fileName, int line, const QString &why)
 {
-    throw std::runtime_error(QStringLiteral("Ошибка в файле GIFT %1, строка %2: %3")
-                                 .arg(fileName)
-                                 .arg(line)
-                                 .arg(why)
-                                 .toStdString());
+    refuseFile(QStringLiteral("GIFT"), fileName, line, why);
 }
 
 // A question's text in its format ("[html]" ... at its start) as plain text.

@@ -122,11 +122,7 @@ namespace {
 
 [[noreturn]] void refuse(const QString &fileName, qint64 line, const QString &why)
 {
-    throw std::runtime_error(QStringLiteral("Файл %1 не является файлом Moodle XML: строка %2: %3")
-                                 .arg(fileName)
-                                 .arg(line)
-                                 .arg(why)
-                                 .toStdString());
+    refuseFile(QStringLiteral("Moodle XML"), fileName, line, why);
 }
 
 // A question text in its format as plain text.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace kv::exchange {
 
@@ -18,6 +19,15 @@ int QuestionSet::questionCount() const
     for (const ExchangeCategory &c : categories)
         n += int(c.questions.size());
     return n;
+}
+
+void refuseFile(const QString &format, const QString &fileName, qint64 line, const QString &why)
+{
+    throw std::runtime_error(QStringLiteral("Ошибка в файле %1 %2, строка %3: %4")
+                                 .arg(format, fileName)
+                                 .arg(line)
+                                 .arg(why)
+                                 .toStdString());
 }
 
 QString questionName(long long number, const QString &text)

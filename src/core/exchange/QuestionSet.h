@@ -39,6 +39,11 @@ struct QuestionSet
     int questionCount() const;
 };
 
+// Throws std::runtime_error with "Ошибка в файле <format> <fileName>,
+// строка <line>: <why>".
+[[noreturn]] void refuseFile(const QString &format, const QString &fileName, qint64 line,
+                             const QString &why);
+
 // The base as categories: every group of the groups table and every group a
 // question names, by number; named by its group name, "Группа N" when that
 // is blank. Questions in order of their running number, each named by its

@@ -128,6 +128,11 @@ bool ListImportWindow::takeLines(std::vector<std::string> &lines)
 {
     QString lost;
     lines = kv::import::linesOf(Memo1->toPlainText(), &lost);
+    return confirmLostCharacters(lost, this);
+}
+
+bool confirmLostCharacters(const QString &lost, QWidget *parent)
+{
     if (lost.isEmpty())
         return true;
     return MessageService::confirm(
@@ -135,7 +140,7 @@ bool ListImportWindow::takeLines(std::vector<std::string> &lines)
         QStringLiteral("Символы «%1» нельзя сохранить в базе (кодировка Windows-1251): "
                        "они будут заменены на «?».\nПродолжить загрузку?")
             .arg(lost),
-        this);
+        parent);
 }
 
 ImportWorkGuard::ImportWorkGuard(kv::store::Table &table)

@@ -63,14 +63,7 @@ void TForm1::ImportQuestionsActionClick()
     });
     if (!read)
         return;
-    const QString lost = kv::exchange::unconvertibleCharacters(set);
-    if (!lost.isEmpty() &&
-        !MessageService::confirm(
-            QStringLiteral("ВНИМАНИЕ"),
-            QStringLiteral("Символы «%1» нельзя сохранить в базе (кодировка Windows-1251): "
-                           "они будут заменены на «?».\nПродолжить загрузку?")
-                .arg(lost),
-            this))
+    if (!confirmLostCharacters(kv::exchange::unconvertibleCharacters(set), this))
         return;
     kv::exchange::ExchangeImportResult result;
     const bool added = runGuarded([&] {
