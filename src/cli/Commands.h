@@ -41,5 +41,8 @@ int runSimilar(Context &);
 int runLoadBase(Context &);
 int runSaveBase(Context &);
 int runLayout(Context &);
+int runExport(Context &);
+int runImport(Context &);
+int runSheet(Context &);
 
 } // namespace kv::cli

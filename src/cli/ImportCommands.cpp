@@ -1,9 +1,11 @@
-// import-questions FILE [--group N] and import-groups FILE: the text imports
-// of the import windows, with "Присвоить группу №" as --group.
+// import-questions FILE [--group N] [--strip-numbers] and import-groups FILE:
+// the list imports of the import windows, with "Присвоить группу №" as
+// --group. A list is a text file or a document (.docx, .odt, .rtf).
 #include "Args.h"
 #include "Commands.h"
 
 #include "core/base/BaseTables.h"
+#include "core/import/DocumentList.h"
 #include "core/import/Imports.h"
 #include "core/import/TextList.h"
 #include "platform/store/Table.h"
@@ -13,11 +15,13 @@
 namespace kv::cli {
 namespace {
 
-std::vector<std::string> readLines(const std::string &file)
+std::vector<std::string> readLines(const std::string &file, bool stripNumbers = false)
 {
     QString bad;
-    auto lines =
-        kv::import::linesOf(kv::import::readTextListFile(QString::fromStdString(file)), &bad);
+    QString text = kv::import::readListFile(QString::fromStdString(file));
+    if (stripNumbers)
+        text = kv::import::stripTypedNumbers(text);
+    auto lines = kv::import::linesOf(text, &bad);
     if (!bad.isEmpty())
         throw std::runtime_error("В файле " + file +
                                  " есть символы, которые нельзя сохранить в базе (Windows-1251): " +
@@ -36,14 +40,14 @@ std::string singleFile(const Args &args)
 
 int runImportQuestions(Context &context)
 {
-    const Args args(context.args, {}, {"--group"});
+    const Args args(context.args, {"--strip-numbers"}, {"--group"});
     const std::string file = singleFile(args);
     kv::import::QuestionImportOptions options;
     if (const auto group = args.number("--group")) {
         options.assignGroup = true;
         options.groupText = std::to_string(*group);
     }
-    const auto lines = readLines(file);
+    const auto lines = readLines(file, args.has("--strip-numbers"));
     kv::store::Table questions;
     questions.setFileName(kv::base::kQuestionsFile);
     questions.open();

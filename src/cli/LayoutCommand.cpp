@@ -1,5 +1,6 @@
 // layout: the tickets as text, plainly or through a template, as the
-// "Печать билетов" tab lays them out; saved as RTF or printed as plain text.
+// "Печать билетов" tab lays them out; saved as RTF or PDF or printed as plain
+// text.
 #include "Args.h"
 #include "Commands.h"
 #include "Progress.h"
@@ -8,6 +9,7 @@
 #include "core/base/GroupLookup.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "core/output/TicketPdf.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 
@@ -19,12 +21,13 @@ namespace kv::cli {
 int runLayout(Context &context)
 {
     const Args args(context.args, {"--group-numbers", "--question-numbers", "--text"},
-                    {"--template", "--indent", "--rtf"});
+                    {"--template", "--indent", "--rtf", "--pdf"});
     if (!args.positional().empty())
         throw UsageError("лишний аргумент " + args.positional()[0]);
     const auto rtf = args.value("--rtf");
-    if (rtf.has_value() == args.has("--text"))
-        throw UsageError("нужен ровно один из ключей --rtf ФАЙЛ и --text");
+    const auto pdf = args.value("--pdf");
+    if (int(rtf.has_value()) + int(pdf.has_value()) + int(args.has("--text")) != 1)
+        throw UsageError("нужен ровно один из ключей --rtf ФАЙЛ, --pdf ФАЙЛ и --text");
     kv::output::LayoutOptions options;
     options.groupNumbers = args.has("--group-numbers");
     options.runningNumbers = args.has("--question-numbers");
@@ -34,6 +37,11 @@ int runLayout(Context &context)
     if (const auto name = args.value("--template")) {
         options.useTemplate = true;
         options.templateName = kv::text::toCp1251(QString::fromStdString(*name));
+    }
+    // A PDF is printed as the window's area shows the document: lengths in
+    // screen units. RTF and text keep points (the same bytes as always).
+    if (pdf) {
+        options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
     }
 
     kv::store::Table tickets;
@@ -70,9 +78,11 @@ int runLayout(Context &context)
         return kExitOk;
     }
     QString error;
-    const QString path = QString::fromStdString(*rtf);
-    if (!kv::output::SaveTicketsRtf(document, result.pageSettings.value_or(std::string()), path,
-                                    &error)) {
+    const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
+    const std::string pageSettings = result.pageSettings.value_or(std::string());
+    const bool saved = rtf ? kv::output::SaveTicketsRtf(document, pageSettings, path, &error)
+                           : kv::output::SaveTicketsPdf(document, pageSettings, path, &error);
+    if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()
                     << ": " << error.toStdString() << '\n';
         return kExitFailed;

@@ -1,6 +1,7 @@
 // The question and group-name import windows and the group chooser, driven
 // as a user drives them in a temporary working folder with the base tables.
 #include "core/base/BaseTables.h"
+#include "core/import/DocumentList.h"
 #include "gui/MessageService.h"
 #include "gui/app/AppWindows.h"
 #include "gui/app/MainWindow.h"
@@ -601,7 +602,7 @@ TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
     const FileDialogRequest open = MessageService::fileDialogs()[0];
     EXPECT_TRUE(open.title.isEmpty());
     EXPECT_EQ(QDir(open.folder), QDir(here("Base")));
-    EXPECT_EQ(open.filter, "Текстовые (*.txt )|*.txt|Все (*.*)|*.*");
+    EXPECT_EQ(open.filter, kv::import::listFileDialogFilter());
     EXPECT_EQ(open.defaultSuffix, "txt");
 
     // Cancelled, or a file that cannot be read: the list stays.

@@ -163,6 +163,8 @@ TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
     check(form.N1_Pack, "&Файл",
           {{"N2_LoadB", "Загрузить вопросы...", ""},
            {"N5_LoadG", "Загрузить названия групп...", ""},
+           {"ImportQuestionsAction", "Импорт вопросов…", ""},
+           {"ExportQuestionsAction", "Экспорт вопросов…", ""},
            {"N5", "-", ""},
            {"N6_Pack", "Упаковать базы", ""},
            {"N3", "-", ""},

@@ -272,3 +272,57 @@ TEST_F(PrintTabTest, PrintingToPdfProducesThePages)
 }
 
 } // namespace
+
+TEST_F(PrintTabTest, SavesThePdfWithTheTemplatePageAndReportsAFailure)
+{
+    writeTemplate(QStringLiteral("a5.rtf"),
+                  "{\\rtf1\\ansi\\paperw8391\\paperh11906\\margl1134\\gutter0 "
+                  "\\pard #NBILETA#T%NBILETA%\\par\\pard #NVOPROSA#%VOPRMEMO%\\par}");
+    auto form = shownForm();
+    generateAndView(*form);
+    form->ComboBoxSh->setEditText(QStringLiteral("a5.rtf"));
+    form->CheckBoxSh->setChecked(true);
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    EXPECT_EQ(form->SavePdfButton->text(), QStringLiteral("Сохранить PDF…"));
+
+    MessageService::clearShown();
+    MessageService::queueFileName(dir.filePath(QStringLiteral("билеты")));
+    QTest::mouseClick(form->SavePdfButton, Qt::LeftButton);
+    const FileDialogRequest request = MessageService::fileDialogs().constLast();
+    EXPECT_EQ(request.filter, QStringLiteral("Документ PDF (*.pdf )|*.pdf"));
+    EXPECT_EQ(request.defaultSuffix, QStringLiteral("pdf"));
+    const QByteArray pdf = readFile(dir.filePath(QStringLiteral("билеты.pdf")));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // The page is the template's: 8391 x 11906 twips = 420 x 595 points.
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 419.") || pdf.contains("/MediaBox [0 0 420"))
+        << pdf.left(2000).toStdString();
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    // A folder that does not exist: the reason is shown, nothing is written.
+    MessageService::queueFileName(dir.filePath(QStringLiteral("нет/билеты.pdf")));
+    QTest::mouseClick(form->SavePdfButton, Qt::LeftButton);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
+    EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("билеты.pdf")));
+}
+
+TEST_F(PrintTabTest, SheetButtonSavesTheChosenFormat)
+{
+    auto form = shownForm();
+    generateAndView(*form);
+    EXPECT_EQ(form->SheetButton->text(), QStringLiteral("Ведомость билетов…"));
+    MessageService::clearShown();
+    MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость.csv")));
+    QTest::mouseClick(form->SheetButton, Qt::LeftButton);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("ведомость.csv"))));
+    EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билетов\r\n")));
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 + 1 + 1 + 6);
+
+    MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость")));
+    QTest::mouseClick(form->SheetButton, Qt::LeftButton);
+    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("ведомость.rtf"))).startsWith("{\\rtf1"));
+    EXPECT_EQ(MessageService::fileDialogs().constLast().filter,
+              QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"
+                             "Таблица CSV (*.csv )|*.csv"));
+}

@@ -126,3 +126,17 @@ TEST(CopyRange, TemplateLinesFromRealFile)
 }
 
 } // namespace
+
+TEST(PageGeometry, ReadsPaperAndMarginsAndSkipsLongerWords)
+{
+    const kv::rtf::PageGeometry g = kv::rtf::pageGeometry(
+        "\\paperw11906\\paperh16838\\marglsxn5\\margl1701\\margr850\\margt-5\\margb1134");
+    EXPECT_EQ(g.paperWidth, 11906);
+    EXPECT_EQ(g.paperHeight, 16838);
+    EXPECT_EQ(g.marginLeft, 1701); // not the section's \marglsxn
+    EXPECT_EQ(g.marginRight, 850);
+    EXPECT_EQ(g.marginTop, std::nullopt); // negative
+    EXPECT_EQ(g.marginBottom, 1134);
+    const kv::rtf::PageGeometry none = kv::rtf::pageGeometry("");
+    EXPECT_FALSE(none.paperWidth || none.marginLeft);
+}

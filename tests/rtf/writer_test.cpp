@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -246,3 +247,38 @@ TEST(RtfWriter, IndependentReaderGetsTheWholeText)
 }
 
 } // namespace
+
+TEST(RtfWriterTables, RowsAndCellsWithBordersAndTheTextAround)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("До"));
+    c.insertBlock();
+    QTextTableFormat format;
+    format.setHeaderRowCount(1);
+    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 25),
+                                      QTextLength(QTextLength::PercentageLength, 75)});
+    QTextTable *table = c.insertTable(2, 2, format);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("А"));
+    QTextCursor cell = table->cellAt(1, 1).firstCursorPosition();
+    cell.insertText(QStringLiteral("в1"));
+    cell.insertBlock();
+    cell.insertText(QStringLiteral("в2"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("После"));
+
+    const QByteArray rtf = kv::rtf::writeRtf(doc);
+    EXPECT_EQ(rtf.count("\\trowd"), 2);
+    EXPECT_EQ(rtf.count("\\trhdr"), 1);
+    EXPECT_EQ(rtf.count("\\cell\n"), 4);
+    EXPECT_EQ(rtf.count("\\row"), 2);
+    EXPECT_TRUE(rtf.contains("\\cellx2410") && rtf.contains("\\cellx9638"));
+    EXPECT_TRUE(rtf.contains("\\'e21}\\par \\pard\\intbl")) << rtf.constData();
+
+    // Read back, each row is one paragraph of cells parted by tabs.
+    QTextDocument back;
+    kv::rtf::RtfReader reader;
+    ASSERT_TRUE(reader.read(rtf, &back));
+    // (The cursor left an empty paragraph before the table.)
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("До\n\nА\n\tв1\nв2\nПосле")) << rtf.constData();
+}

@@ -1,5 +1,6 @@
 // Holding tables alone, finding them by name, emptying and packing.
 #include "StoreTestSupport.h"
+#include "common/ExternalTools.h"
 
 #include "common/ExternalTools.h"
 

@@ -58,6 +58,11 @@ QByteArray encodeTextList(const QString &text, QString *unconvertible)
 
 QString readTextListFile(const QString &path)
 {
+    return decodeTextList(readWholeFile(path));
+}
+
+QByteArray readWholeFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Не удаётся открыть файл %1: %2")
@@ -68,7 +73,7 @@ QString readTextListFile(const QString &path)
         throw std::runtime_error(QStringLiteral("Не удаётся прочитать файл %1: %2")
                                      .arg(path, file.errorString())
                                      .toStdString());
-    return decodeTextList(bytes);
+    return bytes;
 }
 
 void writeTextListFile(const QString &path, const QString &text)

@@ -23,6 +23,7 @@ std::vector<std::string> linesOf(const QString &text, QString *unconvertible = n
 QByteArray encodeTextList(const QString &text, QString *unconvertible = nullptr);
 
 // Throw std::runtime_error with a Russian message naming the file.
+QByteArray readWholeFile(const QString &path);
 QString readTextListFile(const QString &path);
 void writeTextListFile(const QString &path, const QString &text);
 

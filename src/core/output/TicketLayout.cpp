@@ -301,8 +301,9 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
         } else if (const auto path = TemplatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
             QTextDocument templateDocument;
-            kv::rtf::RtfReader reader;
-            reader.setUnitsPerPoint(options.unitsPerPoint);
+            kv::rtf::RtfReadOptions readOptions;
+            readOptions.unitsPerPoint = options.unitsPerPoint;
+            kv::rtf::RtfReader reader(readOptions);
             if (!reader.readFile(*path, &templateDocument))
                 throw std::runtime_error(reader.errorString().toStdString());
             QFile file(*path);

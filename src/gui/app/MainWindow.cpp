@@ -276,6 +276,10 @@ void TForm1::buildMenu()
     N1_Pack = named(menuBar()->addMenu(u("&Файл")), "N1_Pack");
     N2_LoadB = item(N1_Pack, "N2_LoadB", "Загрузить вопросы...", &TForm1::N2_LoadBClick);
     N5_LoadG = item(N1_Pack, "N5_LoadG", "Загрузить названия групп...", &TForm1::N5_LoadGClick);
+    ImportQuestionsAction = item(N1_Pack, "ImportQuestionsAction", "Импорт вопросов…",
+                                 &TForm1::ImportQuestionsActionClick);
+    ExportQuestionsAction = item(N1_Pack, "ExportQuestionsAction", "Экспорт вопросов…",
+                                 &TForm1::ExportQuestionsActionClick);
     N5 = separator(N1_Pack, "N5");
     N6_Pack = item(N1_Pack, "N6_Pack", "Упаковать базы", &TForm1::N6_PackClick);
     N3 = separator(N1_Pack, "N3");
@@ -749,6 +753,12 @@ QWidget *TForm1::buildPrintTab()
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
     buttons->addWidget(Button4);
+    SavePdfButton = named(new QPushButton(u("Сохранить PDF…"), page), "SavePdfButton");
+    connect(SavePdfButton, &QPushButton::clicked, this, &TForm1::SavePdfButtonClick);
+    buttons->addWidget(SavePdfButton);
+    SheetButton = named(new QPushButton(u("Ведомость билетов…"), page), "SheetButton");
+    connect(SheetButton, &QPushButton::clicked, this, &TForm1::SheetButtonClick);
+    buttons->addWidget(SheetButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     return page;

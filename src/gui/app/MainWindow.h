@@ -111,6 +111,8 @@ public:
     QMenu *N1_Pack = nullptr, *N4 = nullptr, *N2 = nullptr;
     QAction *N2_LoadB = nullptr, *N5_LoadG = nullptr, *N5 = nullptr, *N6_Pack = nullptr,
             *N3 = nullptr, *N6 = nullptr, *N7 = nullptr, *N1 = nullptr, *N4_Exit = nullptr;
+    // "Импорт вопросов…" and "Экспорт вопросов…": Moodle XML and GIFT.
+    QAction *ImportQuestionsAction = nullptr, *ExportQuestionsAction = nullptr;
     QAction *N5_PDel = nullptr, *N7_PerPriDel = nullptr, *N11 = nullptr, *N12 = nullptr;
     QAction *N8 = nullptr, *N13 = nullptr, *N9 = nullptr, *N10 = nullptr;
 
@@ -157,6 +159,8 @@ public:
     QCheckBox *CheckBox5 = nullptr, *CheckBox4 = nullptr, *CheckBoxSh = nullptr;
     kv::widgets::DropDownComboBox *ComboBoxSh = nullptr;
     QPushButton *Button3 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *Button4 = nullptr;
+    QPushButton *SavePdfButton = nullptr; // "Сохранить PDF…"
+    QPushButton *SheetButton = nullptr;   // "Ведомость билетов…"
 
     // The editor locks of the "Вопросы" and "Группы" tabs.
     void SetQuestionEditorsEditable(bool editable);
@@ -183,6 +187,10 @@ public slots:
     // Menu.
     void N2_LoadBClick();
     void N5_LoadGClick();
+    // Questions from a Moodle XML or GIFT file, each category a new group.
+    void ImportQuestionsActionClick();
+    // The questions of the base as a Moodle XML or GIFT file.
+    void ExportQuestionsActionClick();
     void N6_PackClick();
     void N6Click();
     void N7Click();
@@ -217,6 +225,10 @@ public slots:
     void BitBtn2Click();
     void BitBtn3Click();
     void Button4Click();
+    // Saves the output area as PDF with the page of the template last used.
+    void SavePdfButtonClick();
+    // Saves the examiner's sheet of the stored tickets as RTF, PDF or CSV.
+    void SheetButtonClick();
     void ComboBoxShDropDown();
     void TrackBar1Change();
 

@@ -1,5 +1,6 @@
 #include "ListImportWindow.h"
 
+#include "core/import/DocumentList.h"
 #include "core/import/TextList.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
@@ -101,7 +102,7 @@ void ListImportWindow::N1_OpenClick()
     if (path.isEmpty())
         return;
     runGuarded([&] {
-        const QString text = kv::import::readTextListFile(path);
+        const QString text = kv::import::readListFile(path);
         Memo1->setPlainText(text);
     });
 }
@@ -129,6 +130,11 @@ bool ListImportWindow::takeLines(std::vector<std::string> &lines)
 {
     QString lost;
     lines = kv::import::linesOf(Memo1->toPlainText(), &lost);
+    return confirmLostCharacters(lost, this);
+}
+
+bool confirmLostCharacters(const QString &lost, QWidget *parent)
+{
     if (lost.isEmpty())
         return true;
     return MessageService::confirm(
@@ -136,7 +142,7 @@ bool ListImportWindow::takeLines(std::vector<std::string> &lines)
         QStringLiteral("Символы «%1» нельзя сохранить в базе (кодировка Windows-1251): "
                        "они будут заменены на «?».\nПродолжить загрузку?")
             .arg(lost),
-        this);
+        parent);
 }
 
 ImportWorkGuard::ImportWorkGuard(kv::store::Table &table)

@@ -80,6 +80,10 @@ private:
     QVBoxLayout *m_body = nullptr;
 };
 
+// Names the characters `lost` that Windows-1251 cannot hold before they go
+// into the base as '?': true when the user goes on (or nothing is lost).
+bool confirmLostCharacters(const QString &lost, QWidget *parent);
+
 // While alive: the hourglass cursor, and the list grids over `table`
 // detached; both are restored however the work ends.
 class ImportWorkGuard

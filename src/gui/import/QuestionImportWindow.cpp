@@ -1,5 +1,6 @@
 #include "QuestionImportWindow.h"
 
+#include "core/import/DocumentList.h"
 #include "core/import/Imports.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
@@ -54,7 +55,13 @@ TForm2::TForm2(QWidget *parent)
     BitBtn1->setAutoDefault(false);
     BitBtn1->setEnabled(false);
     row->addWidget(BitBtn1);
+    row->addSpacing(24);
+    StripNumbersBox = new QCheckBox(QStringLiteral("убрать номера в начале строк"), GroupBox1);
+    StripNumbersBox->setObjectName(QStringLiteral("StripNumbersBox"));
+    row->addWidget(StripNumbersBox);
     row->addStretch(1);
+    // Questions also come from Word, LibreOffice and RTF documents.
+    OpenDialog1.filter = kv::import::listFileDialogFilter();
 
     body()->addWidget(GroupBox1);
     finishLayout();
@@ -88,6 +95,9 @@ void TForm2::N3_ZagrClick()
     std::vector<std::string> lines;
     if (!takeLines(lines))
         return;
+    if (StripNumbersBox->isChecked())
+        for (std::string &line : lines)
+            line = kv::text::toCp1251(kv::import::stripTypedNumber(kv::text::fromCp1251(line)));
     kv::import::QuestionImportOptions options;
     options.assignGroup = CheckBox1->isChecked();
     if (options.assignGroup && isBlank(Edit1))

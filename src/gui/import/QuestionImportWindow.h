@@ -25,6 +25,9 @@ public:
     QCheckBox *CheckBox1 = nullptr; // "Присвоить группу №"
     QLineEdit *Edit1 = nullptr;     // the group number while CheckBox1 is ticked
     QPushButton *BitBtn1 = nullptr; // opens the group chooser
+    // "убрать номера в начале строк": typed numbering ("1.", "а)", "•") is
+    // taken off the lines when they are loaded.
+    QCheckBox *StripNumbersBox = nullptr;
 
 public slots:
     // Appends one question per non-blank line; a blank line (codes 0..32

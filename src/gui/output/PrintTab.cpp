@@ -37,7 +37,7 @@ void TForm1::setUpPrintTab()
 
 void TForm1::setOutputCommandsEnabled(bool enabled)
 {
-    for (QPushButton *b : {Button3, BitBtn4, BitBtn2, BitBtn3, Button4})
+    for (QPushButton *b : {Button3, BitBtn4, BitBtn2, BitBtn3, Button4, SavePdfButton, SheetButton})
         b->setEnabled(enabled);
 }
 

@@ -15,6 +15,7 @@ enum class Word {
     ColorTable,
     Info,
     Title,
+    ListNumberText, // the number of an automatic list item, as shown
     // Document and font settings.
     Rtf,
     Ansi,

@@ -29,4 +29,37 @@ QByteArray insertPageSettings(const QByteArray &rtf, std::string_view settings)
     return out;
 }
 
+PageGeometry pageGeometry(std::string_view settings)
+{
+    // The value of the first "\<word>N" whose word is not longer (\margl
+    // is not \marglsxn).
+    const auto value = [&](std::string_view word) -> std::optional<int> {
+        for (std::size_t at = settings.find(word); at != std::string_view::npos;
+             at = settings.find(word, at + 1)) {
+            std::size_t i = at + word.size();
+            if (i < settings.size() && settings[i] == '-')
+                ++i;
+            const std::size_t digits = i;
+            long long n = 0;
+            while (i < settings.size() && settings[i] >= '0' && settings[i] <= '9' &&
+                   i - digits < 9)
+                n = n * 10 + (settings[i++] - '0');
+            if (i == digits)
+                continue; // a longer word
+            if (settings[at + word.size()] == '-' || n <= 0)
+                return std::nullopt;
+            return int(n);
+        }
+        return std::nullopt;
+    };
+    PageGeometry g;
+    g.paperWidth = value("\\paperw");
+    g.paperHeight = value("\\paperh");
+    g.marginLeft = value("\\margl");
+    g.marginRight = value("\\margr");
+    g.marginTop = value("\\margt");
+    g.marginBottom = value("\\margb");
+    return g;
+}
+
 } // namespace kv::rtf

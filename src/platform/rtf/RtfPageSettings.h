@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,15 @@ std::string templatePageSettings(std::string_view rtf);
 // first six bytes ("{\rtf1"). Settings made only of bytes 0..32 are not
 // inserted; otherwise they go in unchanged.
 QByteArray insertPageSettings(const QByteArray &rtf, std::string_view settings);
+
+// The paper size and margins that page-setup keywords give, in twips (1/20
+// point): \paperw, \paperh, \margl, \margr, \margt, \margb. A keyword
+// that is missing (or not a positive number) leaves its value empty.
+struct PageGeometry
+{
+    std::optional<int> paperWidth, paperHeight;
+    std::optional<int> marginLeft, marginRight, marginTop, marginBottom;
+};
+PageGeometry pageGeometry(std::string_view settings);
 
 } // namespace kv::rtf

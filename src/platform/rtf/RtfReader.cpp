@@ -103,8 +103,8 @@ private:
 class Parser
 {
 public:
-    Parser(std::string_view input, QTextCursor &cursor, double unitsPerPoint)
-        : m_tokens(input), m_out(cursor), m_unitsPerTwip(unitsPerPoint / 20.0)
+    Parser(std::string_view input, QTextCursor &cursor, const RtfReadOptions &options)
+        : m_tokens(input), m_out(cursor), m_options(options)
     {
     }
 
@@ -134,10 +134,15 @@ private:
     void finish();
     QTextCharFormat charFormat(const CharState &chr) const;
     QTextBlockFormat blockFormat(const ParaState &para) const;
+    // Layout units of the document per twip.
+    double unitsPerTwip() const
+    {
+        return (m_options.unitsPerPoint > 0 ? m_options.unitsPerPoint : 1.0) / 20.0;
+    }
 
     RtfTokenizer m_tokens;
     CursorOutput m_out;
-    double m_unitsPerTwip; // layout units per twip
+    RtfReadOptions m_options;
     std::vector<GroupState> m_stack;
     std::size_t m_errorPosition = 0;
     bool m_repaired = false;
@@ -165,6 +170,7 @@ private:
     QString m_text;               // decoded text not yet written
     CharState m_textState;        // the format of m_text
     int m_pendingCells = 0;       // cell separators to write before the next text
+    bool m_cellJustEnded = false; // a cell ended its paragraph, and nothing came since
     bool m_pageBreakNext = false;
 };
 
@@ -328,6 +334,12 @@ void Parser::handleWord(const Token &token)
         flushBytes();
         st.destination = Destination::Info;
         return;
+    case Word::ListNumberText:
+        if (!m_options.listNumbers) {
+            flushBytes();
+            st.destination = Destination::Skip;
+        }
+        return;
     case Word::ColorTable:
         flushBytes();
         st.destination = Destination::ColorTable;
@@ -420,9 +432,14 @@ void Parser::handleWord(const Token &token)
         break;
     case Word::Par:
     case Word::Sect:
+        endParagraph();
+        break;
     case Word::Row:
     case Word::NestRow:
-        endParagraph();
+        // With cells as paragraphs the last cell has ended the row's text.
+        if (!(m_options.cellsAsParagraphs && m_cellJustEnded && !m_out.blockHasText() &&
+              m_text.isEmpty() && m_bytes.empty()))
+            endParagraph();
         break;
     case Word::Page:
         flushBytes();
@@ -439,6 +456,11 @@ void Parser::handleWord(const Token &token)
         break;
     case Word::Cell:
     case Word::NestCell:
+        if (m_options.cellsAsParagraphs) {
+            endParagraph();
+            m_cellJustEnded = true;
+            return;
+        }
         flushBytes();
         ++m_pendingCells;
         break;
@@ -773,6 +795,7 @@ void Parser::addText(const QString &text)
         m_pendingCells = 0;
     }
     m_text.append(clean);
+    m_cellJustEnded = false;
 }
 
 void Parser::flushText()
@@ -843,15 +866,15 @@ QTextBlockFormat Parser::blockFormat(const ParaState &para) const
         f.setAlignment(para.alignment);
     // Twips to layout units.
     if (para.leftTwips)
-        f.setLeftMargin(para.leftTwips * m_unitsPerTwip);
+        f.setLeftMargin(para.leftTwips * unitsPerTwip());
     if (para.firstTwips)
-        f.setTextIndent(para.firstTwips * m_unitsPerTwip);
+        f.setTextIndent(para.firstTwips * unitsPerTwip());
     if (para.rightTwips)
-        f.setRightMargin(para.rightTwips * m_unitsPerTwip);
+        f.setRightMargin(para.rightTwips * unitsPerTwip());
     if (para.beforeTwips)
-        f.setTopMargin(para.beforeTwips * m_unitsPerTwip);
+        f.setTopMargin(para.beforeTwips * unitsPerTwip());
     if (para.afterTwips)
-        f.setBottomMargin(para.afterTwips * m_unitsPerTwip);
+        f.setBottomMargin(para.afterTwips * unitsPerTwip());
     if (para.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     return f;
@@ -890,7 +913,7 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
         offset = 3;
     while (offset < input.size() && static_cast<unsigned char>(input[offset]) <= ' ')
         ++offset;
-    Parser parser(input.substr(offset), cursor, m_unitsPerPoint);
+    Parser parser(input.substr(offset), cursor, m_options);
     m_error = parser.run();
     m_repaired = parser.repaired();
     if (m_error != ReadError::None) {
@@ -899,11 +922,6 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
         return false;
     }
     return true;
-}
-
-void RtfReader::setUnitsPerPoint(double unitsPerPoint)
-{
-    m_unitsPerPoint = unitsPerPoint > 0 ? unitsPerPoint : 1.0;
 }
 
 bool RtfReader::read(QByteArrayView rtf, QTextDocument *document)

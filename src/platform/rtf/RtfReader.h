@@ -23,9 +23,25 @@ enum class ReadError {
     TooDeep,   // groups nested deeper than kMaxGroupDepth
 };
 
+// What the reader makes of structures a plain text has no place for.
+struct RtfReadOptions
+{
+    // The numbers of automatic list items ("1.", "•") as text before the item.
+    bool listNumbers = true;
+    // Each table cell as a paragraph of its own; otherwise the cells of a row
+    // make one paragraph, separated by tabs.
+    bool cellsAsParagraphs = false;
+    // Lengths (indents, spacing) go into the document as layout units, this
+    // many to a point (see writeRtf).
+    double unitsPerPoint = 1.0;
+};
+
 class RtfReader
 {
 public:
+    RtfReader() = default;
+    explicit RtfReader(RtfReadOptions options) : m_options(options) {}
+
     // Deeper nesting than this is refused; real documents stay far below.
     static constexpr int kMaxGroupDepth = 500;
 
@@ -36,10 +52,6 @@ public:
     // paragraph at the cursor. The cursor ends after the inserted text.
     bool insert(QByteArrayView rtf, QTextCursor &cursor);
     bool readFile(const QString &path, QTextDocument *document);
-
-    // Lengths (indents, spacing) go into the document as layout units, this
-    // many to a point (see writeRtf); 1 unless set.
-    void setUnitsPerPoint(double unitsPerPoint);
 
     ReadError error() const { return m_error; }
     // Byte offset at which reading stopped (0 for file errors).
@@ -53,11 +65,11 @@ public:
 private:
     bool run(QByteArrayView rtf, QTextCursor &cursor, const QString &fileName);
 
+    RtfReadOptions m_options;
     ReadError m_error = ReadError::None;
     std::size_t m_errorPosition = 0;
     QString m_errorString;
     bool m_repaired = false;
-    double m_unitsPerPoint = 1.0;
 };
 
 } // namespace kv::rtf

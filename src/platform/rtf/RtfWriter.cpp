@@ -9,7 +9,9 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -101,12 +103,21 @@ public:
     {
         QByteArray body;
         body.reserve(m_document.characterCount() * 2 + 1024);
-        bool first = true;
-        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-            if (!first)
+        // A paragraph is ended by the \\par before the next one; a table's
+        // rows end themselves.
+        bool paragraphOpen = false;
+        for (QTextBlock block = m_document.begin(); block.isValid();) {
+            if (paragraphOpen)
                 body.append("\\par\n");
-            first = false;
+            if (QTextTable *table = QTextCursor(block).currentTable()) {
+                writeTable(body, *table);
+                paragraphOpen = false;
+                block = table->lastCursorPosition().block().next();
+                continue;
+            }
             writeBlock(body, block);
+            paragraphOpen = true;
+            block = block.next();
         }
         QByteArray out;
         out.reserve(body.size() + 1024);
@@ -172,10 +183,66 @@ private:
         return m_defaultFamily;
     }
 
-    void writeBlock(QByteArray &out, const QTextBlock &block)
+    // A table as RTF rows with single borders; column widths from the
+    // table's constraints over the text width of an A4 page with 2 cm
+    // margins, equal shares where it has none. Cells spanning several
+    // columns are written as their first cell.
+    void writeTable(QByteArray &out, const QTextTable &table)
+    {
+        constexpr double kTextWidthTwips = 9638.0;
+        const int columns = table.columns();
+        const QList<QTextLength> constraints = table.format().columnWidthConstraints();
+        std::vector<int> right(std::size_t(columns), 0);
+        double edge = 0;
+        for (int c = 0; c < columns; ++c) {
+            double width = kTextWidthTwips / columns;
+            if (c < constraints.size()) {
+                const QTextLength &length = constraints[c];
+                if (length.type() == QTextLength::PercentageLength)
+                    width = kTextWidthTwips * length.rawValue() / 100.0;
+                else if (length.type() == QTextLength::FixedLength)
+                    width = twips(length.rawValue());
+            }
+            edge += std::max(1.0, width);
+            right[std::size_t(c)] = int(std::lround(edge));
+        }
+        const int headerRows = table.format().headerRowCount();
+        for (int r = 0; r < table.rows(); ++r) {
+            out.append("\\trowd\\trgaph70");
+            if (r < headerRows)
+                out.append("\\trhdr");
+            for (int c = 0; c < columns; ++c) {
+                out.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                           "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx");
+                appendNumber(out, right[std::size_t(c)]);
+            }
+            out.append('\n');
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.row() == r && cell.column() == c) {
+                    const QTextBlock last = cell.lastCursorPosition().block();
+                    for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid();
+                         b = b.next()) {
+                        writeBlock(out, b, true);
+                        if (b == last)
+                            break;
+                        out.append("\\par ");
+                    }
+                } else {
+                    out.append("\\pard\\intbl ");
+                }
+                out.append("\\cell\n");
+            }
+            out.append("\\row\n");
+        }
+    }
+
+    void writeBlock(QByteArray &out, const QTextBlock &block, bool inTable = false)
     {
         const QTextBlockFormat bf = block.blockFormat();
         out.append("\\pard");
+        if (inTable)
+            out.append("\\intbl");
         const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
         if (align & Qt::AlignHCenter)
             out.append("\\qc");

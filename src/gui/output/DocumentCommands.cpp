@@ -1,0 +1,104 @@
+// Documents of the "Печать билетов" tab beside the RTF file: the tickets as
+// PDF and the examiner's sheet.
+#include "gui/app/MainWindow.h"
+
+#include "core/basefile/BaseTransfer.h"
+#include "core/output/ExaminerSheet.h"
+#include "core/output/TicketPdf.h"
+#include "gui/MessageService.h"
+#include "gui/base/ViewsSetAside.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextEdit>
+
+namespace kv::gui {
+
+namespace {
+
+// Asks for a file of one type to save; an existing file is replaced only
+// when the user agrees. Empty when cancelled or declined.
+QString chooseFileToReplace(const QString &offered, const QString &filter, const QString &suffix,
+                            QWidget *parent)
+{
+    FileDialogRequest request;
+    request.fileName = offered;
+    request.filter = filter;
+    request.defaultSuffix = suffix;
+    const QString path = MessageService::saveFileName(request, parent);
+    if (path.isEmpty())
+        return {};
+    if (QFile::exists(path) &&
+        MessageService::show(QStringLiteral("Файл уже существует!"),
+                             QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
+                             MessageIcon::None, parent) != MessageAnswer::Ok)
+        return {};
+    return path;
+}
+
+void reportSaveFailure(const QString &path, const QString &error, QWidget *parent)
+{
+    MessageService::show(QStringLiteral("ОШИБКА"),
+                         QStringLiteral("Не удалось сохранить файл %1: %2")
+                             .arg(QDir::toNativeSeparators(path), error),
+                         MessageButtons::Ok, MessageIcon::None, parent);
+}
+
+// The name last used for the RTF file, with another extension.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + u'.' + suffix);
+}
+
+} // namespace
+
+void TForm1::SavePdfButtonClick()
+{
+    const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
+                                             QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
+                                             QStringLiteral("pdf"), this);
+    if (path.isEmpty())
+        return;
+    QString error;
+    bool saved = false;
+    {
+        WaitCursor busy;
+        saved =
+            kv::output::SaveTicketsPdf(*RichEdit1->document(), TemplatePageSettings, path, &error);
+    }
+    if (!saved)
+        reportSaveFailure(path, error, this);
+}
+
+void TForm1::SheetButtonClick()
+{
+    const QString path = chooseFileToReplace(
+        QString(),
+        QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"
+                       "Таблица CSV (*.csv )|*.csv"),
+        QStringLiteral("rtf"), this);
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const kv::output::SheetFormat format =
+        suffix == QLatin1String("pdf")   ? kv::output::SheetFormat::Pdf
+        : suffix == QLatin1String("csv") ? kv::output::SheetFormat::Csv
+                                         : kv::output::SheetFormat::Rtf;
+    QString error;
+    bool saved = false;
+    {
+        WaitCursor busy;
+        kv::basefile::BaseData base;
+        saved = kv::basefile::collectBaseData(Table1, Table2, Table3, base, &error) &&
+                kv::output::SaveExaminerSheet(kv::output::MakeExaminerSheet(base), format, path,
+                                              &error);
+    }
+    if (!saved)
+        reportSaveFailure(path, error, this);
+}
+
+} // namespace kv::gui
