@@ -246,7 +246,7 @@ TEST_F(CliEndToEnd, FailingJobsLeaveTheTablesByteForByte)
     fill();
     ASSERT_EQ(cli({"generate", "--tickets", "3", "--questions", "2", "--seed", "1"}).code, 0);
     const QMap<QString, QByteArray> before = sysFiles(folder);
-    ASSERT_EQ(before.size(), 5); // three tables, two memo files
+    ASSERT_EQ(before.size(), 6); // three tables, two memo files, the lock file
 
     struct Case
     {

@@ -1,6 +1,8 @@
 // Holding tables alone, finding them by name, emptying and packing.
 #include "StoreTestSupport.h"
 
+#include "common/ExternalTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>

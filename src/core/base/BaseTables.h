@@ -37,6 +37,8 @@ std::string tablePath(const QString &folder, const char *relativeName);
 // touched. Returns the relative names of the tables created. Throws
 // dbf::DbfError (or std::runtime_error for a folder) with a Russian message.
 std::vector<std::string> createMissingBaseTables(const QString &folder);
+// Only the folders Sys and Base, where they are missing.
+void createMissingBaseFolders(const QString &folder);
 
 // Whether the program can keep its tables in `folder`: its Sys folder exists
 // and can be read and written. Otherwise `why` (when given) tells the user

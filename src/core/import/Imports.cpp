@@ -63,10 +63,27 @@ template <class Fill> void appendRecord(kv::store::Table &table, Fill &&fill)
     }
 }
 
-} // namespace
+// Runs a whole import: when it fails, the records it stored are removed
+// again, so the table is as it was, and the error says so.
+template <class Import> ImportResult allOrNothing(kv::store::Table &table, Import &&import)
+{
+    const kv::dbf::AppendMark mark = table.appendMark();
+    try {
+        return import();
+    } catch (const std::exception &e) {
+        try {
+            table.rollBack(mark);
+        } catch (const std::exception &undo) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     ". Загруженные строки не удалось убрать: " + undo.what());
+        }
+        throw std::runtime_error(std::string(e.what()) +
+                                 ". Ничего не загружено: таблица осталась прежней.");
+    }
+}
 
-ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
-                             QuestionImportOptions options)
+ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<std::string> &lines,
+                                 QuestionImportOptions options)
 {
     using kv::text::CutToFieldWidth;
     auto next = kv::base::nextQuestionNumbers(questions);
@@ -102,22 +119,32 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
     return result;
 }
 
+} // namespace
+
+ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
+                             QuestionImportOptions options)
+{
+    return allOrNothing(questions, [&] { return importQuestionLines(questions, lines, options); });
+}
+
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines)
 {
-    std::int64_t next = kv::base::nextGroupNumber(groups);
-    ImportResult result;
-    for (const std::string &line : lines) {
-        if (isBlankLine(line))
-            continue;
-        appendRecord(groups, [&] {
-            groups.setIntegerField("NGRUPPY", next);
-            groups.setTextField("NAMEGRUPPA", kv::text::CutToFieldWidth(line));
-            groups.post();
-        });
-        ++next;
-        ++result.imported;
-    }
-    return result;
+    return allOrNothing(groups, [&] {
+        std::int64_t next = kv::base::nextGroupNumber(groups);
+        ImportResult result;
+        for (const std::string &line : lines) {
+            if (isBlankLine(line))
+                continue;
+            appendRecord(groups, [&] {
+                groups.setIntegerField("NGRUPPY", next);
+                groups.setTextField("NAMEGRUPPA", kv::text::CutToFieldWidth(line));
+                groups.post();
+            });
+            ++next;
+            ++result.imported;
+        }
+        return result;
+    });
 }
 
 } // namespace kv::import

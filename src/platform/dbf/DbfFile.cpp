@@ -486,6 +486,58 @@ std::uint32_t DbfFile::appendRecord(std::string_view raw)
     return recno;
 }
 
+AppendMark DbfFile::appendMark()
+{
+    AppendMark mark;
+    mark.recordCount = reloadRecordCount();
+    mark.tableSize = fileSize(table_.get());
+    const std::uint64_t dataEnd =
+        header_.headerLength + std::uint64_t{mark.recordCount} * header_.recordLength;
+    if (mark.tableSize > dataEnd) {
+        mark.tableTail.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(mark.tableSize - dataEnd, 64)));
+        mark.tableTail.resize(
+            readAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd));
+        mark.tableSize = dataEnd + mark.tableTail.size();
+    }
+    if (memo_.valid()) {
+        mark.memoSize = fileSize(memo_.get());
+        mark.memoNextFree.resize(4);
+        mark.memoNextFree.resize(
+            readAt(memo_.get(), mark.memoNextFree.data(), 4, L::kMemoNextFreeOffset));
+    }
+    return mark;
+}
+
+void DbfFile::rollBack(const AppendMark &mark)
+{
+    const std::uint64_t dataEnd =
+        header_.headerLength + std::uint64_t{mark.recordCount} * header_.recordLength;
+    if (::ftruncate(table_.get(), static_cast<off_t>(dataEnd)) != 0)
+        failWrite(displayName_, errno);
+    if (!writeAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd))
+        failWrite(displayName_, errno);
+    char count[4];
+    put32(count, mark.recordCount);
+    if (!writeAt(table_.get(), count, 4, L::kRecordCountOffset))
+        failWrite(displayName_, errno);
+    header_.recordCount = mark.recordCount;
+    if (ends_)
+        ends_->recordCount = mark.recordCount;
+    if (memo_.valid()) {
+        if (::ftruncate(memo_.get(), static_cast<off_t>(mark.memoSize)) != 0)
+            failWrite(memoDisplayName_, errno);
+        if (!writeAt(memo_.get(), mark.memoNextFree.data(), mark.memoNextFree.size(),
+                     L::kMemoNextFreeOffset))
+            failWrite(memoDisplayName_, errno);
+        memoSize_ = mark.memoSize;
+        memoWindow_.clear();
+        memoWindowStart_ = 0;
+        if (ends_)
+            ends_->memoEnd = mark.memoSize;
+    }
+}
+
 void DbfFile::markDeleted(std::uint32_t recno)
 {
     const char flag = L::kRecordDeleted;

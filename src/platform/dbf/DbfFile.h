@@ -98,6 +98,13 @@ public:
     std::uint32_t appendRecord(std::string_view raw);
     void markDeleted(std::uint32_t recno);
 
+    // The table's end as the file has it now, and going back to it: records
+    // and memo texts stored after the mark are removed for good. Nothing
+    // before the mark is touched, and cutting a file short needs no room on
+    // the disk. For a batch of appends that must be all or nothing.
+    AppendMark appendMark();
+    void rollBack(const AppendMark &mark);
+
     // Memo text of a memo field's raw bytes; "" when the field is blank.
     std::string readMemo(std::string_view pointerField) const;
     // Stores a memo text at the end of the memo file; nullopt for "" (no block).

@@ -119,6 +119,16 @@ public:
     // Both drop a pending edit, rewrite the table (and a compacted memo file)
     // into new files and rename them over the old ones, so a failure leaves
     // the old table whole; the view then stands on the first record.
+    // Several exclusive tables of one folder at once, all or nothing: each is
+    // packed, or emptied where `empty` says so.
+    static void rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty);
+
+    // The table's end now, and going back to it: records stored after the
+    // mark (and their memo texts) are removed for good, a pending edit is
+    // dropped and the view stands on its last record. Makes a batch of
+    // appends all or nothing.
+    dbf::AppendMark appendMark();
+    void rollBack(const dbf::AppendMark &mark);
 
     // --- event steps the windows attach ---------------------------------
     std::function<void(Table &)> beforeInsert, afterInsert, afterEdit, afterPost, afterCancel,
