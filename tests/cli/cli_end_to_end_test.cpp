@@ -3,6 +3,7 @@
 // against the core; help, exit codes, failing jobs that must leave the
 // tables as they were, and the progress line on a terminal.
 #include "cli/Commands.h"
+#include "core/base/BaseLock.h"
 #include "core/base/GroupLookup.h"
 #include "core/basefile/BaseText.h"
 #include "core/basefile/BaseTransfer.h"
@@ -17,14 +18,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #ifdef KV_CLI_EXECUTABLE
@@ -39,11 +44,18 @@ struct CliResult
 
 // Runs kvirton-cli with `args`; its stderr goes to a pipe unless `errFd` is
 // given (then the child's stderr is that descriptor).
-CliResult runCli(const QStringList &args, int errFd = -1)
+// `fileSizeLimit` (bytes) is the child's limit on the size of files it writes.
+CliResult runCli(const QStringList &args, int errFd = -1, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess p;
-    if (errFd >= 0)
-        p.setChildProcessModifier([errFd] { ::dup2(errFd, STDERR_FILENO); });
+    p.setChildProcessModifier([errFd, fileSizeLimit] {
+        if (errFd >= 0)
+            ::dup2(errFd, STDERR_FILENO);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    });
     p.start(QStringLiteral(KV_CLI_EXECUTABLE), args);
     EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
     CliResult r;
@@ -86,11 +98,19 @@ protected:
     QTemporaryDir dir;
     QString folder = dir.path();
 
-    CliResult cli(QStringList args, int errFd = -1)
+    CliResult cli(QStringList args, int errFd = -1, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         args.prepend(folder);
         args.prepend("-C");
-        return runCli(args, errFd);
+        return runCli(args, errFd, fileSizeLimit);
+    }
+
+    // The tables and memo files under Sys with their bytes.
+    QMap<QString, QByteArray> tables() const
+    {
+        QMap<QString, QByteArray> files = sysFiles(folder);
+        files.remove("kvirton.lock");
+        return files;
     }
 
     void fill()
@@ -320,6 +340,81 @@ TEST_F(CliEndToEnd, ProgressOnATerminalOnlyAndTheSameResults)
     EXPECT_NE(screen.find("\rГенерация билетов: 100 %"), std::string::npos) << screen;
     // The line is erased at the end: nothing is left after the last erase.
     EXPECT_EQ(screen.substr(screen.rfind("\r\033[K") + 4), "") << screen;
+}
+
+// Another process holding the base: the command is refused at once, says who
+// holds the base, and the tables stay byte for byte. Readers share the base.
+TEST_F(CliEndToEnd, ABaseHeldElsewhereRefusesTheCommandAtOnce)
+{
+    using kv::base::BaseAccess;
+    fill();
+    writeFile(folder + "/more.txt", "\xC5\xF9\xB8\r\n");
+    const auto before = tables();
+    struct Case
+    {
+        BaseAccess held;
+        QStringList command;
+        const char *refusal; // nullptr: the command runs
+    };
+    const Case cases[] = {
+        {BaseAccess::Window,
+         {"import-questions", folder + "/more.txt"},
+         "База открыта в окне программы"},
+        {BaseAccess::Window, {"dump", "questions"}, "База открыта в окне программы"},
+        {BaseAccess::Change,
+         {"generate", "--tickets", "2", "--questions", "2"},
+         "База сейчас изменяется другой командой"},
+        {BaseAccess::Change,
+         {"save-base", folder + "/b.txb"},
+         "База сейчас изменяется другой командой"},
+        {BaseAccess::Read,
+         {"load-base", folder + "/missing.txb"},
+         "База сейчас читается другой командой"},
+        {BaseAccess::Read, {"dump", "groups"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.join(' ').toStdString());
+        const auto lock = kv::base::BaseLock::acquire(folder, c.held);
+        ASSERT_TRUE(lock.held());
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = cli(c.command);
+        EXPECT_LT(clock.elapsed(), 20000); // refused, not waiting
+        if (c.refusal) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("база не изменена"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err;
+        }
+        EXPECT_EQ(tables(), before);
+    }
+    EXPECT_FALSE(QFile::exists(folder + "/b.txb"));
+    EXPECT_EQ(cli({"import-questions", folder + "/more.txt"}).code, 0); // free again
+}
+
+// A file-size limit met halfway through an import is an ordinary write error
+// (no death by signal), and the import stores nothing: a retry makes no
+// duplicates.
+TEST_F(CliEndToEnd, AnImportMeetingAFileSizeLimitStoresNothing)
+{
+    fill();
+    const auto before = tables();
+    rlim_t largest = 0;
+    for (const QByteArray &bytes : before)
+        largest = std::max<rlim_t>(largest, rlim_t(bytes.size()));
+    QByteArray list;
+    for (int i = 1; i <= 300; ++i)
+        list += QByteArray(200, 'q') + QByteArray::number(i) + "\r\n";
+    writeFile(folder + "/long.txt", list);
+    for (const char *command : {"import-questions", "import-groups"}) {
+        SCOPED_TRACE(command);
+        const CliResult r = cli({command, folder + "/long.txt"}, -1, largest + 16 * 1024);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("файл слишком большой"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Ничего не загружено"), std::string::npos) << r.err;
+        EXPECT_EQ(tables(), before);
+    }
 }
 
 } // namespace

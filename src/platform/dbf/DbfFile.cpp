@@ -469,8 +469,12 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view raw)
 
 std::uint32_t DbfFile::appendRecord(std::string_view raw)
 {
-    // After every record any view of this file in the program has added.
-    const std::uint32_t recno = ends_->recordCount;
+    // After every record any view of this file has added, in this program
+    // or (the file's word) in another: no record is overwritten unread.
+    char stored[4];
+    std::uint32_t recno = ends_->recordCount;
+    if (readAt(table_.get(), stored, 4, L::kRecordCountOffset) == 4)
+        recno = std::max(recno, get32(std::string_view(stored, 4), 0));
     std::string bytes(raw.substr(0, header_.recordLength));
     bytes.push_back(static_cast<char>(L::kEndOfFile));
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
@@ -631,7 +635,7 @@ std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)
     const std::uint32_t bs = memoBlockSize_;
     // New text goes after everything the file holds. The header's next free
     // block is not needed for that: blocks past the end hold nothing.
-    const std::uint64_t size = ends_->memoEnd;
+    const std::uint64_t size = std::max(ends_->memoEnd, fileSize(memo_.get()));
     std::uint64_t block = (size + bs - 1) / bs;
     block = std::max<std::uint64_t>(block, (L::kMemoHeaderSize + bs - 1) / bs);
 
