@@ -29,12 +29,14 @@ struct ImportResult
 // One question per non-blank line; a blank line (after trimming codes 0..32)
 // starts the next group. Throws the store's error, or std::runtime_error when
 // the group number field holds no whole number (checked before the first
-// record is appended); on a failure the earlier lines stay stored and the
-// record of the failing line is not kept.
+// record is appended). All or nothing: on a failure (a full disk, a size
+// limit, a number that does not fit) every record the import stored is
+// removed again and the message ends with "Ничего не загружено".
 ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
                              QuestionImportOptions options);
 
-// One group per non-blank line, numbered on from the last group.
+// One group per non-blank line, numbered on from the last group; all or
+// nothing, as above.
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines);
 
 } // namespace kv::import

@@ -1,0 +1,143 @@
+// Every change of the base that replaces several files (loading a base,
+// storing tickets, emptying and packing), stopped after each step of its
+// commit as a machine stops: the next holder of the base's lock finds the
+// base entirely as before or entirely as after.
+#include "BaseFileTestSupport.h"
+
+#include "core/base/BaseLock.h"
+#include "core/base/BaseTables.h"
+#include "core/basefile/BaseTransfer.h"
+#include "core/generator/TicketStore.h"
+#include "platform/dbf/ReplaceJournal.h"
+#include "platform/store/Table.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kv::basefile;
+using namespace kv::basefile::support;
+
+namespace {
+
+class BaseSafetyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        kv::base::createMissingBaseTables(folder());
+    }
+
+    QString folder() const { return dir.path(); }
+    std::string table(const char *name) const { return kv::base::tablePath(folder(), name); }
+
+    BaseData stored()
+    {
+        BaseData base;
+        QString error;
+        EXPECT_TRUE(collectBaseData(folder(), base, &error)) << error.toStdString();
+        return base;
+    }
+
+    void load(const BaseData &base)
+    {
+        QString error;
+        ASSERT_TRUE(replaceBaseTables(folder(), base, &error)) << error.toStdString();
+    }
+
+    // Runs `change` in a child process that stops dead after commit step
+    // `step`; false when the change has no such step.
+    static bool stopsAfter(int step, const std::function<void()> &change)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            kv::dbf::setReplaceStepHook([step](int at) {
+                if (at == step)
+                    ::_exit(0);
+            });
+            try {
+                change();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    QTemporaryDir dir;
+};
+
+BaseData baseOf(const char *name, int questions)
+{
+    BaseData base;
+    base.groups = {{1, cp(name)}, {2, cp(name) + "2"}};
+    for (int i = 1; i <= questions; ++i)
+        base.questions.push_back({i, 1 + i % 2, cp(name) + " " + std::to_string(i)});
+    base.tickets = {{1, 1, 2, 1, cp(name) + " 2"}};
+    return base;
+}
+
+std::vector<kv::generator::hb> ticketsOf(const std::string &text)
+{
+    std::vector<kv::generator::hb> places;
+    for (std::int16_t t = 1; t <= 3; ++t)
+        places.push_back({t, 1, t, 1, text, text + "\r\n" + text});
+    return places;
+}
+
+TEST_F(BaseSafetyTest, EveryChangeStoppedAtAnyStepLeavesTheOldOrTheNewBase)
+{
+    const BaseData old = baseOf("Старая", 30);
+    struct Change
+    {
+        const char *what;
+        std::function<void()> run;
+    };
+    const Change changes[] = {
+        {"load-base", [&] { load(baseOf("Новая", 7)); }},
+        {"generate",
+         [&] { kv::generator::StoreTickets(table(kv::base::kTicketsFile), ticketsOf("Билет")); }},
+        {"empty and pack",
+         [&] {
+             std::array<kv::store::Table, 3> views;
+             const char *names[] = {kv::base::kQuestionsFile, kv::base::kGroupsFile,
+                                    kv::base::kTicketsFile};
+             for (std::size_t i = 0; i < views.size(); ++i) {
+                 views[i].setFileName(table(names[i]));
+                 views[i].setExclusive(true);
+                 views[i].open();
+             }
+             kv::store::Table::rewriteTogether({&views[0], &views[1], &views[2]},
+                                               {true, true, false});
+         }},
+    };
+    for (const Change &change : changes) {
+        load(old);
+        change.run();
+        const BaseData changed = stored();
+        ASSERT_NE(dump(changed), dump(old)) << change.what;
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(std::string(change.what) + ", stopped after step " + std::to_string(step));
+            load(old);
+            if (!stopsAfter(step, change.run))
+                break;
+            // The next start: a reader finishes what the record names.
+            const auto lock = kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Read);
+            EXPECT_EQ(dump(stored()), dump(step == 0 ? old : changed));
+            EXPECT_FALSE(
+                kv::dbf::replacementPending(kv::base::tablePath(folder(), kv::base::kSysFolder)));
+        }
+    }
+}
+
+} // namespace
