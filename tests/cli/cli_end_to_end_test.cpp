@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef KV_CLI_EXECUTABLE
@@ -302,6 +303,83 @@ TEST_F(CliEndToEnd, FailingJobsLeaveTheTablesByteForByte)
         EXPECT_FALSE(r.err.empty()) << c.what;
         EXPECT_EQ(sysFiles(folder), before) << c.what;
     }
+}
+
+// Only a base file replaces the base: what is not one (by its bytes, its
+// structure, its size or its kind) is refused, naming why, before anything
+// changes; the tables stay byte for byte and no backup is made. A base file
+// that loads leaves the former base in Base/ and says where.
+TEST_F(CliEndToEnd, WhatIsNoBaseFileIsRefusedBeforeAnythingChanges)
+{
+    fill();
+    const auto before = tables();
+    const std::string questions = cli({"dump", "questions"}).out;
+    const QString pipe = folder + "/pipe.txb";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString huge = folder + "/huge.txb";
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize((qint64(1) << 30) + 1)); // sparse: no room taken
+    }
+    QByteArray utf16; // a valid base, UTF-16 without its byte-order mark
+    for (const char c : QByteArray("G\r\n\r\n1\xA4q\r\n"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes; // written to bad.txb; empty: `path`
+        QString path;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"a table", fileBytes(folder + "/Sys/Voprosy.DBF"), {}, "управляющий символ"},
+        {"a template",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\r\n#NBILETA#\\par\r\n}\r\n",
+         {},
+         "нет пустой строки в конце раздела групп"},
+        {"a picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", {}, "это не текст файла базы"},
+        {"a document", QByteArray("PK\x03\x04\x14\0\x06\0", 8), {}, "управляющий символ 0x03"},
+        {"zero bytes", QByteArray(100 * 1024, '\0'), {}, "нулевой байт"},
+        {"UTF-16 without its mark", utf16, {}, "нулевой байт"},
+        {"a folder", {}, folder + "/Base", "это папка"},
+        {"a pipe", {}, pipe, "это не обычный файл"},
+        {"a file beyond any base", {}, huge, "больше 1024 МБ"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString path = c.path;
+        if (path.isEmpty()) {
+            path = folder + "/bad.txb";
+            writeFile(path, c.bytes);
+        }
+        const CliResult r = cli({"load-base", path});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(tables(), before);
+        EXPECT_TRUE(QDir(folder + "/Base").entryList(QDir::Files).isEmpty());
+    }
+    const CliResult list = cli({"import-questions", pipe});
+    EXPECT_EQ(list.code, 1);
+    EXPECT_NE(list.err.find("это не обычный файл"), std::string::npos) << list.err;
+    EXPECT_EQ(tables(), before);
+
+    // A base file loads; the former base is kept in Base/, unless told not to.
+    writeFile(folder + "/good.txb", "G\r\n\r\n1\xA4q\r\n\r\n");
+    const CliResult loaded = cli({"load-base", folder + "/good.txb"});
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    const QStringList backups = QDir(folder + "/Base").entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups[0].startsWith("backup-") && backups[0].endsWith(".txb"));
+    EXPECT_NE(
+        loaded.out.find(QDir::toNativeSeparators(folder + "/Base/" + backups[0]).toStdString()),
+        std::string::npos)
+        << loaded.out;
+    const CliResult back = cli({"load-base", "--no-backup", folder + "/Base/" + backups[0]});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(back.out, "");
+    EXPECT_EQ(QDir(folder + "/Base").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(cli({"dump", "questions"}).out, questions);
 }
 
 TEST_F(CliEndToEnd, ProgressOnATerminalOnlyAndTheSameResults)

@@ -58,17 +58,12 @@ QByteArray encodeTextList(const QString &text, QString *unconvertible)
 
 QString readTextListFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Не удаётся открыть файл %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Не удаётся прочитать файл %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    return decodeTextList(bytes);
+    std::string bytes;
+    QString why;
+    if (!kv::text::readRegularFile(path, bytes, &why))
+        throw std::runtime_error(
+            QStringLiteral("Не удаётся прочитать файл %1: %2").arg(path, why).toStdString());
+    return decodeTextList(QByteArray::fromStdString(bytes));
 }
 
 void writeTextListFile(const QString &path, const QString &text)

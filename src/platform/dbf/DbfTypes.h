@@ -82,7 +82,7 @@ void encodeText(std::string_view text, char *raw, int length);
 std::optional<std::uint32_t> decodeMemoBlock(std::string_view raw, const std::string &fileName);
 void encodeMemoBlock(std::optional<std::uint32_t> block, char *raw);
 
-// A Russian text for an errno value.
+// A Russian text for an errno value (text::systemErrorText).
 std::string systemErrorText(int error);
 
 } // namespace kv::dbf
