@@ -147,8 +147,13 @@ TEST_F(DbfFileTest, RejectsDamagedTables)
     std::string longHeader = good;
     put16(longHeader, 8, 600);
     longHeader.resize(800, ' ');
+    // One byte more than the fields take: every record would be read shifted.
+    std::string oneByteLonger = good;
+    put16(oneByteLonger, 8, 32 + 64 + 2);
     const Case cases[] = {
         {"truncated header", good.substr(0, 20), true, "короче заголовка"},
+        {"header length one byte beyond the fields", oneByteLonger, true,
+         "длина заголовка 98 не соответствует полям"},
         {"cut inside the field list", good.substr(0, 70), true, "длина заголовка"},
         {"header length short of the fields", shortHeader, true, "конца описания полей"},
         {"header length beyond the fields", longHeader, true, "не соответствует полям"},
@@ -180,6 +185,18 @@ TEST_F(DbfFileTest, RejectsDamagedTables)
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         }
     }
+
+    // A zero byte after the field list, counted by the header, is the filler
+    // other programs write: the records read as they are.
+    std::string filler = good;
+    filler.insert(32 + 64 + 1, 1, '\0');
+    put16(filler, 8, 32 + 64 + 2);
+    QTemporaryDir scratch;
+    writeFile(scratch.path().toStdString() + "/ok.dbf", filler);
+    writeFile(scratch.path().toStdString() + "/ok.dbt", memo);
+    auto f = DbfFile::open(scratch.path().toStdString() + "/ok.dbf", "ok.dbf", false);
+    EXPECT_EQ(decodeInteger(f->readRecord(0).substr(1, 5)), 1);
+    EXPECT_EQ(memoOf(*f, 0, 1), "text");
 }
 
 TEST(DbfCodecTest, NumbersAndTexts)

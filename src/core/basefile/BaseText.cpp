@@ -1,5 +1,7 @@
 #include "BaseText.h"
 
+#include "core/base/BaseTables.h"
+
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
@@ -434,6 +436,11 @@ bool BaseTextReader::read(std::string_view fileBytes)
         const NumberResult r = parseNumber(line.substr(0, sep), kQuestionGroup, group);
         if (r != NumberResult::Ok)
             return fail(lines.number(), numberError(r, kQuestionGroup));
+        if (data_.questions.size() >= std::size_t(kv::base::kMaxQuestions))
+            return fail(lines.number(),
+                        QStringLiteral("в базе может быть не более %1 вопросов (столько вмещают "
+                                       "билеты)")
+                            .arg(kv::base::kMaxQuestions));
         data_.questions.push_back({static_cast<std::int64_t>(data_.questions.size()) + 1, group,
                                    decodeFullText(line.substr(sep + 1))});
     }

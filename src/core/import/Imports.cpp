@@ -1,10 +1,13 @@
 #include "Imports.h"
 
+#include "core/base/BaseTables.h"
 #include "core/base/Numbering.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -63,6 +66,25 @@ template <class Fill> void appendRecord(kv::store::Table &table, Fill &&fill)
     }
 }
 
+// A line with every control character but TAB replaced by a space; the
+// change is noted in `warnings` with the line's number.
+std::string cleanLine(const std::string &line, std::size_t index,
+                      std::vector<std::string> &warnings)
+{
+    std::string out = line;
+    for (char &c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t') {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            warnings.push_back("Строка " + std::to_string(index + 1) + ": управляющий символ " +
+                               code + " заменён пробелом");
+            c = ' ';
+        }
+    }
+    return out;
+}
+
 // Runs a whole import: when it fails, the records it stored are removed
 // again, so the table is as it was, and the error says so.
 template <class Import> ImportResult allOrNothing(kv::store::Table &table, Import &&import)
@@ -94,7 +116,16 @@ ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<
     // before the first record rather than after a half-made one.
     if (options.assignGroup)
         groupNumberOf(options.groupText);
-    for (const std::string &line : lines) {
+    const auto lineCount = std::count_if(lines.begin(), lines.end(),
+                                         [](const std::string &l) { return !isBlankLine(l); });
+    const int stored = questions.recordCount();
+    if (stored + lineCount > kv::base::kMaxQuestions)
+        throw std::runtime_error(
+            "В базе может быть не более " + std::to_string(kv::base::kMaxQuestions) +
+            " вопросов (столько вмещают билеты): в ней " + std::to_string(stored) +
+            ", загружается " + std::to_string(lineCount));
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string line = cleanLine(lines[index], index, result.warnings);
         if (isBlankLine(line)) {
             ++next.group;
             if (options.assignGroup)
@@ -132,7 +163,8 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
     return allOrNothing(groups, [&] {
         std::int64_t next = kv::base::nextGroupNumber(groups);
         ImportResult result;
-        for (const std::string &line : lines) {
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const std::string line = cleanLine(lines[index], index, result.warnings);
             if (isBlankLine(line))
                 continue;
             appendRecord(groups, [&] {

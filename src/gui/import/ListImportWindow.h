@@ -80,6 +80,10 @@ private:
     QVBoxLayout *m_body = nullptr;
 };
 
+// After an import that changed some characters of its lines: one message
+// that lists the changes (nothing when there were none).
+void showImportWarnings(const std::vector<std::string> &warnings, QWidget *parent);
+
 // While alive: the hourglass cursor, and the list grids over `table`
 // detached; both are restored however the work ends.
 class ImportWorkGuard

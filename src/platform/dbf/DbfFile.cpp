@@ -210,9 +210,21 @@ TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const st
         fail("нет признака конца описания полей");
     if (h.fields.empty())
         fail("в таблице нет полей");
-    // Some programs keep up to 264 more bytes after the terminator.
-    if (h.headerLength > pos + 1 + 264)
+    // Some programs keep up to 264 more bytes after the terminator, all of
+    // them zero bytes. Anything else there, or a first record that does not
+    // start with its deleted flag, means that the header's length is not
+    // that of its fields: every record would be read shifted.
+    const auto lengthMismatch = [&] {
         fail("длина заголовка " + std::to_string(h.headerLength) + " не соответствует полям");
+    };
+    if (h.headerLength > pos + 1 + 264)
+        lengthMismatch();
+    for (std::size_t i = pos + 1; i < h.headerLength; ++i)
+        if (bytes[i] != '\0' && bytes[i] != static_cast<char>(L::kFieldTerminator))
+            lengthMismatch();
+    if (h.recordCount > 0 && bytes.size() > h.headerLength &&
+        bytes[h.headerLength] != L::kRecordActive && bytes[h.headerLength] != L::kRecordDeleted)
+        lengthMismatch();
 
     const std::uint32_t recordLength = layoutFields(h.fields);
     if (h.recordLength != recordLength)
@@ -264,7 +276,10 @@ std::string makeMemoHeader()
 
 std::string makeDBase3Memo(std::string_view text)
 {
+    // The end mark ends the text for every reader: one inside the text would
+    // cut it there. It is stored as a space.
     std::string data(text);
+    std::replace(data.begin(), data.end(), static_cast<char>(L::kMemoTextEnd), ' ');
     data.push_back(static_cast<char>(L::kMemoTextEnd));
     data.push_back(static_cast<char>(L::kMemoTextEnd));
     const std::size_t bs = L::kDBase3BlockSize;
