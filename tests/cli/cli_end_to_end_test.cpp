@@ -4,6 +4,7 @@
 // tables as they were, and the progress line on a terminal.
 #include "cli/Commands.h"
 #include "core/base/BaseLock.h"
+#include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/basefile/BaseText.h"
 #include "core/basefile/BaseTransfer.h"
@@ -12,6 +13,7 @@
 #include "core/generator/TicketStore.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "platform/dbf/NewTableFile.h"
 #include "platform/store/Table.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +382,55 @@ TEST_F(CliEndToEnd, WhatIsNoBaseFileIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(back.out, "");
     EXPECT_EQ(QDir(folder + "/Base").entryList(QDir::Files).size(), 1);
     EXPECT_EQ(cli({"dump", "questions"}).out, questions);
+}
+
+// No silent cuts and no garbage tickets: an end-of-text byte in an imported
+// line becomes a space with a warning, in both texts; generate refuses a
+// questions table without a field it needs, before changing the tickets;
+// init does not replace the memo file of a missing table; an import beyond
+// the questions a base can hold is refused whole.
+TEST_F(CliEndToEnd, NoSilentCutsAndNoGarbageTickets)
+{
+    fill();
+    writeFile(folder + "/cut.txt", "A\x1Az\r\n");
+    const CliResult imported = cli({"import-questions", folder + "/cut.txt"});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.err, "Строка 1: управляющий символ 0x1A заменён пробелом\n");
+    EXPECT_NE(cli({"dump", "questions"}).out.find("\tA z\tA z\n"), std::string::npos);
+
+    QByteArray many;
+    for (int i = 0; i < kv::base::kMaxQuestions; ++i)
+        many += "q\r\n";
+    writeFile(folder + "/many.txt", many);
+    const auto before = tables();
+    const CliResult tooMany = cli({"import-questions", folder + "/many.txt"});
+    EXPECT_EQ(tooMany.code, 1);
+    EXPECT_NE(tooMany.err.find("не более 32767 вопросов"), std::string::npos) << tooMany.err;
+    EXPECT_EQ(tables(), before);
+
+    ASSERT_EQ(cli({"generate", "--tickets", "2", "--questions", "2", "--seed", "3"}).code, 0);
+    const QByteArray tickets = fileBytes(folder + "/Sys/Bilety.DBF");
+    {
+        kv::dbf::NewTableFile noGroups(
+            kv::base::tablePath(folder, kv::base::kQuestionsFile), "Voprosy.DBF",
+            {kv::dbf::numericField("NPOR", 11), kv::dbf::characterField("VOPROS", 254),
+             kv::dbf::memoField("VOPRMEMO")});
+        noGroups.appendRecord({std::int64_t{1}, std::string("q"), std::string("q")});
+        noGroups.commit();
+    }
+    const CliResult generated = cli({"generate", "--tickets", "1", "--questions", "1"});
+    EXPECT_EQ(generated.code, 1);
+    EXPECT_NE(generated.err.find("нет поля NGRUPPY"), std::string::npos) << generated.err;
+    EXPECT_EQ(fileBytes(folder + "/Sys/Bilety.DBF"), tickets);
+
+    QTemporaryDir orphan;
+    ASSERT_TRUE(QDir(orphan.path()).mkpath("Sys"));
+    writeFile(orphan.path() + "/Sys/Voprosy.DBT", "texts of years");
+    const CliResult init = runCli({"-C", orphan.path(), "init"});
+    EXPECT_EQ(init.code, 1);
+    EXPECT_NE(init.err.find("Voprosy.DBT"), std::string::npos) << init.err;
+    EXPECT_EQ(fileBytes(orphan.path() + "/Sys/Voprosy.DBT"), "texts of years");
+    EXPECT_FALSE(QFile::exists(orphan.path() + "/Sys/Voprosy.DBF"));
 }
 
 TEST_F(CliEndToEnd, ProgressOnATerminalOnlyAndTheSameResults)
