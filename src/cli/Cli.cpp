@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <new>
 #include <optional>
 
 namespace kv::cli {
@@ -102,6 +103,9 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return kExitUsage;
     } catch (const kv::base::BaseBusy &e) {
         err << e.what() << " Команда не выполнена, база не изменена.\n";
+        return kExitFailed;
+    } catch (const std::bad_alloc &) {
+        err << "Недостаточно памяти для этой работы.\n";
         return kExitFailed;
     } catch (const std::exception &e) {
         err << e.what() << "\n";

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <new>
 #include <utility>
 
 class QPrinter;
@@ -89,6 +90,8 @@ template <class Fn> bool runGuarded(Fn &&fn)
     try {
         std::forward<Fn>(fn)();
         return true;
+    } catch (const std::bad_alloc &) {
+        MessageService::showError(QStringLiteral("Недостаточно памяти для этой работы."));
     } catch (const std::exception &e) {
         MessageService::showError(e);
     } catch (...) {

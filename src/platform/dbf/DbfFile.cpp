@@ -105,6 +105,25 @@ std::string hexByte(std::uint8_t b)
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
+// A name read from a file as a message shows it: printable ASCII as it is,
+// any other byte as \xNN (a damaged header holds anything).
+std::string shownName(const std::string &name)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c < 127) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 // Reads exactly `size` bytes at `offset`; returns how many were read.
 std::size_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t offset)
 {
@@ -195,14 +214,15 @@ TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const st
         if (f.name.empty())
             fail("поле без имени");
         if (!isKnownType(type))
-            fail("у поля " + f.name + " неизвестный тип «" +
+            fail("у поля " + shownName(f.name) + " неизвестный тип «" +
                  (type >= 32 && type < 127 ? std::string(1, type) : hexByte(std::uint8_t(type))) +
                  "»");
         f.type = static_cast<FieldType>(type);
         if (f.length == 0)
-            fail("у поля " + f.name + " нулевая длина");
+            fail("у поля " + shownName(f.name) + " нулевая длина");
         if (f.type == FieldType::Memo && f.length != L::kMemoPointerLength)
-            fail("у MEMO-поля " + f.name + " длина " + std::to_string(f.length) + " вместо 10");
+            fail("у MEMO-поля " + shownName(f.name) + " длина " + std::to_string(f.length) +
+                 " вместо 10");
         h.fields.push_back(std::move(f));
         pos += L::kFieldDescriptorSize;
     }
