@@ -143,12 +143,13 @@ std::size_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t offset)
     return done;
 }
 
-bool writeAt(int fd, const char *buffer, std::size_t size, std::uint64_t offset)
+} // namespace
+
+bool writeAllAt(int fd, const char *data, std::size_t size, std::uint64_t offset)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -158,8 +159,6 @@ bool writeAt(int fd, const char *buffer, std::size_t size, std::uint64_t offset)
     }
     return true;
 }
-
-} // namespace
 
 // --- header ----------------------------------------------------------------------
 
@@ -498,7 +497,7 @@ void DbfFile::failWrite(const std::string &name, int error) const
 void DbfFile::writeRecord(std::uint32_t recno, std::string_view raw)
 {
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAt(table_.get(), raw.data(), header_.recordLength, offset))
+    if (!writeAllAt(table_.get(), raw.data(), header_.recordLength, offset))
         failWrite(displayName_, errno);
 }
 
@@ -513,12 +512,12 @@ std::uint32_t DbfFile::appendRecord(std::string_view raw)
     std::string bytes(raw.substr(0, header_.recordLength));
     bytes.push_back(static_cast<char>(L::kEndOfFile));
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAt(table_.get(), bytes.data(), bytes.size(), offset))
+    if (!writeAllAt(table_.get(), bytes.data(), bytes.size(), offset))
         failWrite(displayName_, errno);
     char head[8];
     putToday(head);
     put32(head + 3, recno + 1);
-    if (!writeAt(table_.get(), head, 7, L::kUpdateDateOffset))
+    if (!writeAllAt(table_.get(), head, 7, L::kUpdateDateOffset))
         failWrite(displayName_, errno);
     header_.recordCount = recno + 1;
     ends_->recordCount = recno + 1;
@@ -554,11 +553,11 @@ void DbfFile::rollBack(const AppendMark &mark)
         header_.headerLength + std::uint64_t{mark.recordCount} * header_.recordLength;
     if (::ftruncate(table_.get(), static_cast<off_t>(dataEnd)) != 0)
         failWrite(displayName_, errno);
-    if (!writeAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd))
+    if (!writeAllAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd))
         failWrite(displayName_, errno);
     char count[4];
     put32(count, mark.recordCount);
-    if (!writeAt(table_.get(), count, 4, L::kRecordCountOffset))
+    if (!writeAllAt(table_.get(), count, 4, L::kRecordCountOffset))
         failWrite(displayName_, errno);
     header_.recordCount = mark.recordCount;
     if (ends_)
@@ -566,8 +565,8 @@ void DbfFile::rollBack(const AppendMark &mark)
     if (memo_.valid()) {
         if (::ftruncate(memo_.get(), static_cast<off_t>(mark.memoSize)) != 0)
             failWrite(memoDisplayName_, errno);
-        if (!writeAt(memo_.get(), mark.memoNextFree.data(), mark.memoNextFree.size(),
-                     L::kMemoNextFreeOffset))
+        if (!writeAllAt(memo_.get(), mark.memoNextFree.data(), mark.memoNextFree.size(),
+                        L::kMemoNextFreeOffset))
             failWrite(memoDisplayName_, errno);
         memoSize_ = mark.memoSize;
         memoWindow_.clear();
@@ -581,7 +580,7 @@ void DbfFile::markDeleted(std::uint32_t recno)
 {
     const char flag = L::kRecordDeleted;
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAt(table_.get(), &flag, 1, offset))
+    if (!writeAllAt(table_.get(), &flag, 1, offset))
         failWrite(displayName_, errno);
 }
 
@@ -686,13 +685,13 @@ std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)
     }
     if (block + data.size() / bs > 0xFFFFFFFFu)
         throw DbfError("Ошибка записи в файл " + memoDisplayName_ + ": файл слишком большой");
-    if (!writeAt(memo_.get(), data.data(), data.size(), block * bs))
+    if (!writeAllAt(memo_.get(), data.data(), data.size(), block * bs))
         failWrite(memoDisplayName_, errno);
     memoSize_ = block * bs + data.size();
     ends_->memoEnd = memoSize_;
     char next[4];
     put32(next, static_cast<std::uint32_t>(block + data.size() / bs));
-    if (!writeAt(memo_.get(), next, 4, L::kMemoNextFreeOffset))
+    if (!writeAllAt(memo_.get(), next, 4, L::kMemoNextFreeOffset))
         failWrite(memoDisplayName_, errno);
     return static_cast<std::uint32_t>(block);
 }

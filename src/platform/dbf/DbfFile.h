@@ -49,6 +49,10 @@ struct TableHeader
 // header (or the whole file when it is shorter).
 TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const std::string &name);
 
+// Writes all `size` bytes at `offset` (short writes and interruptions are
+// continued); false with errno set on failure.
+bool writeAllAt(int fd, const char *data, std::size_t size, std::uint64_t offset);
+
 // The bytes of a new table's header (no records), dBase III layout.
 std::string makeHeader(const std::vector<FieldDef> &fields, std::uint32_t recordCount);
 

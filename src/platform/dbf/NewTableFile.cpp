@@ -22,16 +22,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
 
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 void syncFolder(const std::string &path)
 {
     const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -51,22 +41,6 @@ bool writeAll(int fd, const char *data, std::size_t size)
             return false;
         }
         data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        offset += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;

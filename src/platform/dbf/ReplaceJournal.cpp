@@ -1,6 +1,8 @@
 #include "ReplaceJournal.h"
 
+#include "DbfFile.h"
 #include "DbfTypes.h"
+#include "FileLookup.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,16 +29,6 @@ void reached(int step)
 {
     if (stepHook())
         stepHook()(step);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 std::string nameOf(const std::string &path)
@@ -78,21 +70,6 @@ bool syncFolder(const std::string &folder)
 [[noreturn]] void fail(const std::string &what, int error)
 {
     throw DbfError(what + ": " + systemErrorText(error));
-}
-
-bool writeAll(int fd, const std::string &bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The replacements a commit record names (file names inside its folder);
@@ -153,7 +130,7 @@ void writeJournal(const std::string &folder, const std::vector<Replacement> &rep
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         fail("Ошибка записи в файл " + nameOf(record), errno);
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+    if (!writeAllAt(fd, text.data(), text.size(), 0) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
