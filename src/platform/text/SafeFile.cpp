@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -14,22 +15,34 @@ namespace kv::text {
 
 bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error)
 {
+    // The system's reason, in Russian: errno of the step that failed.
+    int failure = 0;
+    if (QFileInfo(path).isDir())
+        failure = EISDIR;
     QSaveFile file(path);
     // Unbuffered: a short write (a full disk, a size limit) shows in the
     // count write returns. Through the buffer it would be lost at commit and
     // a cut file would replace the old one.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    bool ok = failure == 0 && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!ok && failure == 0)
+        failure = errno;
     qint64 done = 0;
     while (ok && done < bytes.size()) {
         const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
         ok = n > 0;
+        if (!ok)
+            failure = errno;
         done += ok ? n : 0;
     }
-    if (ok && file.commit())
-        return true;
+    if (ok) {
+        errno = 0;
+        if (file.commit())
+            return true;
+        failure = errno;
+    }
     if (error)
-        *error =
-            file.errorString().isEmpty() ? QStringLiteral("запись не удалась") : file.errorString();
+        *error = failure != 0 ? QString::fromStdString(systemErrorText(failure))
+                              : QStringLiteral("запись не удалась");
     file.cancelWriting();
     return false;
 }
