@@ -8,10 +8,12 @@
 #include "core/base/BaseTables.h"
 #include "core/basefile/BaseTransfer.h"
 #include "core/generator/TicketStore.h"
+#include "core/import/Imports.h"
 #include "platform/dbf/ReplaceJournal.h"
 #include "platform/store/Table.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,40 @@ TEST_F(BaseSafetyTest, EveryChangeStoppedAtAnyStepLeavesTheOldOrTheNewBase)
                 kv::dbf::replacementPending(kv::base::tablePath(folder(), kv::base::kSysFolder)));
         }
     }
+}
+
+// An import stopped dead halfway (the process killed after some records)
+// is taken back whole by the next holder of the base's lock.
+TEST_F(BaseSafetyTest, AnImportStoppedHalfwayIsTakenBack)
+{
+    load(baseOf("Старая", 5));
+    const auto bytes = [&](const char *name) {
+        QFile f(QString::fromStdString(table(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray questions = bytes(kv::base::kQuestionsFile);
+    const QByteArray memo = bytes("Sys/Voprosy.DBT");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        kv::store::Table view;
+        view.setFileName(table(kv::base::kQuestionsFile));
+        view.open();
+        int posted = 0;
+        view.afterPost = [&](kv::store::Table &) {
+            if (++posted == 7)
+                ::_exit(0); // the machine stops here
+        };
+        kv::import::importQuestions(view, std::vector<std::string>(10, "вопрос"), {});
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NE(bytes(kv::base::kQuestionsFile), questions); // three of ten stored
+    const auto lock = kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Change);
+    EXPECT_EQ(bytes(kv::base::kQuestionsFile), questions);
+    EXPECT_EQ(bytes("Sys/Voprosy.DBT"), memo);
+    EXPECT_FALSE(kv::dbf::replacementPending(kv::base::tablePath(folder(), kv::base::kSysFolder)));
 }
 
 } // namespace

@@ -91,7 +91,9 @@ template <class Import> ImportResult allOrNothing(kv::store::Table &table, Impor
 {
     const kv::dbf::AppendMark mark = table.appendMark();
     try {
-        return import();
+        ImportResult result = import();
+        table.keepAppends();
+        return result;
     } catch (const std::exception &e) {
         try {
             table.rollBack(mark);

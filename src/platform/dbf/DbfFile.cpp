@@ -2,6 +2,7 @@
 
 #include "DbfLayout.h"
 #include "FileLookup.h"
+#include "ReplaceJournal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -373,6 +374,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::strin
             throw DbfError("Не удалось открыть файл MEMO-полей " + file->memoDisplayName_ + ": " +
                            systemErrorText(errno));
         file->openMemo(FileHandle(mfd));
+        file->memoPath_ = *memoPath;
     }
     file->attachEnds();
     return file;
@@ -387,8 +389,10 @@ std::unique_ptr<DbfFile> DbfFile::adopt(FileHandle table, FileHandle memo, const
     file->displayName_ = displayName;
     file->memoDisplayName_ = memoFileNameFor(displayName);
     file->loadHeader();
-    if (file->hasMemo())
+    if (file->hasMemo()) {
         file->openMemo(std::move(memo));
+        file->memoPath_ = findFileNoCase(memoFileNameFor(path)).value_or(std::string());
+    }
     file->attachEnds();
     return file;
 }
@@ -547,27 +551,47 @@ AppendMark DbfFile::appendMark()
     return mark;
 }
 
-void DbfFile::rollBack(const AppendMark &mark)
+int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo)
 {
-    const std::uint64_t dataEnd =
-        header_.headerLength + std::uint64_t{mark.recordCount} * header_.recordLength;
-    if (::ftruncate(table_.get(), static_cast<off_t>(dataEnd)) != 0)
-        failWrite(displayName_, errno);
-    if (!writeAllAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd))
-        failWrite(displayName_, errno);
+    if (inMemo)
+        *inMemo = false;
+    const std::uint64_t dataEnd = mark.tableSize - mark.tableTail.size();
     char count[4];
     put32(count, mark.recordCount);
-    if (!writeAllAt(table_.get(), count, 4, L::kRecordCountOffset))
-        failWrite(displayName_, errno);
+    if (::ftruncate(tableFd, static_cast<off_t>(dataEnd)) != 0 ||
+        !writeAllAt(tableFd, mark.tableTail.data(), mark.tableTail.size(), dataEnd) ||
+        !writeAllAt(tableFd, count, 4, L::kRecordCountOffset))
+        return errno;
+    if (memoFd < 0)
+        return 0;
+    if (inMemo)
+        *inMemo = true;
+    if (::ftruncate(memoFd, static_cast<off_t>(mark.memoSize)) != 0 ||
+        !writeAllAt(memoFd, mark.memoNextFree.data(), mark.memoNextFree.size(),
+                    L::kMemoNextFreeOffset))
+        return errno;
+    return 0;
+}
+
+void DbfFile::guardAppends(const AppendMark &mark)
+{
+    recordAppendUndo(path_, memo_.valid() ? memoPath_ : std::string(), mark);
+}
+
+void DbfFile::appendsDone()
+{
+    removeAppendUndo(folderOf(path_));
+}
+
+void DbfFile::rollBack(const AppendMark &mark)
+{
+    bool inMemo = false;
+    if (const int error = cutBackTo(table_.get(), memo_.valid() ? memo_.get() : -1, mark, &inMemo))
+        failWrite(inMemo ? memoDisplayName_ : displayName_, error);
     header_.recordCount = mark.recordCount;
     if (ends_)
         ends_->recordCount = mark.recordCount;
     if (memo_.valid()) {
-        if (::ftruncate(memo_.get(), static_cast<off_t>(mark.memoSize)) != 0)
-            failWrite(memoDisplayName_, errno);
-        if (!writeAllAt(memo_.get(), mark.memoNextFree.data(), mark.memoNextFree.size(),
-                        L::kMemoNextFreeOffset))
-            failWrite(memoDisplayName_, errno);
         memoSize_ = mark.memoSize;
         memoWindow_.clear();
         memoWindowStart_ = 0;

@@ -12,6 +12,8 @@
 // Recovery removes temporary files, so it must run only while no other
 // process can be writing in the folder (under the base's exclusive lock).
 
+#include "DbfTypes.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ namespace kv::dbf {
 inline constexpr const char *kNewFileSuffix = ".kvtmp";
 // The commit record, in the folder of the files it names.
 inline constexpr const char *kJournalFileName = "kvirton.journal";
+// The undo record of appends in progress, in the folder of their table.
+inline constexpr const char *kUndoFileName = "kvirton.undo";
 
 struct Replacement
 {
@@ -36,13 +40,23 @@ struct Replacement
 // should that fail too, DbfError says that the next open finishes it.
 void commitReplacements(const std::vector<Replacement> &replacements);
 
+// Appends that must be all or nothing (an import): before the first one the
+// table's end is recorded in the folder's undo record, flushed to disk; when
+// they are complete the record is removed. Recovery cuts a table named by an
+// undo record back to the end it records. Throw DbfError.
+void recordAppendUndo(const std::string &tablePath, const std::string &memoPath,
+                      const AppendMark &mark);
+void removeAppendUndo(const std::string &folder);
+
 // Whether `folder` holds a commit record: a replacement to be finished.
 bool commitRecordPresent(const std::string &folder);
-// Whether `folder` holds a commit record or new files of a replacement.
+// Whether `folder` holds a commit record, new files of a replacement or an
+// undo record of appends.
 bool replacementPending(const std::string &folder);
 
 // Finishes a committed replacement left in `folder` (renames what its record
-// names, removes the record) and removes new files that no record names.
+// names, removes the record), removes new files that no record names, and
+// cuts back the appends an undo record names.
 // Throws DbfError when a committed replacement cannot be finished.
 void recoverReplacements(const std::string &folder);
 

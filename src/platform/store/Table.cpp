@@ -901,8 +901,18 @@ void Table::refresh()
 
 dbf::AppendMark Table::appendMark()
 {
+    d->requireWritable();
+    return guarded([&] {
+        dbf::AppendMark mark = d->file->appendMark();
+        d->file->guardAppends(mark);
+        return mark;
+    });
+}
+
+void Table::keepAppends()
+{
     d->requireOpen();
-    return guarded([&] { return d->file->appendMark(); });
+    guarded([&] { d->file->appendsDone(); });
 }
 
 void Table::rollBack(const dbf::AppendMark &mark)
@@ -911,6 +921,7 @@ void Table::rollBack(const dbf::AppendMark &mark)
     d->dropEdit();
     guarded([&] {
         d->file->rollBack(mark);
+        d->file->appendsDone();
         d->clearCaches();
         d->buildRows();
     });

@@ -123,11 +123,14 @@ public:
     // packed, or emptied where `empty` says so.
     static void rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty);
 
-    // The table's end now, and going back to it: records stored after the
-    // mark (and their memo texts) are removed for good, a pending edit is
-    // dropped and the view stands on its last record. Makes a batch of
-    // appends all or nothing.
+    // A batch of appends that is all or nothing: appendMark records the
+    // table's end (also on disk, so that should the process stop before
+    // keepAppends the next holder of the base's lock cuts the table back);
+    // keepAppends keeps what was appended; rollBack removes for good the
+    // records stored after the mark (and their memo texts), drops a pending
+    // edit and leaves the view on its last record.
     dbf::AppendMark appendMark();
+    void keepAppends();
     void rollBack(const dbf::AppendMark &mark);
 
     // --- event steps the windows attach ---------------------------------
