@@ -58,9 +58,10 @@ void recover(const std::string &sys)
 
 } // namespace
 
-BaseLock::BaseLock(BaseLock &&other) noexcept : fd_(other.fd_)
+BaseLock::BaseLock(BaseLock &&other) noexcept : fd_(other.fd_), exclusive_(other.exclusive_)
 {
     other.fd_ = -1;
+    other.exclusive_ = false;
 }
 
 BaseLock &BaseLock::operator=(BaseLock &&other) noexcept
@@ -68,7 +69,9 @@ BaseLock &BaseLock::operator=(BaseLock &&other) noexcept
     if (this != &other) {
         release();
         fd_ = other.fd_;
+        exclusive_ = other.exclusive_;
         other.fd_ = -1;
+        other.exclusive_ = false;
     }
     return *this;
 }
@@ -80,9 +83,14 @@ BaseLock::~BaseLock()
 
 void BaseLock::release()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // A mark left behind would name a holder that is gone.
+        if (exclusive_)
+            (void)!::ftruncate(fd_, 0);
         ::close(fd_); // ends the lock
+    }
     fd_ = -1;
+    exclusive_ = false;
 }
 
 BaseLock BaseLock::acquire(const QString &folder, BaseAccess access)
@@ -127,6 +135,7 @@ BaseLock BaseLock::acquire(const QString &folder, BaseAccess access)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         throw whoHolds(fd, sys);
     const std::string mark = access == BaseAccess::Window ? kWindowMark : kCommandMark;
+    lock.exclusive_ = true;
     if (::ftruncate(fd, 0) == 0)
         (void)!::pwrite(fd, mark.data(), mark.size(), 0);
     recover(sys);

@@ -55,6 +55,7 @@ public:
 private:
     explicit BaseLock(int fd) : fd_(fd) {}
     int fd_ = -1;
+    bool exclusive_ = false; // then its mark in the lock file is ours
 };
 
 } // namespace kv::base
