@@ -299,7 +299,8 @@ std::string makeDBase3Memo(std::string_view text)
     // The end mark ends the text for every reader: one inside the text would
     // cut it there. It is stored as a space.
     std::string data(text);
-    std::replace(data.begin(), data.end(), static_cast<char>(L::kMemoTextEnd), ' ');
+    if (std::memchr(data.data(), L::kMemoTextEnd, data.size()))
+        std::replace(data.begin(), data.end(), static_cast<char>(L::kMemoTextEnd), ' ');
     data.push_back(static_cast<char>(L::kMemoTextEnd));
     data.push_back(static_cast<char>(L::kMemoTextEnd));
     const std::size_t bs = L::kDBase3BlockSize;
@@ -507,12 +508,10 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view raw)
 
 std::uint32_t DbfFile::appendRecord(std::string_view raw)
 {
-    // After every record any view of this file has added, in this program
-    // or (the file's word) in another: no record is overwritten unread.
-    char stored[4];
-    std::uint32_t recno = ends_->recordCount;
-    if (readAt(table_.get(), stored, 4, L::kRecordCountOffset) == 4)
-        recno = std::max(recno, get32(std::string_view(stored, 4), 0));
+    // After every record any view of this file in the program has added.
+    // Other processes of the program do not append meanwhile: whoever
+    // changes the base holds its lock alone (core/base/BaseLock.h).
+    const std::uint32_t recno = ends_->recordCount;
     std::string bytes(raw.substr(0, header_.recordLength));
     bytes.push_back(static_cast<char>(L::kEndOfFile));
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
@@ -693,7 +692,7 @@ std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)
     const std::uint32_t bs = memoBlockSize_;
     // New text goes after everything the file holds. The header's next free
     // block is not needed for that: blocks past the end hold nothing.
-    const std::uint64_t size = std::max(ends_->memoEnd, fileSize(memo_.get()));
+    const std::uint64_t size = ends_->memoEnd;
     std::uint64_t block = (size + bs - 1) / bs;
     block = std::max<std::uint64_t>(block, (L::kMemoHeaderSize + bs - 1) / bs);
 
