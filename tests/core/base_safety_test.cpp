@@ -9,6 +9,7 @@
 #include "core/basefile/BaseTransfer.h"
 #include "core/generator/TicketStore.h"
 #include "core/import/Imports.h"
+#include "platform/dbf/NewTableFile.h"
 #include "platform/dbf/ReplaceJournal.h"
 #include "platform/store/Table.h"
 
@@ -140,6 +141,23 @@ TEST_F(BaseSafetyTest, EveryChangeStoppedAtAnyStepLeavesTheOldOrTheNewBase)
                 kv::dbf::replacementPending(kv::base::tablePath(folder(), kv::base::kSysFolder)));
         }
     }
+}
+
+// Opening the tables never touches the new files of a replacement in
+// progress (they are another process's until it commits): it completes.
+TEST_F(BaseSafetyTest, OpeningTheTablesLeavesAReplacementInProgressAlone)
+{
+    load(baseOf("Старая", 3));
+    kv::dbf::NewTableFile groups(table(kv::base::kGroupsFile), "Gruppy.dbf",
+                                 kv::base::groupFields());
+    groups.appendRecord({std::int64_t{1}, cp("Новая")});
+    const QString inProgress = QString::fromStdString(table(kv::base::kGroupsFile)) + ".kvtmp";
+    ASSERT_TRUE(QFile::exists(inProgress));
+    EXPECT_EQ(stored().groups.size(), 2u); // read through views of their own
+    EXPECT_TRUE(QFile::exists(inProgress));
+    groups.commit();
+    ASSERT_EQ(stored().groups.size(), 1u);
+    EXPECT_EQ(stored().groups[0].name, cp("Новая"));
 }
 
 // An import stopped dead halfway (the process killed after some records)
