@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <exception>
 
 int main(int argc, char **argv)
 {
+    // A file-size limit is a write error like a full disk, reported by the
+    // write that meets it, not a signal that ends the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     kv::gui::Application app(argc, argv);
     // The installed icon: through the icon theme, or beside the executable
     // of an installation under a prefix the theme does not search.

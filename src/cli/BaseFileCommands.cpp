@@ -2,9 +2,14 @@
 #include "Args.h"
 #include "Commands.h"
 
+#include "core/base/BaseTables.h"
+#include "core/basefile/BaseFile.h"
 #include "core/basefile/BaseTransfer.h"
+#include "platform/dbf/FileLookup.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -19,14 +24,45 @@ std::string singlePath(const Args &args)
     return args.positional()[0];
 }
 
+// A new file in the Base folder named by the date and time, for the base
+// that a load replaces.
+QString backupPath(const QString &folder)
+{
+    const QString base = QFile::decodeName(QByteArray::fromStdString(
+        kv::dbf::resolvePathNoCase(kv::base::tablePath(folder, kv::base::kBaseFolder))));
+    if (!QDir().mkpath(base))
+        throw std::runtime_error("Не удалось создать папку " + base.toStdString() +
+                                 ": прежняя база не сохранена, новая не загружена.");
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString path = base + QStringLiteral("/backup-%1.txb").arg(stamp);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = base + QStringLiteral("/backup-%1-%2.txb").arg(stamp).arg(n);
+    return path;
+}
+
 } // namespace
 
 int runLoadBase(Context &context)
 {
-    const Args args(context.args, {}, {});
+    const Args args(context.args, {"--no-backup"}, {});
     const QString file = QFileInfo(QString::fromStdString(singlePath(args))).absoluteFilePath();
+    const QString folder = QDir::currentPath();
+    // The file is read and checked whole before anything else happens.
+    kv::basefile::BaseFileReader reader;
+    if (!reader.read(file))
+        throw std::runtime_error(reader.errorString().toStdString());
     QString error;
-    if (!kv::basefile::loadBaseFile(QDir::currentPath(), file, &error))
+    if (!args.has("--no-backup")) {
+        const QString backup = backupPath(folder);
+        if (!kv::basefile::saveBaseFile(folder, backup, &error))
+            throw std::runtime_error(error.toStdString() +
+                                     ". Прежняя база не сохранена, новая не загружена "
+                                     "(--no-backup загружает без копии).");
+        context.out << "Прежняя база сохранена в файл "
+                    << QDir::toNativeSeparators(backup).toStdString() << "\n";
+    }
+    if (!kv::basefile::replaceBaseTables(folder, reader.data(), &error))
         throw std::runtime_error(error.toStdString());
     return kExitOk;
 }

@@ -3,10 +3,14 @@
 #include "Args.h"
 #include "Commands.h"
 
+#include "core/base/BaseLock.h"
+
 #include <QDir>
 #include <QString>
 
 #include <exception>
+#include <new>
+#include <optional>
 
 namespace kv::cli {
 namespace {
@@ -27,6 +31,21 @@ const Command *findCommand(const std::string &name)
         if (name == c.name)
             return &c;
     return nullptr;
+}
+
+// How a command holds the base while it runs: those that only read take it
+// shared; init takes it itself once Sys is there; every other command may
+// change the base and holds it alone.
+std::optional<kv::base::BaseAccess> baseAccessOf(const std::string &name)
+{
+    using kv::base::BaseAccess;
+    for (const char *reader :
+         {"dump", "save-base", "layout", "similar", "check", "export", "sheet"})
+        if (name == reader)
+            return BaseAccess::Read;
+    if (name == "init")
+        return std::nullopt;
+    return BaseAccess::Change;
 }
 
 } // namespace
@@ -75,11 +94,20 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return kExitFailed;
     }
     try {
+        kv::base::BaseLock lock;
+        if (const auto access = baseAccessOf(command->name))
+            lock = kv::base::BaseLock::acquire(QDir::currentPath(), *access);
         return command->run(context);
     } catch (const UsageError &e) {
         err << "kvirton-cli " << command->name << ": " << e.what() << "\n"
             << "Использование: kvirton-cli [-C ПАПКА] " << command->synopsis << "\n";
         return kExitUsage;
+    } catch (const kv::base::BaseBusy &e) {
+        err << e.what() << " Команда не выполнена, база не изменена.\n";
+        return kExitFailed;
+    } catch (const std::bad_alloc &) {
+        err << "Недостаточно памяти для этой работы.\n";
+        return kExitFailed;
     } catch (const std::exception &e) {
         err << e.what() << "\n";
         return kExitFailed;

@@ -52,6 +52,8 @@ int runImportQuestions(Context &context)
     questions.setFileName(kv::base::kQuestionsFile);
     questions.open();
     const auto result = kv::import::importQuestions(questions, lines, options);
+    for (const std::string &warning : result.warnings)
+        context.err << warning << "\n";
     context.out << "Загружено вопросов: " << result.imported << "\n";
     return kExitOk;
 }
@@ -64,6 +66,8 @@ int runImportGroups(Context &context)
     groups.setFileName(kv::base::kGroupsFile);
     groups.open();
     const auto result = kv::import::importGroupNames(groups, lines);
+    for (const std::string &warning : result.warnings)
+        context.err << warning << "\n";
     context.out << "Загружено названий групп: " << result.imported << "\n";
     return kExitOk;
 }

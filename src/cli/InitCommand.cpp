@@ -2,6 +2,7 @@
 #include "Args.h"
 #include "Commands.h"
 
+#include "core/base/BaseLock.h"
 #include "core/base/BaseTables.h"
 
 #include <QDir>
@@ -13,6 +14,11 @@ int runInit(Context &context)
     const Args args(context.args, {}, {});
     if (!args.positional().empty())
         throw UsageError("команда init не принимает аргументов");
+    // The folders first, so that the lock file has its place; then the
+    // tables, with the base held alone.
+    kv::base::createMissingBaseFolders(QDir::currentPath());
+    const auto lock =
+        kv::base::BaseLock::acquire(QDir::currentPath(), kv::base::BaseAccess::Change);
     kv::base::createMissingBaseTables(QDir::currentPath());
     return kExitOk;
 }

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include <csignal>
 #include <iostream>
 
 #include <unistd.h>
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
     // Laying tickets out needs fonts, so the application is a GUI one; it
     // never shows a window and needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A file-size limit is a write error like a full disk, reported by the
+    // write that meets it, not a signal that ends the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     defaultHandler = qInstallMessageHandler(messageHandler);
     QGuiApplication app(argc, argv);
     kv::app::installRussianTranslation(app);

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <utility>
 
 class QPrinter;
@@ -95,6 +96,8 @@ template <class Fn> bool runGuarded(Fn &&fn)
     try {
         std::forward<Fn>(fn)();
         return true;
+    } catch (const std::bad_alloc &) {
+        MessageService::showError(QStringLiteral("Недостаточно памяти для этой работы."));
     } catch (const std::exception &e) {
         MessageService::showError(e);
     } catch (...) {

@@ -3,6 +3,8 @@
 // against the core; help, exit codes, failing jobs that must leave the
 // tables as they were, and the progress line on a terminal.
 #include "cli/Commands.h"
+#include "core/base/BaseLock.h"
+#include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/basefile/BaseText.h"
 #include "core/basefile/BaseTransfer.h"
@@ -11,20 +13,26 @@
 #include "core/generator/TicketStore.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "platform/dbf/NewTableFile.h"
 #include "platform/store/Table.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef KV_CLI_EXECUTABLE
@@ -39,11 +47,18 @@ struct CliResult
 
 // Runs kvirton-cli with `args`; its stderr goes to a pipe unless `errFd` is
 // given (then the child's stderr is that descriptor).
-CliResult runCli(const QStringList &args, int errFd = -1)
+// `fileSizeLimit` (bytes) is the child's limit on the size of files it writes.
+CliResult runCli(const QStringList &args, int errFd = -1, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     QProcess p;
-    if (errFd >= 0)
-        p.setChildProcessModifier([errFd] { ::dup2(errFd, STDERR_FILENO); });
+    p.setChildProcessModifier([errFd, fileSizeLimit] {
+        if (errFd >= 0)
+            ::dup2(errFd, STDERR_FILENO);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    });
     p.start(QStringLiteral(KV_CLI_EXECUTABLE), args);
     EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
     CliResult r;
@@ -86,11 +101,19 @@ protected:
     QTemporaryDir dir;
     QString folder = dir.path();
 
-    CliResult cli(QStringList args, int errFd = -1)
+    CliResult cli(QStringList args, int errFd = -1, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         args.prepend(folder);
         args.prepend("-C");
-        return runCli(args, errFd);
+        return runCli(args, errFd, fileSizeLimit);
+    }
+
+    // The tables and memo files under Sys with their bytes.
+    QMap<QString, QByteArray> tables() const
+    {
+        QMap<QString, QByteArray> files = sysFiles(folder);
+        files.remove("kvirton.lock");
+        return files;
     }
 
     void fill()
@@ -249,7 +272,7 @@ TEST_F(CliEndToEnd, FailingJobsLeaveTheTablesByteForByte)
     fill();
     ASSERT_EQ(cli({"generate", "--tickets", "3", "--questions", "2", "--seed", "1"}).code, 0);
     const QMap<QString, QByteArray> before = sysFiles(folder);
-    ASSERT_EQ(before.size(), 5); // three tables, two memo files
+    ASSERT_EQ(before.size(), 6); // three tables, two memo files, the lock file
 
     struct Case
     {
@@ -285,6 +308,132 @@ TEST_F(CliEndToEnd, FailingJobsLeaveTheTablesByteForByte)
         EXPECT_FALSE(r.err.empty()) << c.what;
         EXPECT_EQ(sysFiles(folder), before) << c.what;
     }
+}
+
+// Only a base file replaces the base: what is not one (by its bytes, its
+// structure, its size or its kind) is refused, naming why, before anything
+// changes; the tables stay byte for byte and no backup is made. A base file
+// that loads leaves the former base in Base/ and says where.
+TEST_F(CliEndToEnd, WhatIsNoBaseFileIsRefusedBeforeAnythingChanges)
+{
+    fill();
+    const auto before = tables();
+    const std::string questions = cli({"dump", "questions"}).out;
+    const QString pipe = folder + "/pipe.txb";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString huge = folder + "/huge.txb";
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize((qint64(1) << 30) + 1)); // sparse: no room taken
+    }
+    QByteArray utf16; // a valid base, UTF-16 without its byte-order mark
+    for (const char c : QByteArray("G\r\n\r\n1\xA4q\r\n"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes; // written to bad.txb; empty: `path`
+        QString path;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"a table", fileBytes(folder + "/Sys/Voprosy.DBF"), {}, "управляющий символ"},
+        {"a template",
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\r\n#NBILETA#\\par\r\n}\r\n",
+         {},
+         "нет пустой строки в конце раздела групп"},
+        {"a picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", {}, "это не текст файла базы"},
+        {"a document", QByteArray("PK\x03\x04\x14\0\x06\0", 8), {}, "управляющий символ 0x03"},
+        {"zero bytes", QByteArray(100 * 1024, '\0'), {}, "нулевой байт"},
+        {"UTF-16 without its mark", utf16, {}, "нулевой байт"},
+        {"a folder", {}, folder + "/Base", "это папка"},
+        {"a pipe", {}, pipe, "это не обычный файл"},
+        {"a file beyond any base", {}, huge, "больше 1024 МБ"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString path = c.path;
+        if (path.isEmpty()) {
+            path = folder + "/bad.txb";
+            writeFile(path, c.bytes);
+        }
+        const CliResult r = cli({"load-base", path});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(tables(), before);
+        EXPECT_TRUE(QDir(folder + "/Base").entryList(QDir::Files).isEmpty());
+    }
+    const CliResult list = cli({"import-questions", pipe});
+    EXPECT_EQ(list.code, 1);
+    EXPECT_NE(list.err.find("это не обычный файл"), std::string::npos) << list.err;
+    EXPECT_EQ(tables(), before);
+
+    // A base file loads; the former base is kept in Base/, unless told not to.
+    writeFile(folder + "/good.txb", "G\r\n\r\n1\xA4q\r\n\r\n");
+    const CliResult loaded = cli({"load-base", folder + "/good.txb"});
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    const QStringList backups = QDir(folder + "/Base").entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(backups[0].startsWith("backup-") && backups[0].endsWith(".txb"));
+    EXPECT_NE(
+        loaded.out.find(QDir::toNativeSeparators(folder + "/Base/" + backups[0]).toStdString()),
+        std::string::npos)
+        << loaded.out;
+    const CliResult back = cli({"load-base", "--no-backup", folder + "/Base/" + backups[0]});
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(back.out, "");
+    EXPECT_EQ(QDir(folder + "/Base").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(cli({"dump", "questions"}).out, questions);
+}
+
+// No silent cuts and no garbage tickets: an end-of-text byte in an imported
+// line becomes a space with a warning, in both texts; generate refuses a
+// questions table without a field it needs, before changing the tickets;
+// init does not replace the memo file of a missing table; an import beyond
+// the questions a base can hold is refused whole.
+TEST_F(CliEndToEnd, NoSilentCutsAndNoGarbageTickets)
+{
+    fill();
+    writeFile(folder + "/cut.txt", "A\x1Az\r\n");
+    const CliResult imported = cli({"import-questions", folder + "/cut.txt"});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.err, "Строка 1: управляющий символ 0x1A заменён пробелом\n");
+    EXPECT_NE(cli({"dump", "questions"}).out.find("\tA z\tA z\n"), std::string::npos);
+
+    QByteArray many;
+    for (int i = 0; i < kv::base::kMaxQuestions; ++i)
+        many += "q\r\n";
+    writeFile(folder + "/many.txt", many);
+    const auto before = tables();
+    const CliResult tooMany = cli({"import-questions", folder + "/many.txt"});
+    EXPECT_EQ(tooMany.code, 1);
+    EXPECT_NE(tooMany.err.find("не более 32767 вопросов"), std::string::npos) << tooMany.err;
+    EXPECT_EQ(tables(), before);
+
+    ASSERT_EQ(cli({"generate", "--tickets", "2", "--questions", "2", "--seed", "3"}).code, 0);
+    const QByteArray tickets = fileBytes(folder + "/Sys/Bilety.DBF");
+    {
+        kv::dbf::NewTableFile noGroups(
+            kv::base::tablePath(folder, kv::base::kQuestionsFile), "Voprosy.DBF",
+            {kv::dbf::numericField("NPOR", 11), kv::dbf::characterField("VOPROS", 254),
+             kv::dbf::memoField("VOPRMEMO")});
+        noGroups.appendRecord({std::int64_t{1}, std::string("q"), std::string("q")});
+        noGroups.commit();
+    }
+    const CliResult generated = cli({"generate", "--tickets", "1", "--questions", "1"});
+    EXPECT_EQ(generated.code, 1);
+    EXPECT_NE(generated.err.find("нет поля NGRUPPY"), std::string::npos) << generated.err;
+    EXPECT_EQ(fileBytes(folder + "/Sys/Bilety.DBF"), tickets);
+
+    QTemporaryDir orphan;
+    ASSERT_TRUE(QDir(orphan.path()).mkpath("Sys"));
+    writeFile(orphan.path() + "/Sys/Voprosy.DBT", "texts of years");
+    const CliResult init = runCli({"-C", orphan.path(), "init"});
+    EXPECT_EQ(init.code, 1);
+    EXPECT_NE(init.err.find("Voprosy.DBT"), std::string::npos) << init.err;
+    EXPECT_EQ(fileBytes(orphan.path() + "/Sys/Voprosy.DBT"), "texts of years");
+    EXPECT_FALSE(QFile::exists(orphan.path() + "/Sys/Voprosy.DBF"));
 }
 
 TEST_F(CliEndToEnd, ProgressOnATerminalOnlyAndTheSameResults)
@@ -324,6 +473,81 @@ TEST_F(CliEndToEnd, ProgressOnATerminalOnlyAndTheSameResults)
     // The line is erased at the end: only the summary follows the last erase.
     EXPECT_EQ(screen.substr(screen.rfind("\r\033[K") + 4).rfind("Билетов 4 по 3 вопроса", 0), 0u)
         << screen;
+}
+
+// Another process holding the base: the command is refused at once, says who
+// holds the base, and the tables stay byte for byte. Readers share the base.
+TEST_F(CliEndToEnd, ABaseHeldElsewhereRefusesTheCommandAtOnce)
+{
+    using kv::base::BaseAccess;
+    fill();
+    writeFile(folder + "/more.txt", "\xC5\xF9\xB8\r\n");
+    const auto before = tables();
+    struct Case
+    {
+        BaseAccess held;
+        QStringList command;
+        const char *refusal; // nullptr: the command runs
+    };
+    const Case cases[] = {
+        {BaseAccess::Window,
+         {"import-questions", folder + "/more.txt"},
+         "База открыта в окне программы"},
+        {BaseAccess::Window, {"dump", "questions"}, "База открыта в окне программы"},
+        {BaseAccess::Change,
+         {"generate", "--tickets", "2", "--questions", "2"},
+         "База сейчас изменяется другой командой"},
+        {BaseAccess::Change,
+         {"save-base", folder + "/b.txb"},
+         "База сейчас изменяется другой командой"},
+        {BaseAccess::Read,
+         {"load-base", folder + "/missing.txb"},
+         "База сейчас читается другой командой"},
+        {BaseAccess::Read, {"dump", "groups"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.join(' ').toStdString());
+        const auto lock = kv::base::BaseLock::acquire(folder, c.held);
+        ASSERT_TRUE(lock.held());
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = cli(c.command);
+        EXPECT_LT(clock.elapsed(), 20000); // refused, not waiting
+        if (c.refusal) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("база не изменена"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err;
+        }
+        EXPECT_EQ(tables(), before);
+    }
+    EXPECT_FALSE(QFile::exists(folder + "/b.txb"));
+    EXPECT_EQ(cli({"import-questions", folder + "/more.txt"}).code, 0); // free again
+}
+
+// A file-size limit met halfway through an import is an ordinary write error
+// (no death by signal), and the import stores nothing: a retry makes no
+// duplicates.
+TEST_F(CliEndToEnd, AnImportMeetingAFileSizeLimitStoresNothing)
+{
+    fill();
+    const auto before = tables();
+    rlim_t largest = 0;
+    for (const QByteArray &bytes : before)
+        largest = std::max<rlim_t>(largest, rlim_t(bytes.size()));
+    QByteArray list;
+    for (int i = 1; i <= 300; ++i)
+        list += QByteArray(200, 'q') + QByteArray::number(i) + "\r\n";
+    writeFile(folder + "/long.txt", list);
+    for (const char *command : {"import-questions", "import-groups"}) {
+        SCOPED_TRACE(command);
+        const CliResult r = cli({command, folder + "/long.txt"}, -1, largest + 16 * 1024);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("файл слишком большой"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Ничего не загружено"), std::string::npos) << r.err;
+        EXPECT_EQ(tables(), before);
+    }
 }
 
 } // namespace

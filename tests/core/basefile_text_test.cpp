@@ -70,7 +70,7 @@ TEST_P(BaseTextReading, GivesTheBase)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaseTextReading,
     ::testing::Values(
-        ReaderCase{"EmptyBase", "\r\n\r\n", ""}, ReaderCase{"EmptyFile", "", ""},
+        ReaderCase{"EmptyBase", "\r\n\r\n", ""}, ReaderCase{"NoQuestionsSectionEnd", "\r\n", ""},
         ReaderCase{"NoTickets", "А\r\n\r\n1¤x\r\n\r\n", "g1=А; q1/1=x"},
         ReaderCase{"BlankGroupNameIsAGroup", "А\r\n   \r\nБ\r\n\r\n", "g1=А; g2=   ; g3=Б"},
         ReaderCase{"BlankLineClosesQuestions", "А\r\n\r\n1¤x\r\n \t \r\n1¤2¤1¤1¤x\r\n",
@@ -85,8 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"FileOrderNumbersGroupsAndQuestions",
                    "А\r\nБ\r\nВ\r\n\r\n5¤a\r\n5¤b\r\n1¤c\r\n\r\n1¤1¤4¤5¤b\r\n",
                    "g1=А; g2=Б; g3=В; q1/5=a; q2/5=b; q3/1=c; t1,1,4,5=b"},
-        ReaderCase{"NoEmptyLineMeansOnlyGroups", "А\r\n1¤x\r\n1¤1¤1¤1¤x\r\n",
-                   "g1=А; g2=1¤x; g3=1¤1¤1¤1¤x"},
         ReaderCase{"LinesAfterTicketsAreIgnored", "\r\n\r\n1¤1¤1¤1¤x\r\n\r\nмусор\r\n1¤x\r\n",
                    "t1,1,1,1=x"},
         ReaderCase{"MixedLineEnds", "А\nБ\rВ\r\n\n1¤x\r2¤y\n\r1¤1¤1¤1¤z",
@@ -129,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "строка 4: номер вопроса в билете не является целым числом"},
         BadLine{"TicketNumberBeyondItsField", "\r\n\r\n32768¤1¤1¤1¤a\r\n",
                 "строка 3: номер билета вне допустимых пределов (от -32768 до 32767)"},
+        // Not the structure or not the text of a base file.
+        BadLine{"EmptyFile", "", "строка 1: файл пуст: это не файл базы вопросов"},
+        BadLine{"NoEmptyLineAfterTheGroups", "А\r\n1¤x\r\n1¤1¤1¤1¤x\r\n",
+                "строка 3: нет пустой строки в конце раздела групп: это не файл базы вопросов"},
+        BadLine{"EndOfTextByteCutsNoText", "А\r\n\r\n1¤x\x1Ay\r\n",
+                "строка 3: управляющий символ 0x1A: это не текст файла базы вопросов"},
         BadLine{"GroupNumberBeyondItsField", "\r\n99999999999999999999999¤a\r\n",
                 "строка 2: номер группы вне допустимых пределов (от -2147483648 до 2147483647)"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -238,15 +238,25 @@ INSTANTIATE_TEST_SUITE_P(
         CountsCase{"2 2", 3, 7, "|Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп"},
         CountsCase{"3 3 1", 2, 7,
                    "|Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп"},
-        CountsCase{"2,2,3", 3, 7, "ОШИБКА !!!|Ошибка генерации билетов"},
-        CountsCase{"2\t2 3", 3, 7, "ОШИБКА !!!|Ошибка генерации билетов"},
+        CountsCase{"2,2,3", 3, 7,
+                   "ОШИБКА !!!|Ошибка генерации билетов\n"
+                   "Количество вопросов из групп «2,2,3» должно быть целыми числами через "
+                   "пробел.\nПрежние билеты сохранены без изменений."},
+        CountsCase{"2\t2 3", 3, 7,
+                   "ОШИБКА !!!|Ошибка генерации билетов\n"
+                   "Количество вопросов из групп «2\t2 3» должно быть целыми числами через "
+                   "пробел.\nПрежние билеты сохранены без изменений."},
         CountsCase{"1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
                    "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
                    "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
                    3, 1,
                    "ОШИБКА !!!|Количество вопросов из групп можно задать не более "
                    "чем для 100 групп."},
-        CountsCase{"2 99999999999 3", 3, 7, "ОШИБКА !!!|Ошибка генерации билетов"}));
+        CountsCase{
+            "2 99999999999 3", 3, 7,
+            "ОШИБКА !!!|Ошибка генерации билетов\n"
+            "Количество вопросов из групп «2 99999999999 3» должно быть целыми числами через "
+            "пробел.\nПрежние билеты сохранены без изменений."}));
 
 TEST(ParseGroupCounts, SpacesCommasAndPositions)
 {
@@ -324,7 +334,11 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
 {
     const std::string range = "ОШИБКА !!!|Количество билетов и количество вопросов в билете "
                               "должны быть числами от 0 до 32767.";
-    const std::string general = "ОШИБКА !!!|Ошибка генерации билетов";
+    // The general error says why, and that the stored tickets are kept.
+    const auto general = [](const std::string &reason) {
+        return "ОШИБКА !!!|Ошибка генерации билетов\n" + reason +
+               "\nПрежние билеты сохранены без изменений.";
+    };
     struct Case
     {
         const char *T, *K;
@@ -334,8 +348,12 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
                                            {"1", "40000", range},
                                            {"99999999999999999999999", "1", range},
                                            {"-1", "2", range},
-                                           {"1x", "2", general},
-                                           {"2", "", general}}) {
+                                           {"1x", "2",
+                                            general("Количество билетов «1x» не является "
+                                                    "целым числом.")},
+                                           {"2", "",
+                                            general("Количество вопросов в билете «» не "
+                                                    "является целым числом.")}}) {
         GenerationParams p;
         p.ticketCountText = c.T;
         p.questionsPerTicketText = c.K;
@@ -352,7 +370,9 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
     qs[0].NPOR = 70000; // a running number outside 16 bits: the general error
     const auto r = GenerateTickets(qs, 1, params(1, 1));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages.at(0).text, "Ошибка генерации билетов");
+    EXPECT_EQ("ОШИБКА !!!|" + r.messages.at(0).text,
+              general("У вопроса №п/п 70000: в таблицу билетов помещаются числа от -32768 до "
+                      "32767."));
 }
 
 TEST(Ordering, ExchangeProcedure)

@@ -6,7 +6,12 @@
 #include "platform/dbf/DbfLayout.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/dbf/NewTableFile.h"
+#include "platform/dbf/ReplaceJournal.h"
 
+#include "common/ExternalTools.h"
+
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +19,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kv::dbf;
 using namespace kv::dbf::testing;
@@ -140,8 +147,13 @@ TEST_F(DbfFileTest, RejectsDamagedTables)
     std::string longHeader = good;
     put16(longHeader, 8, 600);
     longHeader.resize(800, ' ');
+    // One byte more than the fields take: every record would be read shifted.
+    std::string oneByteLonger = good;
+    put16(oneByteLonger, 8, 32 + 64 + 2);
     const Case cases[] = {
         {"truncated header", good.substr(0, 20), true, "короче заголовка"},
+        {"header length one byte beyond the fields", oneByteLonger, true,
+         "длина заголовка 98 не соответствует полям"},
         {"cut inside the field list", good.substr(0, 70), true, "длина заголовка"},
         {"header length short of the fields", shortHeader, true, "конца описания полей"},
         {"header length beyond the fields", longHeader, true, "не соответствует полям"},
@@ -173,6 +185,18 @@ TEST_F(DbfFileTest, RejectsDamagedTables)
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         }
     }
+
+    // A zero byte after the field list, counted by the header, is the filler
+    // other programs write: the records read as they are.
+    std::string filler = good;
+    filler.insert(32 + 64 + 1, 1, '\0');
+    put16(filler, 8, 32 + 64 + 2);
+    QTemporaryDir scratch;
+    writeFile(scratch.path().toStdString() + "/ok.dbf", filler);
+    writeFile(scratch.path().toStdString() + "/ok.dbt", memo);
+    auto f = DbfFile::open(scratch.path().toStdString() + "/ok.dbf", "ok.dbf", false);
+    EXPECT_EQ(decodeInteger(f->readRecord(0).substr(1, 5)), 1);
+    EXPECT_EQ(memoOf(*f, 0, 1), "text");
 }
 
 TEST(DbfCodecTest, NumbersAndTexts)
@@ -269,38 +293,121 @@ TEST_F(DbfFileTest, FailedWriteLeavesTheOldTableIntact)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
-// A swap cut short: after the memo rename the new table is finished on the
-// next open; before it, the new files are dropped.
-TEST_F(DbfFileTest, InterruptedSwapIsFinishedOrUndone)
+// Two tables (one with a memo file) replaced together, with a failure or a
+// stop of the process after each step of the commit, and the next open's
+// recovery: the folder then holds either both old tables or both new ones,
+// and nothing of the replacement is left behind. dbfread agrees.
+TEST_F(DbfFileTest, ReplacementOfSeveralFilesIsAllOrNothingAtEveryStep)
+{
+    const std::vector<FieldDef> memoFields = {numericField("N", 6), memoField("M")};
+    const std::vector<FieldDef> plainFields = {numericField("N", 6)};
+    const std::string folder = dir.path().toStdString();
+    auto replace = [&](std::int64_t n, const std::string &text) {
+        NewTableFile t(path("t.DBF"), "t.DBF", memoFields);
+        NewTableFile g(path("g.dbf"), "g.dbf", plainFields);
+        t.appendRecord({n, text + std::string(700, 'x')});
+        g.appendRecord({n});
+        NewTableFile::commitTogether({&t, &g});
+    };
+    auto state = [&]() {
+        auto t = DbfFile::open(path("t.DBF"), "t.DBF", false);
+        auto g = DbfFile::open(path("g.dbf"), "g.dbf", false);
+        const std::string raw = g->readRecord(0);
+        return memoOf(*t, 0, 1).substr(0, 3) + "/" + raw.substr(1, 6);
+    };
+    auto leftovers = [&]() {
+        return QDir(dir.path()).entryList({"*.kvtmp", kJournalFileName}, QDir::Files);
+    };
+    const std::string oldState = "old/     1", newState = "new/     2";
+    const bool dbfread = kv::test::pythonMissing({"dbfread"}).empty();
+
+    enum class Fault { Fails, Stops };
+    for (const Fault fault : {Fault::Fails, Fault::Stops}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE((fault == Fault::Fails ? "fails after step " : "stops after step ") +
+                         std::to_string(step));
+            setReplaceStepHook({});
+            replace(1, "old");
+            bool reached = false;
+            if (fault == Fault::Fails) {
+                setReplaceStepHook([&](int at) {
+                    if (at != step)
+                        return;
+                    reached = true;
+                    throw DbfError("Ошибка записи: сбой для проверки");
+                });
+                bool failed = false;
+                try {
+                    replace(2, "new");
+                } catch (const DbfError &) {
+                    failed = true;
+                }
+                // Before the commit record the failure is reported; after it
+                // the replacement is finished at once.
+                EXPECT_EQ(failed, reached && step == 0);
+            } else {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    setReplaceStepHook([&](int at) {
+                        if (at == step)
+                            ::_exit(0); // the machine stops here
+                    });
+                    replace(2, "new");
+                    ::_exit(1);
+                }
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                ASSERT_TRUE(WIFEXITED(status));
+                reached = WEXITSTATUS(status) == 0;
+                // The next start, under the base's lock.
+                EXPECT_TRUE(replacementPending(folder) || step == 0 || !reached ||
+                            leftovers().isEmpty());
+                recoverReplacements(folder);
+            }
+            setReplaceStepHook({});
+            if (!reached)
+                break;
+            const std::string expected = step == 0 ? oldState : newState;
+            EXPECT_EQ(state(), expected);
+            EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+            EXPECT_FALSE(replacementPending(folder));
+            if (dbfread && fault == Fault::Stops) {
+                QProcess p;
+                p.start(kv::test::python(), {"-c",
+                                             "import sys, dbfread\n"
+                                             "t = list(dbfread.DBF(sys.argv[1]))[0]\n"
+                                             "g = list(dbfread.DBF(sys.argv[2]))[0]\n"
+                                             "print('%s/%6d' % (t['M'][:3], g['N']), end='')",
+                                             QString::fromStdString(path("t.DBF")),
+                                             QString::fromStdString(path("g.dbf"))});
+                ASSERT_TRUE(p.waitForFinished(60000));
+                EXPECT_EQ(p.readAllStandardOutput().toStdString(), expected)
+                    << p.readAllStandardError().toStdString();
+            }
+        }
+    }
+}
+
+// New files without a commit record (a replacement that never committed, or
+// one in progress elsewhere when recovery runs without the lock) are
+// removed; a commit record cut short counts as none.
+TEST_F(DbfFileTest, RecoveryRemovesNewFilesOfAnUncommittedReplacement)
 {
     const std::vector<FieldDef> fields = {numericField("N", 6), memoField("M")};
-    auto make = [&](const std::string &name, std::int64_t n, const std::string &text) {
-        NewTableFile f(path(name), name, fields);
-        f.appendRecord({n, text});
+    {
+        NewTableFile f(path("t.DBF"), "t.DBF", fields);
+        f.appendRecord({1, "old"});
         f.commit();
-    };
-    auto firstMemo = [&]() {
-        auto f = DbfFile::open(path("t.DBF"), "t.DBF", false);
-        return memoOf(*f, 0, 1);
-    };
-    make("t.DBF", 1, "old");
-    make("n.DBF", 2, "new"); // stands for the new files
-
-    // Both new files present: the swap never began.
-    QFile::copy(QString::fromStdString(path("n.DBF")), QString::fromStdString(path("t.DBF.kvtmp")));
-    QFile::copy(QString::fromStdString(path("n.DBT")), QString::fromStdString(path("t.DBT.kvtmp")));
-    recoverInterruptedReplace(path("t.DBF"));
-    EXPECT_EQ(firstMemo(), "old");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("t.DBF.kvtmp"))));
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("t.DBT.kvtmp"))));
-
-    // Memo already renamed, table not yet.
-    QFile::remove(QString::fromStdString(path("t.DBT")));
-    QFile::copy(QString::fromStdString(path("n.DBT")), QString::fromStdString(path("t.DBT")));
-    QFile::copy(QString::fromStdString(path("n.DBF")), QString::fromStdString(path("t.DBF.kvtmp")));
-    recoverInterruptedReplace(path("t.DBF"));
-    EXPECT_EQ(firstMemo(), "new");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("t.DBF.kvtmp"))));
+    }
+    writeFile(path("t.DBF.kvtmp"), "new table");
+    writeFile(path("t.DBT.kvtmp"), "new memo");
+    writeFile(path(kJournalFileName), "kvirton journal 1\nt.DBF\tt.DBF.kvtmp\n"); // no end
+    EXPECT_TRUE(replacementPending(dir.path().toStdString()));
+    recoverReplacements(dir.path().toStdString());
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.kvtmp", kJournalFileName}, QDir::Files).isEmpty());
+    auto f = DbfFile::open(path("t.DBF"), "t.DBF", false);
+    EXPECT_EQ(memoOf(*f, 0, 1), "old");
 }
 
 TEST_F(DbfFileTest, FindsFilesInAnyLetterCase)

@@ -373,11 +373,11 @@ TEST_F(ImportWindowsTest, PastedNonNumberInGroupFieldStopsBeforeAnyRecord)
     EXPECT_FALSE(form().Table1.controlsDisabled());
 }
 
-// A failing line in the middle: the earlier lines stay, the record of the
-// failing line is not kept even when the view's insert steps stored it at
-// once, the window stays open and the cursor and the list are back. The view
+// A failing line in the middle: nothing of the import stays, not the earlier
+// lines and not the record of the failing line, even when the view's insert
+// steps stored it at once; the window stays open and the cursor and the list are back. The view
 // here stores a new record on insert as the editing window's steps do.
-TEST_F(ImportWindowsTest, FailureMidwayKeepsEarlierLinesOnlyAndRestoresTheWindow)
+TEST_F(ImportWindowsTest, FailureMidwayStoresNothingAndRestoresTheWindow)
 {
     for (int g = 1; g <= 2; ++g)
         addGroup(g, "G");
@@ -409,13 +409,13 @@ TEST_F(ImportWindowsTest, FailureMidwayKeepsEarlierLinesOnlyAndRestoresTheWindow
     w.Edit1->setText("2147483647");
     w.Memo1->setPlainText("A\n\nB\nC");
     w.N3_Zagr->trigger();
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::shown()[0].text.contains("Ничего не загружено"));
     checkRestored(w, form().Table1);
-    const auto rows = questions();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].vopros, "A");
-    EXPECT_EQ(rows[0].group, 2147483647);
-    EXPECT_EQ(form().Table1.recordCount(), 1);
-    EXPECT_EQ(form().DBGrid1->model()->rowCount(), 1);
+    // The import is all or nothing: the question of the first line is gone.
+    EXPECT_TRUE(questions().empty());
+    EXPECT_EQ(form().Table1.recordCount(), 0);
+    EXPECT_EQ(form().DBGrid1->model()->rowCount(), 0);
 
     TForm4 &w4 = form4();
     w4.show();

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -102,6 +103,54 @@ TEST_F(MainWindowTest, StartsWithTablesOpenCaptionAndLockedEditors)
     EXPECT_EQ(form.statusText(), "");
     EXPECT_TRUE(form.Memo1->isHidden());
 }
+
+#ifdef KV_CLI_EXECUTABLE
+// The window holds the base alone for its life: a command in another process
+// is refused and changes nothing, a second window says so and opens no
+// table; once the window is closed the command runs.
+TEST_F(MainWindowTest, TheWindowHoldsTheBaseAloneForItsLife)
+{
+    makeTables();
+    addQuestions(3);
+    QFile list(dir.filePath("more.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("Q4\r\nQ5\r\n");
+    list.close();
+    auto importMore = [&] {
+        QProcess p;
+        p.start(QStringLiteral(KV_CLI_EXECUTABLE),
+                {"-C", dir.path(), "import-questions", dir.filePath("more.txt")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    {
+        TForm1 form;
+        ASSERT_TRUE(form.Table1.isOpen());
+        const auto [code, err] = importMore();
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("База открыта в окне программы")) << err.toStdString();
+
+        TForm1 second;
+        EXPECT_FALSE(second.Table1.isOpen());
+        EXPECT_FALSE(second.settingsRead());
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_EQ(MessageService::shown()[0].title, stopTitle());
+        EXPECT_TRUE(MessageService::shown()[0].text.contains("База открыта в окне программы"));
+
+        // The first window goes on changing the base.
+        form.Table1.append();
+        form.Table1.setTextField("VOPROS", "Q4");
+        form.Table1.post();
+        EXPECT_EQ(form.Table1.recordCount(), 4);
+    }
+    const auto [code, err] = importMore();
+    EXPECT_EQ(code, 0) << err.toStdString();
+    kv::store::Table t;
+    t.setFileName(kv::base::kQuestionsFile);
+    t.open();
+    EXPECT_EQ(t.recordCount(), 6);
+}
+#endif
 
 TEST_F(MainWindowTest, TabsAndGridColumnsInOrder)
 {

@@ -4,6 +4,8 @@
 
 #include "common/ExternalTools.h"
 
+#include "common/ExternalTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>

@@ -57,7 +57,7 @@ std::string tablePath(const QString &folder, const char *relativeName)
     return base + name;
 }
 
-std::vector<std::string> createMissingBaseTables(const QString &folder)
+void createMissingBaseFolders(const QString &folder)
 {
     for (const char *sub : {kSysFolder, kBaseFolder}) {
         const std::string resolved = dbf::resolvePathNoCase(tablePath(folder, sub));
@@ -65,6 +65,11 @@ std::vector<std::string> createMissingBaseTables(const QString &folder)
         if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
             throw std::runtime_error("Не удалось создать папку " + resolved);
     }
+}
+
+std::vector<std::string> createMissingBaseTables(const QString &folder)
+{
+    createMissingBaseFolders(folder);
     struct Table
     {
         const char *name;
@@ -73,10 +78,20 @@ std::vector<std::string> createMissingBaseTables(const QString &folder)
     const Table tables[] = {{kQuestionsFile, questionFields()},
                             {kGroupsFile, groupFields()},
                             {kTicketsFile, ticketFields()}};
+    // A memo file without its table holds question texts: a new empty table
+    // would replace it. Nothing is created then.
+    for (const Table &t : tables) {
+        const std::string path = tablePath(folder, t.name);
+        if (dbf::findFileNoCase(path))
+            continue;
+        if (const auto memo = dbf::findFileNoCase(dbf::memoFileNameFor(path)))
+            throw std::runtime_error("Не найден файл таблицы " + std::string(t.name) +
+                                     ", но есть её файл MEMO-полей " + *memo +
+                                     ": он не заменяется пустым. Ничего не создано.");
+    }
     std::vector<std::string> created;
     for (const Table &t : tables) {
         const std::string path = tablePath(folder, t.name);
-        dbf::recoverInterruptedReplace(path);
         if (dbf::findFileNoCase(path))
             continue;
         dbf::NewTableFile file(path, t.name, t.fields);

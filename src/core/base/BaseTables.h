@@ -21,6 +21,9 @@ inline constexpr const char *kBaseFolder = "Base";
 inline constexpr int kIntegerWidth = 11;
 // Width of the ticket table's 16-bit integer fields (-32768 .. 32767).
 inline constexpr int kShortIntegerWidth = 6;
+// The most questions a base holds: a ticket record keeps the running number
+// of its question in 16 bits, so tickets can be drawn from at most these.
+inline constexpr int kMaxQuestions = 32767;
 
 // NPOR, NGRUPPY, VOPROS C254, VOPRMEMO M, SLOGNOST, VAGNOST.
 std::vector<dbf::FieldDef> questionFields();
@@ -37,6 +40,8 @@ std::string tablePath(const QString &folder, const char *relativeName);
 // touched. Returns the relative names of the tables created. Throws
 // dbf::DbfError (or std::runtime_error for a folder) with a Russian message.
 std::vector<std::string> createMissingBaseTables(const QString &folder);
+// Only the folders Sys and Base, where they are missing.
+void createMissingBaseFolders(const QString &folder);
 
 // Whether the program can keep its tables in `folder`: its Sys folder exists
 // and can be read and written. Otherwise `why` (when given) tells the user

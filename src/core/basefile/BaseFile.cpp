@@ -2,6 +2,7 @@
 
 #include "BaseText.h"
 #include "platform/dbf/DbfTypes.h"
+#include "platform/text/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,53 +70,11 @@ mode_t newFileMode()
 
 bool readWholeFile(const QString &path, std::string &bytes, QString *error)
 {
-    bytes.clear();
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, readError(path, reason(errno)));
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = errno;
-        ::close(fd);
-        setError(error,
-                 readError(path, S_ISDIR(st.st_mode) ? QStringLiteral("это папка") : reason(e)));
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    for (;;) {
-        // Past the size known at the start, read into a small buffer first,
-        // so that a file that did not grow costs no reallocation.
-        char probe[4096];
-        const bool inPlace = done < bytes.size();
-        char *into = inPlace ? bytes.data() + done : probe;
-        const std::size_t room = inPlace ? bytes.size() - done : sizeof probe;
-        const ssize_t n = ::read(fd, into, room);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            bytes.clear();
-            setError(error, readError(path, reason(e)));
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (!inPlace) {
-            bytes.resize(done);
-            bytes.append(probe, static_cast<std::size_t>(n));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return true;
+    QString why;
+    if (kv::text::readRegularFile(path, bytes, &why))
+        return true;
+    setError(error, readError(path, why));
+    return false;
 }
 
 bool replaceFile(const QString &path, std::string_view bytes, QString *error)

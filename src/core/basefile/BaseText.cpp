@@ -1,5 +1,7 @@
 #include "BaseText.h"
 
+#include "core/base/BaseTables.h"
+
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
@@ -343,6 +345,32 @@ bool BaseTextReader::fail(int line, const QString &why)
     return false;
 }
 
+namespace {
+
+// The first byte that no text of a base holds: NUL (binary data) or a
+// control character other than TAB, CR, LF and the escape byte DLE.
+std::size_t findForeignByte(std::string_view text)
+{
+    const auto it = std::find_if(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x10;
+    });
+    return it == text.end() ? std::string_view::npos : std::size_t(it - text.begin());
+}
+
+// The 1-based number of the line that holds the byte at `at`.
+int lineAt(std::string_view text, std::size_t at)
+{
+    int line = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+} // namespace
+
 bool BaseTextReader::read(std::string_view fileBytes)
 {
     data_ = BaseData();
@@ -357,17 +385,45 @@ bool BaseTextReader::read(std::string_view fileBytes)
         text = converted;
     }
 
+    // What is no text of a base (a table, a picture, a document, UTF-16
+    // without its mark) is refused before anything is taken from it.
+    if (text.empty())
+        return fail(1, QStringLiteral("файл пуст: это не файл базы вопросов"));
+    if (const std::size_t at = findForeignByte(text); at != std::string_view::npos) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        return fail(lineAt(text, at),
+                    byte == 0 ? QStringLiteral("двоичные данные (нулевой байт): это не файл "
+                                               "базы вопросов")
+                              : QStringLiteral("управляющий символ 0x%1: это не текст файла "
+                                               "базы вопросов")
+                                    .arg(QString::number(byte, 16).toUpper().rightJustified(
+                                        2, QLatin1Char('0'))));
+    }
+
     LineCursor lines(text);
     std::string_view line;
+    // The groups section ends with its empty line: a file without any (a
+    // plain list, a template) has not the structure of a base file.
+    const auto unclosed = [&](const char *section) {
+        return fail(lines.number(),
+                    QStringLiteral("нет пустой строки в конце раздела %1: это не файл базы "
+                                   "вопросов")
+                        .arg(QString::fromUtf8(section)));
+    };
 
     // Groups: only a line without any character closes the section; a line
     // of blanks is a group.
+    bool closed = false;
     while (lines.next(line)) {
-        if (line.empty())
+        if (line.empty()) {
+            closed = true;
             break;
+        }
         data_.groups.push_back(
             {static_cast<std::int64_t>(data_.groups.size()) + 1, decodeGroupName(line)});
     }
+    if (!closed)
+        return unclosed("групп");
 
     // Questions: a blank line closes the section.
     while (lines.next(line)) {
@@ -380,6 +436,11 @@ bool BaseTextReader::read(std::string_view fileBytes)
         const NumberResult r = parseNumber(line.substr(0, sep), kQuestionGroup, group);
         if (r != NumberResult::Ok)
             return fail(lines.number(), numberError(r, kQuestionGroup));
+        if (data_.questions.size() >= std::size_t(kv::base::kMaxQuestions))
+            return fail(lines.number(),
+                        QStringLiteral("в базе может быть не более %1 вопросов (столько вмещают "
+                                       "билеты)")
+                            .arg(kv::base::kMaxQuestions));
         data_.questions.push_back({static_cast<std::int64_t>(data_.questions.size()) + 1, group,
                                    decodeFullText(line.substr(sep + 1))});
     }

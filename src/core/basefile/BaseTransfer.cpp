@@ -228,9 +228,9 @@ bool replaceBaseTables(const QString &folder, const BaseData &base, QString *err
             file->prepare();
             file->lockExclusive();
         }
-        // Nothing has been touched so far; only the renames remain.
-        for (auto &file : files)
-            file->commit();
+        // Nothing has been touched so far; the three tables take their
+        // places together.
+        dbf::NewTableFile::commitTogether({files[0].get(), files[1].get(), files[2].get()});
         for (auto &view : views)
             view.close();
     } catch (const std::exception &e) {

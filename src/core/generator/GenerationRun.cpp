@@ -10,8 +10,6 @@ namespace kv::generator {
 
 namespace {
 
-const char *const kOldTicketsKept = "Прежние билеты сохранены без изменений.";
-
 void report(GenerationResult &result, const GenerationCallbacks &callbacks,
             const GenerationMessage &message)
 {
@@ -40,9 +38,7 @@ GenerationResult RunGeneration(const GenerationTables &tables, const GenerationP
             groupCount = CountRecords(tables.groups);
     } catch (const std::exception &e) {
         GenerationResult failed;
-        report(failed, callbacks,
-               {kTitleError,
-                std::string(kGeneralErrorText) + "\n" + e.what() + "\n" + kOldTicketsKept});
+        report(failed, callbacks, {kTitleError, GeneralError(e.what())});
         return failed;
     }
 
@@ -54,9 +50,7 @@ GenerationResult RunGeneration(const GenerationTables &tables, const GenerationP
         result.stored = true;
     } catch (const std::exception &e) {
         result.ok = false;
-        report(result, callbacks,
-               {kTitleError,
-                std::string(kGeneralErrorText) + "\n" + e.what() + "\n" + kOldTicketsKept});
+        report(result, callbacks, {kTitleError, GeneralError(e.what())});
     }
     FinishGeneration(result, callbacks);
     return result;

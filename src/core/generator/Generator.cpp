@@ -2,9 +2,11 @@
 
 #include "RandomSource.h"
 
+#include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace kv::generator {
@@ -16,6 +18,7 @@ const char *const kRelaxRepeatsText =
 const char *const kRelaxGroupsText = "Не могу выполнить, поэтому включаю повтор групп с билета №";
 const char *const kSumErrorText = "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп";
 const char *const kGeneralErrorText = "Ошибка генерации билетов";
+const char *const kOldTicketsKept = "Прежние билеты сохранены без изменений.";
 const char *const kStoppedText = "Генерация билетов прервана. Сохранённые билеты не изменены.";
 
 namespace {
@@ -31,13 +34,22 @@ struct RunStopped
     GenerationMessage message;
 };
 
-std::int16_t toInt16(std::optional<std::int64_t> value)
+// `what` names the number in a message: "№п/п" or "номер группы".
+std::int16_t toInt16(std::optional<std::int64_t> value, const char *what)
 {
     const std::int64_t v = value.value_or(0);
     if (v < std::numeric_limits<std::int16_t>::min() ||
         v > std::numeric_limits<std::int16_t>::max())
-        throw std::out_of_range("number outside the 16-bit range");
+        throw std::out_of_range(std::string("У вопроса ") + what + " " + std::to_string(v) +
+                                ": в таблицу билетов помещаются числа от -32768 до 32767.");
     return std::int16_t(v);
+}
+
+// "Количество билетов «1x» не является целым числом."
+std::string notANumber(const char *what, const std::string &text)
+{
+    return std::string(what) + " «" + kv::text::fromCp1251(text).toStdString() +
+           "» не является целым числом.";
 }
 
 class Drawing
@@ -190,6 +202,11 @@ void restoreBoxes(GenerationResult &result, const GenerationCallbacks &callbacks
 
 } // namespace
 
+std::string GeneralError(const std::string &reason)
+{
+    return std::string(kGeneralErrorText) + "\n" + reason + "\n" + kOldTicketsKept;
+}
+
 std::optional<std::int64_t> ReadWholeNumber(const std::string &text)
 {
     return kv::text::ParseInteger(text);
@@ -255,8 +272,8 @@ std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
     std::vector<hb> questions(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
         const SourceQuestion &s = source[i];
-        questions[i].NPOR = toInt16(s.NPOR);
-        questions[i].NGRUPPY = toInt16(s.NGRUPPY);
+        questions[i].NPOR = toInt16(s.NPOR, "№п/п");
+        questions[i].NGRUPPY = toInt16(s.NGRUPPY, "номер группы");
         questions[i].VOPROS = s.VOPROS.value_or("   ");
         questions[i].VOPRMEMO = s.VOPRMEMO.value_or("   ");
     }
@@ -268,9 +285,15 @@ RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
     RunCounts run;
     const CountReading tickets = ReadCount(params.ticketCountText);
     const CountReading perTicket = ReadCount(params.questionsPerTicketText);
-    if (tickets.status == CountReading::NotANumber ||
-        perTicket.status == CountReading::NotANumber) {
-        run.error = GenerationMessage{kTitleError, kGeneralErrorText};
+    if (tickets.status == CountReading::NotANumber) {
+        run.error = GenerationMessage{
+            kTitleError, GeneralError(notANumber("Количество билетов", params.ticketCountText))};
+        return run;
+    }
+    if (perTicket.status == CountReading::NotANumber) {
+        run.error =
+            GenerationMessage{kTitleError, GeneralError(notANumber("Количество вопросов в билете",
+                                                                   params.questionsPerTicketText))};
         return run;
     }
     if (tickets.status != CountReading::Ok || perTicket.status != CountReading::Ok) {
@@ -286,7 +309,11 @@ RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
             run.error = GenerationMessage{kTitleError, kTooManyCountsText};
             return run;
         } catch (const std::invalid_argument &) {
-            run.error = GenerationMessage{kTitleError, kGeneralErrorText};
+            run.error = GenerationMessage{
+                kTitleError,
+                GeneralError("Количество вопросов из групп «" +
+                             kv::text::fromCp1251(params.groupCountsText).toStdString() +
+                             "» должно быть целыми числами через пробел.")};
             return run;
         }
         if (run.groups.checkedSum < run.perTicket)
@@ -337,9 +364,13 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
         stop(stopped.message);
         restoreBoxes(result, callbacks);
         return result;
-    } catch (const std::exception &) {
+    } catch (const std::bad_alloc &) {
+        stop({kTitleError, GeneralError("Недостаточно памяти для стольких билетов.")});
+        restoreBoxes(result, callbacks);
+        return result;
+    } catch (const std::exception &e) {
         // Nothing was drawn: the boxes go back to what the user had set.
-        stop({kTitleError, kGeneralErrorText});
+        stop({kTitleError, GeneralError(e.what())});
         restoreBoxes(result, callbacks);
         return result;
     }

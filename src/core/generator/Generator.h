@@ -68,7 +68,11 @@ extern const char *const kRelaxRepeatsText; // "... повтор вопросо�
 extern const char *const kRelaxGroupsText; // "... повтор групп с билета №"
 extern const char *const kSumErrorText;
 extern const char *const kGeneralErrorText; // "Ошибка генерации билетов"
-extern const char *const kStoppedText;      // the run was stopped by the user
+extern const char *const kOldTicketsKept; // "Прежние билеты сохранены без изменений."
+// The general error with its reason: "Ошибка генерации билетов", the reason
+// and that the stored tickets are kept, one per line.
+std::string GeneralError(const std::string &reason);
+extern const char *const kStoppedText; // the run was stopped by the user
 
 // The two boxes a run may check and clear again.
 enum class RuleBox { Repeats = 1, Groups = 3 };

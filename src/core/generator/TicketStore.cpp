@@ -13,10 +13,17 @@ std::vector<SourceQuestion> ReadQuestions(const std::string &path)
     table.setFileName(path);
     table.setReadOnly(true);
     table.open();
-    const int npor = table.fieldIndex("NPOR");
-    const int group = table.fieldIndex("NGRUPPY");
-    const int line = table.fieldIndex("VOPROS");
-    const int memo = table.fieldIndex("VOPRMEMO");
+    // Every field is checked before anything is drawn or stored.
+    const auto field = [&](const char *name) {
+        const int index = table.fieldIndex(name);
+        if (index < 0)
+            throw store::StoreError("В таблице " + path + " нет поля " + name);
+        return index;
+    };
+    const int npor = field("NPOR");
+    const int group = field("NGRUPPY");
+    const int line = field("VOPROS");
+    const int memo = field("VOPRMEMO");
     auto text = [&](int row, int field) -> std::optional<std::string> {
         std::string value = table.textAt(row, field);
         if (value.empty())

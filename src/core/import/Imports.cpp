@@ -1,10 +1,13 @@
 #include "Imports.h"
 
+#include "core/base/BaseTables.h"
 #include "core/base/Numbering.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -63,10 +66,48 @@ template <class Fill> void appendRecord(kv::store::Table &table, Fill &&fill)
     }
 }
 
-} // namespace
+// A line with every control character but TAB replaced by a space; the
+// change is noted in `warnings` with the line's number.
+std::string cleanLine(const std::string &line, std::size_t index,
+                      std::vector<std::string> &warnings)
+{
+    std::string out = line;
+    for (char &c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t') {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            warnings.push_back("Строка " + std::to_string(index + 1) + ": управляющий символ " +
+                               code + " заменён пробелом");
+            c = ' ';
+        }
+    }
+    return out;
+}
 
-ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
-                             QuestionImportOptions options)
+// Runs a whole import: when it fails, the records it stored are removed
+// again, so the table is as it was, and the error says so.
+template <class Import> ImportResult allOrNothing(kv::store::Table &table, Import &&import)
+{
+    const kv::dbf::AppendMark mark = table.appendMark();
+    try {
+        ImportResult result = import();
+        table.keepAppends();
+        return result;
+    } catch (const std::exception &e) {
+        try {
+            table.rollBack(mark);
+        } catch (const std::exception &undo) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     ". Загруженные строки не удалось убрать: " + undo.what());
+        }
+        throw std::runtime_error(std::string(e.what()) +
+                                 ". Ничего не загружено: таблица осталась прежней.");
+    }
+}
+
+ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<std::string> &lines,
+                                 QuestionImportOptions options)
 {
     using kv::text::CutToFieldWidth;
     auto next = kv::base::nextQuestionNumbers(questions);
@@ -77,7 +118,16 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
     // before the first record rather than after a half-made one.
     if (options.assignGroup)
         groupNumberOf(options.groupText);
-    for (const std::string &line : lines) {
+    const auto lineCount = std::count_if(lines.begin(), lines.end(),
+                                         [](const std::string &l) { return !isBlankLine(l); });
+    const int stored = questions.recordCount();
+    if (stored + lineCount > kv::base::kMaxQuestions)
+        throw std::runtime_error(
+            "В базе может быть не более " + std::to_string(kv::base::kMaxQuestions) +
+            " вопросов (столько вмещают билеты): в ней " + std::to_string(stored) +
+            ", загружается " + std::to_string(lineCount));
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string line = cleanLine(lines[index], index, result.warnings);
         if (isBlankLine(line)) {
             ++next.group;
             if (options.assignGroup)
@@ -102,22 +152,33 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
     return result;
 }
 
+} // namespace
+
+ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
+                             QuestionImportOptions options)
+{
+    return allOrNothing(questions, [&] { return importQuestionLines(questions, lines, options); });
+}
+
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines)
 {
-    std::int64_t next = kv::base::nextGroupNumber(groups);
-    ImportResult result;
-    for (const std::string &line : lines) {
-        if (isBlankLine(line))
-            continue;
-        appendRecord(groups, [&] {
-            groups.setIntegerField("NGRUPPY", next);
-            groups.setTextField("NAMEGRUPPA", kv::text::CutToFieldWidth(line));
-            groups.post();
-        });
-        ++next;
-        ++result.imported;
-    }
-    return result;
+    return allOrNothing(groups, [&] {
+        std::int64_t next = kv::base::nextGroupNumber(groups);
+        ImportResult result;
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const std::string line = cleanLine(lines[index], index, result.warnings);
+            if (isBlankLine(line))
+                continue;
+            appendRecord(groups, [&] {
+                groups.setIntegerField("NGRUPPY", next);
+                groups.setTextField("NAMEGRUPPA", kv::text::CutToFieldWidth(line));
+                groups.post();
+            });
+            ++next;
+            ++result.imported;
+        }
+        return result;
+    });
 }
 
 } // namespace kv::import

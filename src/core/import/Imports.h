@@ -24,17 +24,23 @@ struct ImportResult
 {
     int imported = 0;
     std::string groupText; // the group number field afterwards
+    // UTF-8 notes on what was changed: a control character (0x1A ends a memo
+    // text early in other programs) becomes a space, naming the line.
+    std::vector<std::string> warnings;
 };
 
 // One question per non-blank line; a blank line (after trimming codes 0..32)
-// starts the next group. Throws the store's error, or std::runtime_error when
-// the group number field holds no whole number (checked before the first
-// record is appended); on a failure the earlier lines stay stored and the
-// record of the failing line is not kept.
+// starts the next group. A base holds at most base::kMaxQuestions questions:
+// an import beyond that is refused before the first record. Throws the store's error, or
+// std::runtime_error when the group number field holds no whole number (checked before the first
+// record is appended). All or nothing: on a failure (a full disk, a size
+// limit, a number that does not fit) every record the import stored is
+// removed again and the message ends with "Ничего не загружено".
 ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
                              QuestionImportOptions options);
 
-// One group per non-blank line, numbered on from the last group.
+// One group per non-blank line, numbered on from the last group; all or
+// nothing, as above.
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines);
 
 } // namespace kv::import

@@ -63,17 +63,14 @@ QString readTextListFile(const QString &path)
 
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Не удаётся открыть файл %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Не удаётся прочитать файл %1: %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    return bytes;
+    // Only a regular file within the size limit is read (never a pipe, a
+    // device or a folder).
+    std::string bytes;
+    QString why;
+    if (!kv::text::readRegularFile(path, bytes, &why))
+        throw std::runtime_error(
+            QStringLiteral("Не удаётся прочитать файл %1: %2").arg(path, why).toStdString());
+    return QByteArray::fromStdString(bytes);
 }
 
 void writeTextListFile(const QString &path, const QString &text)

@@ -7,6 +7,7 @@
 #include "platform/rtf/RtfReader.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/SafeFile.h"
 #include "platform/text/TextHelpers.h"
 
 #include <QDir>
@@ -306,15 +307,13 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
             kv::rtf::RtfReader reader(readOptions);
             if (!reader.readFile(*path, &templateDocument))
                 throw std::runtime_error(reader.errorString().toStdString());
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(
-                    QStringLiteral("Не удалось прочитать шаблон %1: %2")
-                        .arg(QDir::toNativeSeparators(*path), file.errorString())
-                        .toStdString());
-            const QByteArray bytes = file.readAll();
-            result.pageSettings =
-                kv::rtf::templatePageSettings(std::string_view(bytes.constData(), bytes.size()));
+            std::string bytes;
+            QString why;
+            if (!kv::text::readRegularFile(*path, bytes, &why))
+                throw std::runtime_error(QStringLiteral("Не удалось прочитать шаблон %1: %2")
+                                             .arg(QDir::toNativeSeparators(*path), why)
+                                             .toStdString());
+            result.pageSettings = kv::rtf::templatePageSettings(bytes);
             const TicketTemplate ticketTemplate(templateDocument);
             TemplateLayout layout(end, ticketTemplate, groupName);
             walk(tickets, layout, progress, result);

@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <stdexcept>
 
 namespace kv::gui {
 
@@ -166,8 +167,21 @@ void TForm1::FormCreate()
     kv::generator::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
     PageControl1->setCurrentWidget(TabSheet1);
 
-    // 7. A table that cannot be opened ends the start-up here; the window is
+    // 7. The base is held alone for the window's whole life. When another
+    //    window or a command holds it, this window says so and opens no table.
+    //    A table that cannot be opened ends the start-up here; the window is
     //    still shown with empty lists.
+    if (!runGuarded([this] {
+            try {
+                m_baseLock =
+                    kv::base::BaseLock::acquire(QDir::currentPath(), kv::base::BaseAccess::Window);
+            } catch (const kv::base::BaseBusy &e) {
+                throw std::runtime_error(std::string(e.what()) +
+                                         " Это окно не открывает базу: закройте его и "
+                                         "откройте программу снова, когда база освободится.");
+            }
+        }))
+        return;
     for (kv::store::Table *t : {&Table1, &Table2, &Table3, &Table4}) {
         if (!runGuarded([t] { t->open(); }))
             return;

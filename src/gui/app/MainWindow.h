@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "core/base/BaseLock.h"
 #include "platform/store/Table.h"
 
 class QAction;
@@ -324,6 +325,8 @@ private:
     bool m_terminateRequested = false;
     bool m_settingsRead = false;
     bool m_destroyed = false;
+    // The base of the working folder, held alone while the window lives.
+    kv::base::BaseLock m_baseLock;
 };
 
 } // namespace kv::gui

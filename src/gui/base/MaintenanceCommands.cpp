@@ -27,7 +27,7 @@ const char *const kClearTitle = "ВНИМАНИЕ !!! УДАЛЕНИЕ ВСЕХ 
 
 // Closes every view, opens the questions, groups and tickets tables for
 // exclusive use, empties the questions and groups when asked, packs the
-// three and opens every view again for shared use. A table that another
+// three (all in one replacement) and opens every view again for shared use. A table that another
 // view or program holds stops the work at that step; the views are opened
 // again all the same and the error is shown.
 void rewriteTables(TForm1 &form, bool emptyQuestionsAndGroups)
@@ -40,12 +40,11 @@ void rewriteTables(TForm1 &form, bool emptyQuestionsAndGroups)
             t->setExclusive(true);
             t->open();
         }
-        if (emptyQuestionsAndGroups) {
-            form.Table1.emptyTable();
-            form.Table2.emptyTable();
-        }
-        for (kv::store::Table *t : tables)
-            t->pack();
+        // The three files are replaced together: a failure, or the machine
+        // stopping, leaves either the old base or the new one.
+        kv::store::Table::rewriteTogether(
+            {&form.Table1, &form.Table2, &form.Table3},
+            {emptyQuestionsAndGroups, emptyQuestionsAndGroups, false});
     });
     for (kv::store::Table *t : tables) {
         t->close();

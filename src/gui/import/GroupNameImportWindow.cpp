@@ -23,12 +23,14 @@ void TForm4::N3_ZagrClick()
     std::vector<std::string> lines;
     if (!takeLines(lines))
         return;
+    std::vector<std::string> warnings;
     const bool done = runGuarded([&] {
         ImportWorkGuard guard(Form1->Table2);
-        kv::import::importGroupNames(Form1->Table2, lines);
+        warnings = kv::import::importGroupNames(Form1->Table2, lines).warnings;
     });
     if (!done)
         return;
+    showImportWarnings(warnings, this);
     accept();
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
 }

@@ -153,6 +153,17 @@ ImportWorkGuard::ImportWorkGuard(kv::store::Table &table)
         m_table.disableControls();
 }
 
+void showImportWarnings(const std::vector<std::string> &warnings, QWidget *parent)
+{
+    if (warnings.empty())
+        return;
+    QStringList lines;
+    for (const std::string &w : warnings)
+        lines << QString::fromStdString(w);
+    MessageService::show(QStringLiteral("ВНИМАНИЕ"), lines.join(QLatin1Char('\n')),
+                         MessageButtons::Ok, MessageIcon::Warning, parent);
+}
+
 ImportWorkGuard::~ImportWorkGuard()
 {
     // A record left half-made by a failed step is not stored.

@@ -84,6 +84,10 @@ private:
 // into the base as '?': true when the user goes on (or nothing is lost).
 bool confirmLostCharacters(const QString &lost, QWidget *parent);
 
+// After an import that changed some characters of its lines: one message
+// that lists the changes (nothing when there were none).
+void showImportWarnings(const std::vector<std::string> &warnings, QWidget *parent);
+
 // While alive: the hourglass cursor, and the list grids over `table`
 // detached; both are restored however the work ends.
 class ImportWorkGuard

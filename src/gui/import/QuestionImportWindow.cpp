@@ -104,15 +104,18 @@ void TForm2::N3_ZagrClick()
         Edit1->setText(QStringLiteral("1"));
     options.groupText = kv::text::toCp1251(Edit1->text());
 
+    std::vector<std::string> warnings;
     const bool done = runGuarded([&] {
         ImportWorkGuard guard(Form1->Table1);
         const kv::import::ImportResult result =
             kv::import::importQuestions(Form1->Table1, lines, options);
         if (options.assignGroup)
             Edit1->setText(kv::text::fromCp1251(result.groupText));
+        warnings = result.warnings;
     });
     if (!done)
         return;
+    showImportWarnings(warnings, this);
     accept();
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet1);
 }

@@ -2,6 +2,7 @@
 
 #include "DbfLayout.h"
 #include "FileLookup.h"
+#include "ReplaceJournal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -105,6 +106,25 @@ std::string hexByte(std::uint8_t b)
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
+// A name read from a file as a message shows it: printable ASCII as it is,
+// any other byte as \xNN (a damaged header holds anything).
+std::string shownName(const std::string &name)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c < 127) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 // Reads exactly `size` bytes at `offset`; returns how many were read.
 std::size_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t offset)
 {
@@ -124,12 +144,13 @@ std::size_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t offset)
     return done;
 }
 
-bool writeAt(int fd, const char *buffer, std::size_t size, std::uint64_t offset)
+} // namespace
+
+bool writeAllAt(int fd, const char *data, std::size_t size, std::uint64_t offset)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -139,8 +160,6 @@ bool writeAt(int fd, const char *buffer, std::size_t size, std::uint64_t offset)
     }
     return true;
 }
-
-} // namespace
 
 // --- header ----------------------------------------------------------------------
 
@@ -195,14 +214,15 @@ TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const st
         if (f.name.empty())
             fail("поле без имени");
         if (!isKnownType(type))
-            fail("у поля " + f.name + " неизвестный тип «" +
+            fail("у поля " + shownName(f.name) + " неизвестный тип «" +
                  (type >= 32 && type < 127 ? std::string(1, type) : hexByte(std::uint8_t(type))) +
                  "»");
         f.type = static_cast<FieldType>(type);
         if (f.length == 0)
-            fail("у поля " + f.name + " нулевая длина");
+            fail("у поля " + shownName(f.name) + " нулевая длина");
         if (f.type == FieldType::Memo && f.length != L::kMemoPointerLength)
-            fail("у MEMO-поля " + f.name + " длина " + std::to_string(f.length) + " вместо 10");
+            fail("у MEMO-поля " + shownName(f.name) + " длина " + std::to_string(f.length) +
+                 " вместо 10");
         h.fields.push_back(std::move(f));
         pos += L::kFieldDescriptorSize;
     }
@@ -210,9 +230,21 @@ TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const st
         fail("нет признака конца описания полей");
     if (h.fields.empty())
         fail("в таблице нет полей");
-    // Some programs keep up to 264 more bytes after the terminator.
-    if (h.headerLength > pos + 1 + 264)
+    // Some programs keep up to 264 more bytes after the terminator, all of
+    // them zero bytes. Anything else there, or a first record that does not
+    // start with its deleted flag, means that the header's length is not
+    // that of its fields: every record would be read shifted.
+    const auto lengthMismatch = [&] {
         fail("длина заголовка " + std::to_string(h.headerLength) + " не соответствует полям");
+    };
+    if (h.headerLength > pos + 1 + 264)
+        lengthMismatch();
+    for (std::size_t i = pos + 1; i < h.headerLength; ++i)
+        if (bytes[i] != '\0' && bytes[i] != static_cast<char>(L::kFieldTerminator))
+            lengthMismatch();
+    if (h.recordCount > 0 && bytes.size() > h.headerLength &&
+        bytes[h.headerLength] != L::kRecordActive && bytes[h.headerLength] != L::kRecordDeleted)
+        lengthMismatch();
 
     const std::uint32_t recordLength = layoutFields(h.fields);
     if (h.recordLength != recordLength)
@@ -264,7 +296,11 @@ std::string makeMemoHeader()
 
 std::string makeDBase3Memo(std::string_view text)
 {
+    // The end mark ends the text for every reader: one inside the text would
+    // cut it there. It is stored as a space.
     std::string data(text);
+    if (std::memchr(data.data(), L::kMemoTextEnd, data.size()))
+        std::replace(data.begin(), data.end(), static_cast<char>(L::kMemoTextEnd), ' ');
     data.push_back(static_cast<char>(L::kMemoTextEnd));
     data.push_back(static_cast<char>(L::kMemoTextEnd));
     const std::size_t bs = L::kDBase3BlockSize;
@@ -339,6 +375,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::strin
             throw DbfError("Не удалось открыть файл MEMO-полей " + file->memoDisplayName_ + ": " +
                            systemErrorText(errno));
         file->openMemo(FileHandle(mfd));
+        file->memoPath_ = *memoPath;
     }
     file->attachEnds();
     return file;
@@ -353,8 +390,10 @@ std::unique_ptr<DbfFile> DbfFile::adopt(FileHandle table, FileHandle memo, const
     file->displayName_ = displayName;
     file->memoDisplayName_ = memoFileNameFor(displayName);
     file->loadHeader();
-    if (file->hasMemo())
+    if (file->hasMemo()) {
         file->openMemo(std::move(memo));
+        file->memoPath_ = findFileNoCase(memoFileNameFor(path)).value_or(std::string());
+    }
     file->attachEnds();
     return file;
 }
@@ -463,34 +502,108 @@ void DbfFile::failWrite(const std::string &name, int error) const
 void DbfFile::writeRecord(std::uint32_t recno, std::string_view raw)
 {
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAt(table_.get(), raw.data(), header_.recordLength, offset))
+    if (!writeAllAt(table_.get(), raw.data(), header_.recordLength, offset))
         failWrite(displayName_, errno);
 }
 
 std::uint32_t DbfFile::appendRecord(std::string_view raw)
 {
     // After every record any view of this file in the program has added.
+    // Other processes of the program do not append meanwhile: whoever
+    // changes the base holds its lock alone (core/base/BaseLock.h).
     const std::uint32_t recno = ends_->recordCount;
     std::string bytes(raw.substr(0, header_.recordLength));
     bytes.push_back(static_cast<char>(L::kEndOfFile));
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAt(table_.get(), bytes.data(), bytes.size(), offset))
+    if (!writeAllAt(table_.get(), bytes.data(), bytes.size(), offset))
         failWrite(displayName_, errno);
     char head[8];
     putToday(head);
     put32(head + 3, recno + 1);
-    if (!writeAt(table_.get(), head, 7, L::kUpdateDateOffset))
+    if (!writeAllAt(table_.get(), head, 7, L::kUpdateDateOffset))
         failWrite(displayName_, errno);
     header_.recordCount = recno + 1;
     ends_->recordCount = recno + 1;
     return recno;
 }
 
+AppendMark DbfFile::appendMark()
+{
+    AppendMark mark;
+    mark.recordCount = reloadRecordCount();
+    mark.tableSize = fileSize(table_.get());
+    const std::uint64_t dataEnd =
+        header_.headerLength + std::uint64_t{mark.recordCount} * header_.recordLength;
+    if (mark.tableSize > dataEnd) {
+        mark.tableTail.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(mark.tableSize - dataEnd, 64)));
+        mark.tableTail.resize(
+            readAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd));
+        mark.tableSize = dataEnd + mark.tableTail.size();
+    }
+    if (memo_.valid()) {
+        mark.memoSize = fileSize(memo_.get());
+        mark.memoNextFree.resize(4);
+        mark.memoNextFree.resize(
+            readAt(memo_.get(), mark.memoNextFree.data(), 4, L::kMemoNextFreeOffset));
+    }
+    return mark;
+}
+
+int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo)
+{
+    if (inMemo)
+        *inMemo = false;
+    const std::uint64_t dataEnd = mark.tableSize - mark.tableTail.size();
+    char count[4];
+    put32(count, mark.recordCount);
+    if (::ftruncate(tableFd, static_cast<off_t>(dataEnd)) != 0 ||
+        !writeAllAt(tableFd, mark.tableTail.data(), mark.tableTail.size(), dataEnd) ||
+        !writeAllAt(tableFd, count, 4, L::kRecordCountOffset))
+        return errno;
+    if (memoFd < 0)
+        return 0;
+    if (inMemo)
+        *inMemo = true;
+    if (::ftruncate(memoFd, static_cast<off_t>(mark.memoSize)) != 0 ||
+        !writeAllAt(memoFd, mark.memoNextFree.data(), mark.memoNextFree.size(),
+                    L::kMemoNextFreeOffset))
+        return errno;
+    return 0;
+}
+
+void DbfFile::guardAppends(const AppendMark &mark)
+{
+    recordAppendUndo(path_, memo_.valid() ? memoPath_ : std::string(), mark);
+}
+
+void DbfFile::appendsDone()
+{
+    removeAppendUndo(folderOf(path_));
+}
+
+void DbfFile::rollBack(const AppendMark &mark)
+{
+    bool inMemo = false;
+    if (const int error = cutBackTo(table_.get(), memo_.valid() ? memo_.get() : -1, mark, &inMemo))
+        failWrite(inMemo ? memoDisplayName_ : displayName_, error);
+    header_.recordCount = mark.recordCount;
+    if (ends_)
+        ends_->recordCount = mark.recordCount;
+    if (memo_.valid()) {
+        memoSize_ = mark.memoSize;
+        memoWindow_.clear();
+        memoWindowStart_ = 0;
+        if (ends_)
+            ends_->memoEnd = mark.memoSize;
+    }
+}
+
 void DbfFile::markDeleted(std::uint32_t recno)
 {
     const char flag = L::kRecordDeleted;
     const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAt(table_.get(), &flag, 1, offset))
+    if (!writeAllAt(table_.get(), &flag, 1, offset))
         failWrite(displayName_, errno);
 }
 
@@ -595,13 +708,13 @@ std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)
     }
     if (block + data.size() / bs > 0xFFFFFFFFu)
         throw DbfError("Ошибка записи в файл " + memoDisplayName_ + ": файл слишком большой");
-    if (!writeAt(memo_.get(), data.data(), data.size(), block * bs))
+    if (!writeAllAt(memo_.get(), data.data(), data.size(), block * bs))
         failWrite(memoDisplayName_, errno);
     memoSize_ = block * bs + data.size();
     ends_->memoEnd = memoSize_;
     char next[4];
     put32(next, static_cast<std::uint32_t>(block + data.size() / bs));
-    if (!writeAt(memo_.get(), next, 4, L::kMemoNextFreeOffset))
+    if (!writeAllAt(memo_.get(), next, 4, L::kMemoNextFreeOffset))
         failWrite(memoDisplayName_, errno);
     return static_cast<std::uint32_t>(block);
 }

@@ -49,6 +49,15 @@ struct TableHeader
 // header (or the whole file when it is shorter).
 TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const std::string &name);
 
+// Writes all `size` bytes at `offset` (short writes and interruptions are
+// continued); false with errno set on failure.
+bool writeAllAt(int fd, const char *data, std::size_t size, std::uint64_t offset);
+
+// Cuts a table file, and its memo file when `memoFd` is not -1, back to
+// `mark` (see DbfFile::appendMark). 0, or the errno of the step that failed
+// (`inMemo` then tells which file).
+int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo = nullptr);
+
 // The bytes of a new table's header (no records), dBase III layout.
 std::string makeHeader(const std::vector<FieldDef> &fields, std::uint32_t recordCount);
 
@@ -98,6 +107,17 @@ public:
     std::uint32_t appendRecord(std::string_view raw);
     void markDeleted(std::uint32_t recno);
 
+    // The table's end as the file has it now, and going back to it: records
+    // and memo texts stored after the mark are removed for good. Nothing
+    // before the mark is touched, and cutting a file short needs no room on
+    // the disk. For a batch of appends that must be all or nothing.
+    AppendMark appendMark();
+    void rollBack(const AppendMark &mark);
+    // The mark also kept on disk (ReplaceJournal.h), so that a process that
+    // stops before appendsDone is cut back by the next holder of the lock.
+    void guardAppends(const AppendMark &mark);
+    void appendsDone();
+
     // Memo text of a memo field's raw bytes; "" when the field is blank.
     std::string readMemo(std::string_view pointerField) const;
     // Stores a memo text at the end of the memo file; nullopt for "" (no block).
@@ -113,6 +133,7 @@ private:
     FileHandle table_;
     FileHandle memo_;
     std::string path_;
+    std::string memoPath_; // empty when not known (an adopted file)
     std::string displayName_;
     std::string memoDisplayName_;
     TableHeader header_;

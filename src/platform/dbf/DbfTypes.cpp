@@ -1,5 +1,7 @@
 #include "DbfTypes.h"
 
+#include "platform/text/SafeFile.h"
+
 #include "DbfLayout.h"
 
 #include <cerrno>
@@ -96,30 +98,7 @@ void encodeMemoBlock(std::optional<std::uint32_t> block, char *raw)
 
 std::string systemErrorText(int error)
 {
-    switch (error) {
-    case ENOENT:
-        return "файл или папка не найдены";
-    case EACCES:
-    case EPERM:
-        return "нет доступа";
-    case ENOSPC:
-        return "нет места на диске";
-    case EDQUOT:
-        return "превышена дисковая квота";
-    case EFBIG:
-        return "файл слишком большой";
-    case EROFS:
-        return "диск доступен только для чтения";
-    case EISDIR:
-        return "это папка, а не файл";
-    case EMFILE:
-    case ENFILE:
-        return "открыто слишком много файлов";
-    case EIO:
-        return "ошибка ввода-вывода";
-    default:
-        return "системная ошибка " + std::to_string(error);
-    }
+    return text::systemErrorText(error);
 }
 
 } // namespace kv::dbf

@@ -54,6 +54,17 @@ inline FieldDef memoField(std::string name)
 // How the memo companion of a table is laid out.
 enum class MemoLayout { None, DBase3, DBase4 };
 
+// The end of a table and its memo file at one moment: going back to it
+// removes every record and memo text stored after it.
+struct AppendMark
+{
+    std::uint32_t recordCount = 0;
+    std::uint64_t tableSize = 0;
+    std::string tableTail; // the bytes after the last record (the end-of-file mark)
+    std::uint64_t memoSize = 0;
+    std::string memoNextFree; // the memo header's next free block, as stored
+};
+
 // A value to store: none (null), an integer, or Windows-1251 text.
 using FieldValue = std::variant<std::monostate, std::int64_t, std::string>;
 
@@ -71,7 +82,7 @@ void encodeText(std::string_view text, char *raw, int length);
 std::optional<std::uint32_t> decodeMemoBlock(std::string_view raw, const std::string &fileName);
 void encodeMemoBlock(std::optional<std::uint32_t> block, char *raw);
 
-// A Russian text for an errno value.
+// A Russian text for an errno value (text::systemErrorText).
 std::string systemErrorText(int error);
 
 } // namespace kv::dbf

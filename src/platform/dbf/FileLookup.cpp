@@ -82,6 +82,16 @@ std::optional<std::string> findFileNoCase(const std::string &path)
     return resolved;
 }
 
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
 std::string memoFileNameFor(const std::string &tablePath)
 {
     std::string result = tablePath;

@@ -16,6 +16,9 @@ std::string resolvePathNoCase(const std::string &path);
 // The existing regular file named `path` in any letter case; nullopt when none.
 std::optional<std::string> findFileNoCase(const std::string &path);
 
+// The folder part of `path` ("." when there is none).
+std::string folderOf(const std::string &path);
+
 // The memo companion's name beside a table: the extension's letter case
 // follows the table's (".DBF" -> ".DBT", ".dbf" -> ".dbt").
 std::string memoFileNameFor(const std::string &tablePath);

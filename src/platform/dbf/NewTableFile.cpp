@@ -2,6 +2,7 @@
 
 #include "DbfLayout.h"
 #include "FileLookup.h"
+#include "ReplaceJournal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,18 +20,7 @@ namespace L = layout;
 
 namespace {
 
-constexpr const char *kTempSuffix = ".kvtmp";
 constexpr std::size_t kFlushSize = 1 << 20;
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 void syncFolder(const std::string &path)
 {
@@ -39,14 +29,6 @@ void syncFolder(const std::string &path)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool writeAll(int fd, const char *data, std::size_t size)
@@ -59,22 +41,6 @@ bool writeAll(int fd, const char *data, std::size_t size)
             return false;
         }
         data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        offset += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
@@ -107,11 +73,9 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
         memoPath_ = *memo;
     else
         memoPath_ = memoFileNameFor(tablePath_);
-    tableTemp_ = tablePath_ + kTempSuffix;
-    memoTemp_ = memoPath_ + kTempSuffix;
+    tableTemp_ = tablePath_ + kNewFileSuffix;
+    memoTemp_ = memoPath_ + kNewFileSuffix;
 
-    // The memo file comes first: a new table file on disk means that its memo
-    // file is there too (recoverInterruptedReplace relies on it).
     if (hasMemo_) {
         memo_ = FileHandle(createTemp(memoTemp_, memoPath_));
         if (!memo_.valid())
@@ -265,21 +229,39 @@ void NewTableFile::prepare()
     prepared_ = true;
 }
 
-void NewTableFile::commit()
+std::vector<Replacement> NewTableFile::replacements()
 {
     prepare();
-    if (hasMemo_ && ::rename(memoTemp_.c_str(), memoPath_.c_str()) != 0)
-        failWrite(memoDisplayName_, errno);
-    // From here on the swap is complete on disk, even if the next rename is
-    // cut short: recoverInterruptedReplace finishes it.
-    committed_ = true;
-    if (::rename(tableTemp_.c_str(), tablePath_.c_str()) != 0) {
-        const int error = errno;
-        recoverInterruptedReplace(tablePath_);
-        if (exists(tableTemp_))
-            failWrite(displayName_, error);
+    std::vector<Replacement> list;
+    if (hasMemo_)
+        list.push_back({memoTemp_, memoPath_});
+    list.push_back({tableTemp_, tablePath_});
+    return list;
+}
+
+void NewTableFile::commit()
+{
+    commitTogether({this});
+}
+
+void NewTableFile::commitTogether(const std::vector<NewTableFile *> &files)
+{
+    std::vector<Replacement> all;
+    for (NewTableFile *file : files) {
+        const auto own = file->replacements();
+        all.insert(all.end(), own.begin(), own.end());
     }
-    syncFolder(tablePath_);
+    try {
+        commitReplacements(all);
+    } catch (...) {
+        // A commit record left behind names these files: recovery needs them.
+        if (commitRecordPresent(folderOf(all.front().targetPath)))
+            for (NewTableFile *file : files)
+                file->committed_ = true;
+        throw;
+    }
+    for (NewTableFile *file : files)
+        file->committed_ = true;
 }
 
 FileHandle NewTableFile::takeTable()
@@ -289,49 +271,6 @@ FileHandle NewTableFile::takeTable()
 FileHandle NewTableFile::takeMemo()
 {
     return std::move(memo_);
-}
-
-void recoverInterruptedReplace(const std::string &path)
-{
-    const std::string tablePath = resolvePathNoCase(path);
-    const std::string tableTemp = tablePath + kTempSuffix;
-    const auto memoTemp = findFileNoCase(memoFileNameFor(tablePath) + kTempSuffix);
-    if (!exists(tableTemp)) {
-        if (memoTemp)
-            ::unlink(memoTemp->c_str());
-        return;
-    }
-    if (memoTemp) {
-        // Both new files still there: the swap never began.
-        ::unlink(tableTemp.c_str());
-        ::unlink(memoTemp->c_str());
-        return;
-    }
-    // Only the new table file is left. It belongs to a completed swap when it
-    // is a whole table with memo fields (its memo file has been renamed).
-    bool complete = false;
-    try {
-        FileHandle fd(::open(tableTemp.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st
-        {
-        };
-        if (fd.valid() && ::fstat(fd.get(), &st) == 0) {
-            std::string bytes(static_cast<std::size_t>(std::min<off_t>(st.st_size, 65536)), '\0');
-            const ssize_t n = ::pread(fd.get(), bytes.data(), bytes.size(), 0);
-            bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-            const TableHeader h =
-                parseHeader(bytes, static_cast<std::uint64_t>(st.st_size), tableTemp);
-            complete = h.memoLayout != MemoLayout::None &&
-                       static_cast<std::uint64_t>(st.st_size) >
-                           h.headerLength + std::uint64_t{h.recordCount} * h.recordLength;
-        }
-    } catch (const DbfError &) {
-        complete = false;
-    }
-    if (complete && ::rename(tableTemp.c_str(), tablePath.c_str()) == 0)
-        syncFolder(tablePath);
-    else if (!complete)
-        ::unlink(tableTemp.c_str());
 }
 
 bool createTableIfMissing(const std::string &path, const std::vector<FieldDef> &fields)

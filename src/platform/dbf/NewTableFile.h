@@ -6,13 +6,13 @@
 // at once.
 //
 // The new files are "<table>.kvtmp" and "<memo>.kvtmp". They are written and
-// flushed to disk, then the memo file is renamed over the old memo file
-// first and the table file over the old table file. Should the program stop
-// between the two renames, recoverInterruptedReplace (run by every open)
-// finishes the swap; temporary files of a swap that never began are removed.
+// flushed to disk and then take the old files' names through the journal of
+// ReplaceJournal.h, together with the files of other tables when several are
+// replaced at once, so that the folder holds either all old or all new files.
 
 #include "DbfFile.h"
 #include "DbfTypes.h"
+#include "ReplaceJournal.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,13 +54,17 @@ public:
     void lockExclusive();
     // Completes and flushes the new files to disk (commit does it too).
     void prepare();
-    // Renames the new files over the old ones. Afterwards the descriptors of
-    // the new files may be taken over (the lock stays with them).
+    // Renames the new files over the old ones (see ReplaceJournal.h).
+    // Afterwards the descriptors of the new files may be taken over (the lock
+    // stays with them).
     void commit();
+    // The same for several tables of one folder, all or nothing.
+    static void commitTogether(const std::vector<NewTableFile *> &files);
     FileHandle takeTable();
     FileHandle takeMemo();
 
 private:
+    std::vector<Replacement> replacements(); // prepares first
     void flushTable();
     void flushMemo();
     [[noreturn]] void failWrite(const std::string &name, int error);
@@ -81,10 +85,6 @@ private:
     bool prepared_ = false;
     bool committed_ = false;
 };
-
-// Finishes or undoes a swap that the program did not complete (see above).
-// Never throws; does nothing when there is nothing to do.
-void recoverInterruptedReplace(const std::string &tablePath);
 
 // Creates an empty table (and memo file) unless a table of that name exists
 // in any letter case; returns whether it was created. Throws DbfError.

@@ -121,21 +121,16 @@ std::string IniFile::bytes() const
 bool IniFile::load(const QString &path, QString *error)
 {
     lines_.clear();
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::string data;
+    QString why;
+    if (!kv::text::readRegularFile(path, data, &why)) {
         if (error)
-            *error = QStringLiteral("Не удаётся прочитать файл %1").arg(nativePath(path));
+            *error = QStringLiteral("Не удаётся прочитать файл %1: %2").arg(nativePath(path), why);
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Не удаётся прочитать файл %1").arg(nativePath(path));
-        return false;
-    }
-    *this = fromBytes(std::string_view(data.constData(), std::size_t(data.size())));
+    *this = fromBytes(data);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "CodePages.h"
 #include "RtfControlWords.h"
 #include "RtfTokenizer.h"
+#include "platform/text/SafeFile.h"
 
 #include <QColor>
 #include <QFile>
@@ -949,16 +950,19 @@ bool RtfReader::insert(QByteArrayView rtf, QTextCursor &cursor)
 
 bool RtfReader::readFile(const QString &path, QTextDocument *document)
 {
-    QFile file(path);
     const QString name = QFileInfo(path).fileName();
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::string data;
+    QString why;
+    if (!kv::text::readRegularFile(path, data, &why)) {
         m_error = ReadError::FileError;
         m_errorPosition = 0;
         m_errorString = describe(m_error, 0, name);
+        m_errorString.chop(1); // the full stop; the reason follows
+        m_errorString += QStringLiteral(": ") + why + QLatin1Char('.');
         m_repaired = false;
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = QByteArray::fromStdString(data);
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();

@@ -358,12 +358,15 @@ struct Table::Impl
     }
 
     void openFile();
-    void replaceWith(dbf::NewTableFile &newFile);
+    // A copy of the table without its deleted records (without any record
+    // when `emptied`), not yet in place.
+    std::unique_ptr<dbf::NewTableFile> packedCopy(bool emptied);
+    // Takes over the new file once it replaced the old one.
+    void adopt(dbf::NewTableFile &newFile);
 };
 
 void Table::Impl::openFile()
 {
-    dbf::recoverInterruptedReplace(fileName);
     const auto path = dbf::findFileNoCase(fileName);
     if (!path)
         throw StoreError("Не найден файл таблицы: " + fileName);
@@ -391,10 +394,8 @@ void Table::Impl::openFile()
     throw StoreError("Таблица занята другой программой: " + fileName);
 }
 
-void Table::Impl::replaceWith(dbf::NewTableFile &newFile)
+void Table::Impl::adopt(dbf::NewTableFile &newFile)
 {
-    newFile.lockExclusive();
-    newFile.commit();
     const std::string path = newFile.tablePath();
     auto table = newFile.takeTable();
     auto memo = newFile.takeMemo();
@@ -898,54 +899,103 @@ void Table::refresh()
     d->notify(&Table::currentChanged);
 }
 
-void Table::emptyTable()
+dbf::AppendMark Table::appendMark()
 {
-    d->prepareRewrite();
-    guarded([&] {
-        dbf::NewTableFile newFile(d->file->path(), d->fileName, d->file->fields());
-        d->replaceWith(newFile);
+    d->requireWritable();
+    return guarded([&] {
+        dbf::AppendMark mark = d->file->appendMark();
+        d->file->guardAppends(mark);
+        return mark;
     });
+}
+
+void Table::keepAppends()
+{
+    d->requireOpen();
+    guarded([&] { d->file->appendsDone(); });
+}
+
+void Table::rollBack(const dbf::AppendMark &mark)
+{
+    d->requireWritable();
+    d->dropEdit();
+    guarded([&] {
+        d->file->rollBack(mark);
+        d->file->appendsDone();
+        d->clearCaches();
+        d->buildRows();
+    });
+    d->placeAt(d->rows.empty() ? std::nullopt : std::optional<std::uint32_t>(d->rows.back()));
     d->notify(&Table::stateChanged);
     d->notify(&Table::rowsReset);
     d->notify(&Table::currentChanged);
 }
 
+void Table::emptyTable()
+{
+    rewriteTogether({this}, {true});
+}
+
 void Table::pack()
 {
-    d->prepareRewrite();
+    rewriteTogether({this}, {false});
+}
+
+void Table::rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty)
+{
+    for (Table *table : tables)
+        table->d->prepareRewrite();
     guarded([&] {
-        dbf::DbfFile &old = *d->file;
-        dbf::NewTableFile newFile(old.path(), d->fileName, old.fields());
-        const auto &fields = old.fields();
-        const std::uint32_t count = old.reloadRecordCount();
-        const std::uint32_t length = old.recordLength();
-        const std::uint32_t perChunk =
-            std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunkBytes / length));
-        std::string chunk;
-        for (std::uint32_t first = 0; first < count; first += perChunk) {
-            const std::uint32_t n = std::min(perChunk, count - first);
-            chunk.resize(std::size_t{n} * length);
-            old.readRecords(first, n, chunk.data());
-            for (std::uint32_t i = 0; i < n; ++i) {
-                std::string raw = chunk.substr(std::size_t{i} * length, length);
-                if (raw[0] == L::kRecordDeleted)
-                    continue;
-                raw[0] = L::kRecordActive;
-                for (const auto &f : fields) {
-                    if (f.type != dbf::FieldType::Memo)
-                        continue;
-                    const std::string text = old.readMemo(std::string_view(raw).substr(
-                        static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
-                    dbf::encodeMemoBlock(newFile.writeMemo(text), raw.data() + f.offset);
-                }
-                newFile.appendRaw(raw);
-            }
+        std::vector<std::unique_ptr<dbf::NewTableFile>> files;
+        std::vector<dbf::NewTableFile *> list;
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            files.push_back(tables[i]->d->packedCopy(i < empty.size() && empty[i]));
+            files.back()->lockExclusive();
+            list.push_back(files.back().get());
         }
-        d->replaceWith(newFile);
+        dbf::NewTableFile::commitTogether(list);
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            tables[i]->d->adopt(*files[i]);
     });
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    for (Table *table : tables) {
+        table->d->notify(&Table::stateChanged);
+        table->d->notify(&Table::rowsReset);
+        table->d->notify(&Table::currentChanged);
+    }
+}
+
+std::unique_ptr<dbf::NewTableFile> Table::Impl::packedCopy(bool emptied)
+{
+    dbf::DbfFile &old = *file;
+    auto newFile = std::make_unique<dbf::NewTableFile>(old.path(), fileName, old.fields());
+    if (emptied)
+        return newFile;
+    const auto &fields = old.fields();
+    const std::uint32_t count = old.reloadRecordCount();
+    const std::uint32_t length = old.recordLength();
+    const std::uint32_t perChunk =
+        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunkBytes / length));
+    std::string chunk;
+    for (std::uint32_t first = 0; first < count; first += perChunk) {
+        const std::uint32_t n = std::min(perChunk, count - first);
+        chunk.resize(std::size_t{n} * length);
+        old.readRecords(first, n, chunk.data());
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::string raw = chunk.substr(std::size_t{i} * length, length);
+            if (raw[0] == L::kRecordDeleted)
+                continue;
+            raw[0] = L::kRecordActive;
+            for (const auto &f : fields) {
+                if (f.type != dbf::FieldType::Memo)
+                    continue;
+                const std::string text = old.readMemo(std::string_view(raw).substr(
+                    static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
+                dbf::encodeMemoBlock(newFile->writeMemo(text), raw.data() + f.offset);
+            }
+            newFile->appendRaw(raw);
+        }
+    }
+    return newFile;
 }
 
 } // namespace kv::store

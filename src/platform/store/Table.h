@@ -119,6 +119,19 @@ public:
     // Both drop a pending edit, rewrite the table (and a compacted memo file)
     // into new files and rename them over the old ones, so a failure leaves
     // the old table whole; the view then stands on the first record.
+    // Several exclusive tables of one folder at once, all or nothing: each is
+    // packed, or emptied where `empty` says so.
+    static void rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty);
+
+    // A batch of appends that is all or nothing: appendMark records the
+    // table's end (also on disk, so that should the process stop before
+    // keepAppends the next holder of the base's lock cuts the table back);
+    // keepAppends keeps what was appended; rollBack removes for good the
+    // records stored after the mark (and their memo texts), drops a pending
+    // edit and leaves the view on its last record.
+    dbf::AppendMark appendMark();
+    void keepAppends();
+    void rollBack(const dbf::AppendMark &mark);
 
     // --- event steps the windows attach ---------------------------------
     std::function<void(Table &)> beforeInsert, afterInsert, afterEdit, afterPost, afterCancel,

@@ -1,0 +1,398 @@
+#include "ReplaceJournal.h"
+
+#include "DbfFile.h"
+#include "DbfTypes.h"
+#include "FileLookup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::dbf {
+
+namespace {
+
+constexpr const char *kJournalHead = "kvirton journal 1";
+constexpr const char *kJournalEnd = "end";
+
+std::function<void(int)> &stepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+void reached(int step)
+{
+    if (stepHook())
+        stepHook()(step);
+}
+
+std::string nameOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string join(const std::string &folder, const std::string &name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool endsWith(const std::string &s, const std::string &suffix)
+{
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Flushes the folder's entries (renames, removals) to disk.
+bool syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+[[noreturn]] void fail(const std::string &what, int error)
+{
+    throw DbfError(what + ": " + systemErrorText(error));
+}
+
+// Writes `text` as the record file `name` of `folder`: in full, flushed, and
+// in place by one rename, so that a record is either whole or absent.
+void writeRecordFile(const std::string &folder, const char *name, const std::string &text)
+{
+    const std::string record = join(folder, name);
+    const std::string temp = record + kNewFileSuffix;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("Ошибка записи в файл " + nameOf(record), errno);
+    if (!writeAllAt(fd, text.data(), text.size(), 0) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        fail("Ошибка записи в файл " + nameOf(record), error);
+    }
+    ::close(fd);
+    if (::rename(temp.c_str(), record.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        fail("Ошибка записи в файл " + nameOf(record), error);
+    }
+    if (!syncFolder(folder)) {
+        // Not known to be on disk: undo, nothing has been changed yet.
+        const int error = errno;
+        ::unlink(record.c_str());
+        fail("Ошибка записи в папку " + folder, error);
+    }
+}
+
+void writeJournal(const std::string &folder, const std::vector<Replacement> &replacements)
+{
+    std::string text = std::string(kJournalHead) + "\n";
+    for (const Replacement &r : replacements)
+        text += nameOf(r.targetPath) + "\t" + nameOf(r.newPath) + "\n";
+    text += std::string(kJournalEnd) + "\n";
+    writeRecordFile(folder, kJournalFileName, text);
+}
+
+// The whole text of a small record file; false when there is none.
+bool readRecordFile(const std::string &folder, const char *name, std::string &text)
+{
+    text.clear();
+    const int fd = ::open(join(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > (1 << 20))
+            break;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Lines of a record: its head first, "end" last; false when it is not whole.
+bool recordLines(const std::string &text, const char *head, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() < 2 || lines.front() != head || lines.back() != kJournalEnd)
+        return false;
+    lines.erase(lines.begin());
+    lines.pop_back();
+    return true;
+}
+
+std::vector<std::string> splitTabs(const std::string &line)
+{
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', at);
+        parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos)
+            return parts;
+        at = tab + 1;
+    }
+}
+
+std::string toHex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+bool fromHex(const std::string &hex, std::string &bytes)
+{
+    bytes.clear();
+    if (hex.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        if (std::sscanf(hex.substr(i, 2).c_str(), "%2x", &value) != 1)
+            return false;
+        bytes.push_back(static_cast<char>(value));
+    }
+    return true;
+}
+
+bool toNumber(const std::string &text, std::uint64_t &value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoull(text);
+    return true;
+}
+
+constexpr const char *kUndoHead = "kvirton undo 1";
+
+// Cuts back what an undo record in `folder` names, then removes the record.
+void undoAppends(const std::string &folder)
+{
+    std::string text;
+    if (!readRecordFile(folder, kUndoFileName, text))
+        return;
+    std::vector<std::string> lines;
+    AppendMark mark;
+    std::string table, memo;
+    bool whole = recordLines(text, kUndoHead, lines);
+    for (const std::string &line : lines) {
+        const std::vector<std::string> f = splitTabs(line);
+        std::uint64_t count = 0;
+        if (f.size() == 5 && f[0] == "table" && toNumber(f[2], count) &&
+            toNumber(f[3], mark.tableSize) && fromHex(f[4], mark.tableTail)) {
+            table = f[1];
+            mark.recordCount = static_cast<std::uint32_t>(count);
+        } else if (f.size() == 4 && f[0] == "memo" && toNumber(f[2], mark.memoSize) &&
+                   fromHex(f[3], mark.memoNextFree)) {
+            memo = f[1];
+        } else {
+            whole = false;
+        }
+    }
+    if (whole && !table.empty() && table.find('/') == std::string::npos &&
+        memo.find('/') == std::string::npos) {
+        const int tableFd = ::open(join(folder, table).c_str(), O_RDWR | O_CLOEXEC);
+        const int memoFd =
+            memo.empty() ? -1 : ::open(join(folder, memo).c_str(), O_RDWR | O_CLOEXEC);
+        int error = tableFd < 0 || (!memo.empty() && memoFd < 0) ? errno : 0;
+        if (error == 0)
+            error = cutBackTo(tableFd, memoFd, mark);
+        if (error == 0 && (::fsync(tableFd) != 0 || (memoFd >= 0 && ::fsync(memoFd) != 0)))
+            error = errno;
+        if (tableFd >= 0)
+            ::close(tableFd);
+        if (memoFd >= 0)
+            ::close(memoFd);
+        if (error != 0)
+            fail("Не удалось отменить незавершённую загрузку в таблицу " + table, error);
+    }
+    ::unlink(join(folder, kUndoFileName).c_str());
+    syncFolder(folder);
+}
+
+// The replacements a commit record names (file names inside its folder);
+// false when there is no complete record.
+bool readJournal(const std::string &folder, std::vector<std::pair<std::string, std::string>> &out)
+{
+    out.clear();
+    std::string text;
+    std::vector<std::string> lines;
+    if (!readRecordFile(folder, kJournalFileName, text) || !recordLines(text, kJournalHead, lines))
+        return false;
+    for (const std::string &line : lines) {
+        const std::vector<std::string> f = splitTabs(line);
+        if (f.size() != 2 || f[0].empty() || f[1].empty() || f[0].find('/') != std::string::npos ||
+            f[1].find('/') != std::string::npos)
+            return false;
+        out.emplace_back(f[0], f[1]);
+    }
+    return true;
+}
+
+// Renames what the record names and removes the record.
+void finishJournal(const std::string &folder,
+                   const std::vector<std::pair<std::string, std::string>> &entries, int firstStep)
+{
+    int step = firstStep;
+    for (const auto &[target, fresh] : entries) {
+        const std::string from = join(folder, fresh);
+        if (exists(from) && ::rename(from.c_str(), join(folder, target).c_str()) != 0)
+            fail("Не удалось заменить файл " + target, errno);
+        if (step >= 0)
+            reached(step++);
+    }
+    if (!syncFolder(folder))
+        fail("Ошибка записи в папку " + folder, errno);
+    if (step >= 0)
+        reached(step++);
+    if (::unlink(join(folder, kJournalFileName).c_str()) != 0 && errno != ENOENT)
+        fail("Не удалось удалить файл " + std::string(kJournalFileName), errno);
+    syncFolder(folder);
+    if (step >= 0)
+        reached(step);
+}
+
+void removeStrayNewFiles(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stray;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (endsWith(name, kNewFileSuffix))
+            stray.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string &name : stray)
+        ::unlink(join(folder, name).c_str());
+    if (!stray.empty())
+        syncFolder(folder);
+}
+
+} // namespace
+
+void commitReplacements(const std::vector<Replacement> &replacements)
+{
+    if (replacements.empty())
+        return;
+    const std::string folder = folderOf(replacements.front().targetPath);
+    for (const Replacement &r : replacements)
+        if (folderOf(r.newPath) != folder || folderOf(r.targetPath) != folder)
+            throw DbfError("Заменяемые файлы должны лежать в одной папке: " + r.targetPath);
+    reached(0);
+    writeJournal(folder, replacements);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const Replacement &r : replacements)
+        entries.emplace_back(nameOf(r.targetPath), nameOf(r.newPath));
+    try {
+        reached(1);
+        finishJournal(folder, entries, 2);
+    } catch (const std::exception &first) {
+        // Committed: what remains is only renaming, which recovery repeats.
+        try {
+            recoverReplacements(folder);
+        } catch (const std::exception &) {
+            throw DbfError(std::string(first.what()) +
+                           ". Замена файлов будет завершена при следующем открытии базы");
+        }
+    }
+}
+
+bool commitRecordPresent(const std::string &folder)
+{
+    return exists(join(folder, kJournalFileName));
+}
+
+void recordAppendUndo(const std::string &tablePath, const std::string &memoPath,
+                      const AppendMark &mark)
+{
+    std::string text = std::string(kUndoHead) + "\n";
+    text += "table\t" + nameOf(tablePath) + "\t" + std::to_string(mark.recordCount) + "\t" +
+            std::to_string(mark.tableSize) + "\t" + toHex(mark.tableTail) + "\n";
+    if (!memoPath.empty())
+        text += "memo\t" + nameOf(memoPath) + "\t" + std::to_string(mark.memoSize) + "\t" +
+                toHex(mark.memoNextFree) + "\n";
+    text += std::string(kJournalEnd) + "\n";
+    writeRecordFile(folderOf(tablePath), kUndoFileName, text);
+}
+
+void removeAppendUndo(const std::string &folder)
+{
+    if (::unlink(join(folder, kUndoFileName).c_str()) != 0 && errno != ENOENT)
+        fail("Не удалось удалить файл " + std::string(kUndoFileName), errno);
+    if (!syncFolder(folder))
+        fail("Ошибка записи в папку " + folder, errno);
+}
+
+bool replacementPending(const std::string &folder)
+{
+    if (commitRecordPresent(folder) || exists(join(folder, kUndoFileName)))
+        return true;
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir))
+        if (endsWith(entry->d_name, kNewFileSuffix)) {
+            found = true;
+            break;
+        }
+    ::closedir(dir);
+    return found;
+}
+
+void recoverReplacements(const std::string &folder)
+{
+    undoAppends(folder);
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (readJournal(folder, entries))
+        finishJournal(folder, entries, -1);
+    else if (exists(join(folder, kJournalFileName)))
+        ::unlink(join(folder, kJournalFileName).c_str()); // never completed: not committed
+    removeStrayNewFiles(folder);
+}
+
+void setReplaceStepHook(std::function<void(int step)> hook)
+{
+    stepHook() = std::move(hook);
+}
+
+} // namespace kv::dbf

@@ -1,0 +1,69 @@
+#pragma once
+// Replacing several files of one folder all at once, through a small
+// journal. The new files are written beside the old ones under temporary
+// names and flushed to disk; then a commit record naming every replacement
+// is written and flushed; then the new files are renamed over the old ones,
+// the folder is flushed and the record is removed. Until the record is in
+// place nothing old has been touched; once it is, the replacement is as good
+// as done: whoever opens the folder next (holding it alone) finishes the
+// renames it names. Temporary files without a commit record belong to a
+// replacement that never committed and are removed.
+//
+// Recovery removes temporary files, so it must run only while no other
+// process can be writing in the folder (under the base's exclusive lock).
+
+#include "DbfTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::dbf {
+
+// The suffix of a new file while it is written beside the one it replaces.
+inline constexpr const char *kNewFileSuffix = ".kvtmp";
+// The commit record, in the folder of the files it names.
+inline constexpr const char *kJournalFileName = "kvirton.journal";
+// The undo record of appends in progress, in the folder of their table.
+inline constexpr const char *kUndoFileName = "kvirton.undo";
+
+struct Replacement
+{
+    std::string newPath;    // the new file, complete and flushed to disk
+    std::string targetPath; // the name it takes; same folder as newPath
+};
+
+// Commits the replacements as one: on return every new file bears its
+// target's name. A failure before the commit record is in place throws
+// DbfError and leaves every old file as it was (the new files are the
+// caller's to remove). A failure after it is finished at once by recovery;
+// should that fail too, DbfError says that the next open finishes it.
+void commitReplacements(const std::vector<Replacement> &replacements);
+
+// Appends that must be all or nothing (an import): before the first one the
+// table's end is recorded in the folder's undo record, flushed to disk; when
+// they are complete the record is removed. Recovery cuts a table named by an
+// undo record back to the end it records. Throw DbfError.
+void recordAppendUndo(const std::string &tablePath, const std::string &memoPath,
+                      const AppendMark &mark);
+void removeAppendUndo(const std::string &folder);
+
+// Whether `folder` holds a commit record: a replacement to be finished.
+bool commitRecordPresent(const std::string &folder);
+// Whether `folder` holds a commit record, new files of a replacement or an
+// undo record of appends.
+bool replacementPending(const std::string &folder);
+
+// Finishes a committed replacement left in `folder` (renames what its record
+// names, removes the record), removes new files that no record names, and
+// cuts back the appends an undo record names.
+// Throws DbfError when a committed replacement cannot be finished.
+void recoverReplacements(const std::string &folder);
+
+// For tests: called after each step of every commit with the number of the
+// step (0: new files flushed; 1: commit record in place; 2 ... n+1: after
+// each of the n renames; n+2: folder flushed; n+3: record removed). What it
+// throws is a failure of that step. An empty function removes the hook.
+void setReplaceStepHook(std::function<void(int step)> hook);
+
+} // namespace kv::dbf
