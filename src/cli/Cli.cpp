@@ -31,6 +31,21 @@ const Command *findCommand(const std::string &name)
 
 } // namespace
 
+bool needsGuiApplication(const std::vector<std::string> &args)
+{
+    // The command is the first word that is no option, -C taking one.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-C") {
+            ++i;
+            continue;
+        }
+        if (args[i].size() > 1 && args[i][0] == '-')
+            continue;
+        return args[i] == "layout";
+    }
+    return false;
+}
+
 int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
         bool errIsTerminal)
 {

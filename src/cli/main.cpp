@@ -3,9 +3,11 @@
 
 #include "core/app/Translation.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <iostream>
+#include <memory>
 
 #include <unistd.h>
 
@@ -26,12 +28,19 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 int main(int argc, char **argv)
 {
-    // Laying tickets out needs fonts, so the application is a GUI one; it
-    // never shows a window and needs no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(messageHandler);
-    QGuiApplication app(argc, argv);
-    kv::app::installRussianTranslation(app);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // Laying tickets out needs fonts, so that command runs under a GUI
+    // application (which never shows a window and needs no display); the
+    // others start quicker under a core one.
+    std::unique_ptr<QCoreApplication> app;
+    if (kv::cli::needsGuiApplication(std::vector<std::string>(argv + 1, argv + argc))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    kv::app::installRussianTranslation(*app);
+    // The arguments the application leaves (it takes its own options out).
+    const std::vector<std::string> args(argv + 1, argv + argc);
     return kv::cli::run(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

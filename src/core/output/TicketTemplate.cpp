@@ -100,16 +100,30 @@ void TicketTemplate::emitLines(std::string_view marker, const STBilet &row,
             continue;
         QString text = line.text.mid(markerLength);
         std::vector<int> formats(line.formats.begin() + markerLength, line.formats.end());
+        // One pass per variable, left to right: an inserted value is not
+        // scanned again for the same variable, only for the later ones.
+        QString filled;
+        std::vector<int> filledFormats;
         for (const auto &[name, value] : variables) {
-            qsizetype at = 0;
-            while ((at = text.indexOf(name, at)) >= 0) {
-                const int format = formats[std::size_t(at)];
-                text.replace(at, name.size(), value);
-                const auto first = formats.begin() + at;
-                formats.erase(first, first + name.size());
-                formats.insert(formats.begin() + at, std::size_t(value.size()), format);
-                at += value.size();
+            qsizetype at = text.indexOf(name);
+            if (at < 0)
+                continue;
+            filled.clear();
+            filledFormats.clear();
+            qsizetype from = 0;
+            for (; at >= 0; at = text.indexOf(name, from)) {
+                filled.append(QStringView(text).mid(from, at - from));
+                filledFormats.insert(filledFormats.end(), formats.begin() + from,
+                                     formats.begin() + at);
+                filled.append(value);
+                filledFormats.insert(filledFormats.end(), std::size_t(value.size()),
+                                     formats[std::size_t(at)]);
+                from = at + name.size();
             }
+            filled.append(QStringView(text).mid(from));
+            filledFormats.insert(filledFormats.end(), formats.begin() + from, formats.end());
+            std::swap(text, filled);
+            std::swap(formats, filledFormats);
         }
         if (text.isEmpty())
             continue;
