@@ -88,6 +88,27 @@ TEST(CliFrame, UsageErrorsAndFailures)
     EXPECT_EQ(cli({"-C", folder + "/nowhere", "init"}).code, 1);
 }
 
+TEST(CliFrame, OnlyLayingTextOutStartsAGuiApplication)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool gui;
+    };
+    const std::vector<Case> cases = {
+        {{"layout", "--text"}, true},
+        {{"-C", "dir", "layout", "--text"}, true},
+        {{"-C", "layout", "dump", "groups"}, false}, // a folder named "layout"
+        {{"dump", "groups"}, false},
+        {{"similar", "--percent", "70"}, false},
+        {{"generate"}, false},
+        {{"--help"}, false},
+        {{}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kv::cli::needsGuiApplication(c.args), c.gui) << c.args.size();
+}
+
 namespace {
 
 // A working folder with 5 questions of group 1 and 15 of group 2.

@@ -272,7 +272,7 @@ TEST(AnalyseSimilarity, SameListingAsThePlainLoopOnRandomBases)
 {
     std::mt19937 rng(20261212);
     int listedPairs = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 120; ++round) {
         const std::vector<AnalysisQuestion> qs = randomBase(rng);
         std::vector<int> percents = {-5, 0, 100, 101, 150};
         if (round == 0) {

@@ -147,17 +147,19 @@ PreparedBase prepareWords(const std::vector<AnalysisQuestion> &questions)
 // pruning never drops a pair that reaches the percentage. The tests compare
 // the listing with the plain comparison of every pair on many random bases.
 //
-// Finding the pairs: keys are ranked, rarest first, and every text weighs
-// its keys in that order by what they can earn against any text,
-// ca * h(maxc(k)), maxc(k) being the most words of key k in any text of the
-// base. Its prefix is its keys up to where the remaining ones together weigh
-// too little to reach p * (its word count) / 100, even with the largest slack
-// the text can meet. A later text that shares no key of the earlier text's
-// prefix shares only keys of its remaining ones and cannot reach the
-// percentage; so the later texts are found through the index of every key,
-// probed with the keys of the prefix (the rare ones), and the remaining keys
-// only add to the bounds of the texts found. Only the texts whose whole bound
-// reaches the percentage are compared word by word.
+// Finding the pairs: the index lists for every key the texts that hold it,
+// those with one word of it apart from those with several. A later text that
+// holds several words of a key of the earlier text is found through the
+// second kind of list, probed with every key. Against a later text that holds
+// every shared key once, the words of key k earn at most ca (h(1) = 1). Keys
+// are ranked, rarest first, and the prefix of a text is its keys in that
+// order up to where the remaining ones, weighing ca each, cannot reach
+// p * (its word count) / 100 even with the largest slack the text can meet.
+// So such a later text, if it reaches the percentage, shares a key of the
+// prefix, and is found through the first kind of list, probed with the keys
+// of the prefix (the rare ones); the remaining keys only add to the bounds of
+// the texts found. Only the texts whose whole bound reaches the percentage
+// are compared word by word.
 
 constexpr std::uint32_t kShortWordKeys = 65537; // after the 65536 heads
 
@@ -198,8 +200,12 @@ struct KeyedBase
     std::vector<std::uint32_t> positions;   // per key of a text, its word positions ascending
     std::vector<std::uint32_t> probeLength; // the keys of the text's prefix
     std::vector<double> slack;              // the largest slack the text can meet
-    std::vector<std::size_t> listFirst;     // per rank: into `lists`
-    std::vector<Posting> lists;             // per rank: the texts with that key, ascending
+    // Per rank, ascending: the texts with one word of that key, and those
+    // with several.
+    std::vector<std::size_t> onceFirst;
+    std::vector<std::uint32_t> once;
+    std::vector<std::size_t> repeatedFirst;
+    std::vector<Posting> repeated;
 };
 
 KeyedBase indexKeys(const PreparedBase &base, int percent)
@@ -218,6 +224,7 @@ KeyedBase indexKeys(const PreparedBase &base, int percent)
     const std::size_t keyCount = keyNumbers.size();
     // How many texts hold each key, and the most words of it in one text.
     std::vector<std::uint32_t> texts(keyCount, 0), maxCount(keyCount, 0), seen(keyCount, 0);
+    std::vector<std::uint32_t> textsRepeating(keyCount, 0);
     std::vector<std::uint32_t> countInText(keyCount, 0);
     for (std::size_t q = 0; q < n; ++q) {
         for (std::size_t w = base.first[q]; w < base.first[q + 1]; ++w) {
@@ -227,7 +234,9 @@ KeyedBase indexKeys(const PreparedBase &base, int percent)
                 countInText[k] = 0;
                 ++texts[k];
             }
-            maxCount[k] = std::max(maxCount[k], ++countInText[k]);
+            if (++countInText[k] == 2)
+                ++textsRepeating[k];
+            maxCount[k] = std::max(maxCount[k], countInText[k]);
         }
     }
     std::vector<std::uint32_t> byRarity(keyCount);
@@ -238,11 +247,14 @@ KeyedBase indexKeys(const PreparedBase &base, int percent)
     });
     std::vector<std::uint32_t> rank(keyCount);
     std::vector<std::uint32_t> maxByRank(keyCount);
-    keyed.listFirst.assign(keyCount + 1, 0);
+    keyed.onceFirst.assign(keyCount + 1, 0);
+    keyed.repeatedFirst.assign(keyCount + 1, 0);
     for (std::uint32_t r = 0; r < keyCount; ++r) {
-        rank[byRarity[r]] = r;
-        maxByRank[r] = maxCount[byRarity[r]];
-        keyed.listFirst[r + 1] = keyed.listFirst[r] + texts[byRarity[r]];
+        const std::uint32_t k = byRarity[r];
+        rank[k] = r;
+        maxByRank[r] = maxCount[k];
+        keyed.onceFirst[r + 1] = keyed.onceFirst[r] + texts[k] - textsRepeating[k];
+        keyed.repeatedFirst[r + 1] = keyed.repeatedFirst[r] + textsRepeating[k];
     }
 
     // Each text's keys in rank order with the positions of their words, its
@@ -252,8 +264,11 @@ KeyedBase indexKeys(const PreparedBase &base, int percent)
     keyed.positions.reserve(base.words.size());
     keyed.probeLength.resize(n);
     keyed.slack.resize(n);
-    keyed.lists.resize(keyed.listFirst[keyCount]);
-    std::vector<std::size_t> fill(keyed.listFirst.begin(), keyed.listFirst.end() - 1);
+    keyed.once.resize(keyed.onceFirst[keyCount]);
+    keyed.repeated.resize(keyed.repeatedFirst[keyCount]);
+    std::vector<std::size_t> fillOnce(keyed.onceFirst.begin(), keyed.onceFirst.end() - 1);
+    std::vector<std::size_t> fillRepeated(keyed.repeatedFirst.begin(),
+                                          keyed.repeatedFirst.end() - 1);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> order; // (rank, position)
     for (std::size_t q = 0; q < n; ++q) {
         keyed.keyFirst.push_back(keyed.keys.size());
@@ -273,14 +288,18 @@ KeyedBase indexKeys(const PreparedBase &base, int percent)
         for (std::size_t i = firstKey; i < keyed.keys.size(); ++i) {
             const KeyCount &key = keyed.keys[i];
             terms += double(key.count) * double(maxByRank[key.rank]);
-            keyed.lists[fill[key.rank]++] = {std::uint32_t(q), float(earnedBound(key.count))};
+            if (key.count == 1)
+                keyed.once[fillOnce[key.rank]++] = std::uint32_t(q);
+            else
+                keyed.repeated[fillRepeated[key.rank]++] = {std::uint32_t(q),
+                                                            float(earnedBound(key.count))};
         }
         const double slack = slackFor(terms);
         const double need = double(percent) * double(base.count(q));
         std::uint32_t length = std::uint32_t(keyed.keys.size() - firstKey);
         for (double tail = 0; length > 0; --length) {
             const KeyCount &key = keyed.keys[firstKey + length - 1];
-            tail += double(key.count) * earnedBound(maxByRank[key.rank]);
+            tail += double(key.count);
             if (100.0 * tail * slack >= need)
                 break;
         }
@@ -514,35 +533,49 @@ bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int pe
     // Per rank, the first entry of its list that may come after the current
     // text; per text, the bound of what it can earn against the current one
     // (0: not found yet).
-    std::vector<std::size_t> cursor(keyed.listFirst.begin(), keyed.listFirst.end() - 1);
+    std::vector<std::size_t> onceFrom(keyed.onceFirst.begin(), keyed.onceFirst.end() - 1);
+    std::vector<std::size_t> repeatedFrom(keyed.repeatedFirst.begin(),
+                                          keyed.repeatedFirst.end() - 1);
     std::vector<double> bound(n, 0.0);
     std::vector<std::uint32_t> found;
     return walkBlocks(n, block, progress, [&](std::size_t j, std::vector<std::size_t> &later) {
         const std::size_t firstKey = keyed.keyFirst[j];
         const std::size_t keyCount = keyed.keyFirst[j + 1] - firstKey;
         found.clear();
+        auto add = [&](std::uint32_t k, double earned) {
+            double &b = bound[k];
+            if (b == 0.0)
+                found.push_back(k);
+            b += earned;
+        };
+        // Texts with several words of a key: found by every key. Texts with
+        // one word of it: found by the keys of the prefix; the remaining keys
+        // only add to the texts found, so they come last.
         for (std::size_t i = 0; i < keyCount; ++i) {
             const KeyCount &key = keyed.keys[firstKey + i];
-            const std::size_t end = keyed.listFirst[key.rank + 1];
-            std::size_t &from = cursor[key.rank];
-            while (from < end && keyed.lists[from].text <= j)
-                ++from;
             const double count = double(key.count);
-            const Posting *posting = keyed.lists.data() + from;
-            const Posting *last = keyed.lists.data() + end;
-            if (i < keyed.probeLength[j]) { // a key of the prefix finds texts
-                for (; posting != last; ++posting) {
-                    double &b = bound[posting->text];
-                    if (b == 0.0)
-                        found.push_back(posting->text);
-                    b += count * double(posting->earned);
-                }
-            } else { // the remaining ones only add to the texts found
-                for (; posting != last; ++posting) {
-                    double &b = bound[posting->text];
-                    if (b != 0.0)
-                        b += count * double(posting->earned);
-                }
+            const std::size_t end = keyed.repeatedFirst[key.rank + 1];
+            std::size_t &from = repeatedFrom[key.rank];
+            while (from < end && keyed.repeated[from].text <= j)
+                ++from;
+            for (std::size_t x = from; x < end; ++x)
+                add(keyed.repeated[x].text, count * double(keyed.repeated[x].earned));
+        }
+        for (std::size_t i = 0; i < keyCount; ++i) {
+            const KeyCount &key = keyed.keys[firstKey + i];
+            const double count = double(key.count);
+            const std::uint32_t *last = keyed.once.data() + keyed.onceFirst[key.rank + 1];
+            std::size_t &from = onceFrom[key.rank];
+            while (keyed.once.data() + from < last && keyed.once[from] <= j)
+                ++from;
+            const std::uint32_t *text = keyed.once.data() + from;
+            if (i < keyed.probeLength[j]) {
+                for (; text != last; ++text)
+                    add(*text, count);
+            } else {
+                for (; text != last; ++text)
+                    if (bound[*text] != 0.0)
+                        bound[*text] += count;
             }
         }
         const double countOfJ = double(words.count(j));
