@@ -46,6 +46,22 @@ inline double partialScore(std::size_t m, std::size_t shorter, bool samePosition
 
 constexpr double kEqualElsewhere = 0.7;
 
+// An equal word earns 1 the first time at its own position (`same`) and 0.7
+// the first time elsewhere (`other`).
+inline float addEqualWord(float sum, bool samePosition, bool &same, bool &other)
+{
+    if (samePosition) {
+        if (!same) {
+            same = true;
+            return addToSum(sum, 1.0);
+        }
+    } else if (!other) {
+        other = true;
+        return addToSum(sum, kEqualElsewhere);
+    }
+    return sum;
+}
+
 inline float finalScore(float sum, std::size_t size1, std::size_t size2)
 {
     const std::size_t larger = std::max(size1, size2);
@@ -353,15 +369,7 @@ public:
             for (const std::uint32_t *end = e + partner->count; e != end; ++e) {
                 const PreparedWord &v = w2[*e];
                 if (u.id == v.id) {
-                    if (i == *e) {
-                        if (!same) {
-                            sum = addToSum(sum, 1.0);
-                            same = true;
-                        }
-                    } else if (!other) {
-                        sum = addToSum(sum, kEqualElsewhere);
-                        other = true;
-                    }
+                    sum = addEqualWord(sum, i == *e, same, other);
                 } else if (u.head != 0) { // the same head: the same key
                     const std::size_t shorter = std::min(u.length, v.length);
                     const char *p = bytes + u.offset;
@@ -443,15 +451,7 @@ float SimilarityScore(const std::vector<std::string> &w1, const std::vector<std:
         for (std::size_t e = 0; e < w2.size(); ++e) {
             const std::string &v = w2[e];
             if (u == v) {
-                if (i == e) {
-                    if (!same) {
-                        sum = addToSum(sum, 1.0);
-                        same = true;
-                    }
-                } else if (!other) {
-                    sum = addToSum(sum, kEqualElsewhere);
-                    other = true;
-                }
+                sum = addEqualWord(sum, i == e, same, other);
                 continue;
             }
             const std::size_t shorter = std::min(u.size(), v.size());
