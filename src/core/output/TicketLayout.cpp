@@ -300,21 +300,26 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
             walk(tickets, layout, progress, result);
         } else if (const auto path = TemplatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
-            QTextDocument templateDocument;
-            kv::rtf::RtfReader reader;
-            reader.setUnitsPerPoint(options.unitsPerPoint);
-            if (!reader.readFile(*path, &templateDocument))
-                throw std::runtime_error(reader.errorString().toStdString());
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(
-                    QStringLiteral("Не удалось прочитать шаблон %1: %2")
-                        .arg(QDir::toNativeSeparators(*path), file.errorString())
-                        .toStdString());
-            const QByteArray bytes = file.readAll();
-            result.pageSettings =
-                kv::rtf::templatePageSettings(std::string_view(bytes.constData(), bytes.size()));
-            const TicketTemplate ticketTemplate(templateDocument);
+            // The template document is let go once its marker lines are taken.
+            const TicketTemplate ticketTemplate = [&] {
+                QTextDocument templateDocument;
+                kv::rtf::RtfReader reader;
+                reader.setUnitsPerPoint(options.unitsPerPoint);
+                if (!reader.readFile(*path, &templateDocument))
+                    throw std::runtime_error(reader.errorString().toStdString());
+                return TicketTemplate(templateDocument);
+            }();
+            {
+                QFile file(*path);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(
+                        QStringLiteral("Не удалось прочитать шаблон %1: %2")
+                            .arg(QDir::toNativeSeparators(*path), file.errorString())
+                            .toStdString());
+                const QByteArray bytes = file.readAll();
+                result.pageSettings = kv::rtf::templatePageSettings(
+                    std::string_view(bytes.constData(), bytes.size()));
+            }
             TemplateLayout layout(end, ticketTemplate, groupName);
             walk(tickets, layout, progress, result);
             if (result.complete && result.records > 0)
