@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
@@ -536,17 +537,24 @@ bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int pe
     std::vector<std::size_t> onceFrom(keyed.onceFirst.begin(), keyed.onceFirst.end() - 1);
     std::vector<std::size_t> repeatedFrom(keyed.repeatedFirst.begin(),
                                           keyed.repeatedFirst.end() - 1);
+    // Per text, the bound of what it can earn against the current one; a
+    // bit per text: whether it was found for the current one.
     std::vector<double> bound(n, 0.0);
-    std::vector<std::uint32_t> found;
+    std::vector<std::uint64_t> found((n + 63) / 64, 0);
     return walkBlocks(n, block, progress, [&](std::size_t j, std::vector<std::size_t> &later) {
         const std::size_t firstKey = keyed.keyFirst[j];
         const std::size_t keyCount = keyed.keyFirst[j + 1] - firstKey;
-        found.clear();
-        auto add = [&](std::uint32_t k, double earned) {
-            double &b = bound[k];
-            if (b == 0.0)
-                found.push_back(k);
-            b += earned;
+        std::uint64_t *bits = found.data();
+        double *bounds = bound.data();
+        auto add = [bits, bounds](std::uint32_t k, double earned) {
+            std::uint64_t &word = bits[k >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (k & 63);
+            if (word & bit) {
+                bounds[k] += earned;
+            } else {
+                word |= bit;
+                bounds[k] = earned;
+            }
         };
         // Texts with several words of a key: found by every key. Texts with
         // one word of it: found by the keys of the prefix; the remaining keys
@@ -574,35 +582,26 @@ bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int pe
                     add(*text, count);
             } else {
                 for (; text != last; ++text)
-                    if (bound[*text] != 0.0)
-                        bound[*text] += count;
+                    if ((bits[*text >> 6] >> (*text & 63)) & 1)
+                        bounds[*text] += count;
             }
         }
+        // The texts found, in order (only later ones are in the lists).
         const double countOfJ = double(words.count(j));
-        // Most texts found fall short of the current one's own word count.
+        // Most of them fall short of the current text's own word count.
         const double least = double(percent) * countOfJ / (100.0 * keyed.slack[j]);
-        auto check = [&](std::size_t k) {
-            if (bound[k] < least) {
-                bound[k] = 0.0;
-                return;
+        for (std::size_t w = (j + 1) / 64; w < found.size(); ++w) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+                const std::size_t k = w * 64 + std::size_t(std::countr_zero(word));
+                if (bounds[k] < least)
+                    continue;
+                const double larger = std::max(countOfJ, double(words.count(k)));
+                const double slack = std::min(keyed.slack[j], keyed.slack[k]);
+                if (100.0 * bounds[k] * slack >= double(percent) * larger &&
+                    scorer.similar(j, k, percent))
+                    later.push_back(k);
             }
-            const double larger = std::max(countOfJ, double(words.count(k)));
-            const double slack = std::min(keyed.slack[j], keyed.slack[k]);
-            if (100.0 * bound[k] * slack >= double(percent) * larger &&
-                scorer.similar(j, k, percent))
-                later.push_back(k);
-            bound[k] = 0.0;
-        };
-        // The texts found in order: sorted when they are few, else read off
-        // the bounds.
-        if (found.size() * 16 < n - j) {
-            std::sort(found.begin(), found.end());
-            for (const std::uint32_t k : found)
-                check(k);
-        } else {
-            for (std::size_t k = j + 1; k < n; ++k)
-                if (bound[k] != 0.0)
-                    check(k);
+            bits[w] = 0;
         }
     });
 }
