@@ -158,7 +158,10 @@ PreparedBase prepareWords(const std::vector<AnalysisQuestion> &questions)
 // share, that bounds the real sum of the terms. The float sum of at most
 // P = sum of ca * cb non-zero terms, all positive, exceeds the real sum by
 // less than a factor (1 + 2^-24)^P, and the quotient and the product by 100
-// add a few roundings more: `slackFor` covers them all. A pair is listed only
+// add a few roundings more: `slackFor` covers them all, and the rounding of
+// the bounds kept in single precision as well; each text's slack is taken
+// with P at its largest against any text (ca * maxc(k) summed over its keys,
+// maxc(k) being the most words of key k in one text). A pair is listed only
 // when 100 * sum / max(size1, size2) >= p, so a pair whose bound times its
 // slack stays below p * max(size1, size2) / 100 is never listed, and the
 // pruning never drops a pair that reaches the percentage. The tests compare
