@@ -1,6 +1,7 @@
 // Laying out 1,000 tickets of 9 questions from the tickets table: plainly,
 // through a five-line template, in a window's text area, and saving the
-// result as RTF.
+// result as RTF; one ticket question through a template line of 10,000,
+// 30,000 and 100,000 variables, and through a 50 MB template of marker lines.
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/output/TicketFile.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -174,10 +176,86 @@ void BM_SaveRtf(benchmark::State &state)
     state.counters["bytes"] = double(QFile(data.file("out.rtf")).size());
 }
 
+// One ticket question through the template `name`, written by `write` into
+// the folder's Sys once.
+void layOutOneQuestion(benchmark::State &state, const QString &name,
+                       const std::function<QByteArray()> &write)
+{
+    ensureApplication();
+    static QTemporaryDir dir;
+    const QString sys = QDir(dir.path()).filePath(QStringLiteral("Sys"));
+    const std::string tickets =
+        QDir(dir.path()).filePath(QString::fromLatin1(kv::base::kTicketsFile)).toStdString();
+    if (!QFile::exists(QDir(sys).filePath(QString::fromLatin1(kv::base::kTicketsFile)))) {
+        kv::base::createMissingBaseTables(dir.path());
+        kv::store::Table t;
+        t.setFileName(tickets);
+        t.open();
+        t.append();
+        t.setIntegerField("NBILETA", 1);
+        t.setIntegerField("NVOPROSA", 1);
+        t.setIntegerField("NGRUPPY", 1);
+        t.setIntegerField("NPOR", 7);
+        t.setTextField("VOPRMEMO", "Question");
+        t.post();
+    }
+    QFile rtf(QDir(sys).filePath(name));
+    if (!rtf.exists()) {
+        rtf.open(QIODevice::WriteOnly);
+        rtf.write(write());
+        rtf.close();
+    }
+    kv::store::Table table;
+    table.setFileName(tickets);
+    table.setReadOnly(true);
+    table.open();
+    kv::output::LayoutOptions options;
+    options.useTemplate = true;
+    options.templateName = name.toStdString();
+    int characters = 0;
+    for (auto _ : state) {
+        QTextDocument document;
+        const auto result = kv::output::LayOutTickets(table, document, options, sys,
+                                                      [](std::int64_t) { return std::string(); });
+        if (!result.complete)
+            state.SkipWithError("the layout failed");
+        characters = document.characterCount();
+    }
+    state.counters["template_bytes"] = double(rtf.size());
+    state.counters["characters"] = characters;
+}
+
+const char *const kTemplateHead = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}";
+
+void BM_TemplateLineOfVariables(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    layOutOneQuestion(state, QStringLiteral("vars%1.rtf").arg(count), [&] {
+        return QByteArray(kTemplateHead) + "\\pard #NVOPROSA#" +
+               QByteArray("%NPOR% ").repeated(count) + "\\par}";
+    });
+}
+
+void BM_TemplateOf50MB(benchmark::State &state)
+{
+    layOutOneQuestion(state, QStringLiteral("large.rtf"), [] {
+        const QByteArray line = "\\pard\\fi-360\\li360 #NVOPROSA#%NVOPROSAGRUPPY%. %VOPRMEMO% "
+                                "\\b %NAMEGRUPPA%\\b0\\par\n";
+        return QByteArray(kTemplateHead) + line.repeated(50 * 1024 * 1024 / line.size()) + "}";
+    });
+}
+
 BENCHMARK(BM_PlainLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateLineOfVariables)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

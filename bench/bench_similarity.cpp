@@ -1,22 +1,25 @@
-// Similarity analysis over a base of 5,000 questions of about fifteen words
-// (12,497,500 pairs): the analysis that splits every text once, beside the
-// same listing made the plain way, splitting both texts again for every pair.
+// Similarity analysis over bases of 5,000, 20,000 and 100,000 questions of
+// about fifteen words (12.5 M, 200 M and 5,000 M pairs) at 70 %: the analysis
+// that compares only the pairs that can reach the percentage, beside the
+// same listing made the plain way at 5,000, splitting both texts again for
+// every pair; and the listing of every pair (--percent 0) of 5,000 questions,
+// streamed block by block.
 #include "core/analysis/Similarity.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <random>
 
 using namespace kv::analysis;
 
 namespace {
 
-constexpr int kQuestions = 5000;
 constexpr int kPercent = 70;
 
 // Russian-looking words: a few hundred stems with endings, so that many
 // words share their beginnings and earn partial scores.
-std::vector<AnalysisQuestion> makeBase()
+std::vector<AnalysisQuestion> makeBase(int count)
 {
     std::mt19937 rng(20240501);
     auto letter = [&] { return char(0xE0 + rng() % 32); }; // а..я
@@ -31,7 +34,7 @@ std::vector<AnalysisQuestion> makeBase()
     const std::vector<std::string> endings = {
         "", "\xE0", "\xEE", "\xFB", "\xE0\xEC\xE8", "\xEE\xE2", "\xE5\xE9", "\xE8\xFF"};
     std::vector<AnalysisQuestion> base;
-    for (int q = 0; q < kQuestions; ++q) {
+    for (int q = 0; q < count; ++q) {
         std::string text;
         const int words = 12 + int(rng() % 7);
         for (int w = 0; w < words; ++w) {
@@ -46,15 +49,18 @@ std::vector<AnalysisQuestion> makeBase()
         base.push_back({q + 1, text});
     }
     // A few near-copies, so that the listing is not empty.
-    for (int q = 0; q + 1 < kQuestions; q += 97)
+    for (int q = 0; q + 1 < count; q += 97)
         base[q + 1].VOPRMEMO = base[q].VOPRMEMO + " \xE8";
     return base;
 }
 
-const std::vector<AnalysisQuestion> &base()
+const std::vector<AnalysisQuestion> &base(int count = 5000)
 {
-    static const std::vector<AnalysisQuestion> b = makeBase();
-    return b;
+    static std::map<int, std::vector<AnalysisQuestion>> bases;
+    auto it = bases.find(count);
+    if (it == bases.end())
+        it = bases.emplace(count, makeBase(count)).first;
+    return it->second;
 }
 
 // Every pair compared from the texts, as the window once did it.
@@ -77,9 +83,9 @@ std::vector<std::string> splitEveryPair(const std::vector<AnalysisQuestion> &qs,
     return lines;
 }
 
-void BM_WordsSplitOnce(benchmark::State &state)
+void BM_Similar(benchmark::State &state)
 {
-    const auto &qs = base();
+    const auto &qs = base(int(state.range(0)));
     std::size_t lines = 0;
     for (auto _ : state) {
         AnalysisResult r = AnalyseSimilarity(qs, kPercent);
@@ -87,6 +93,21 @@ void BM_WordsSplitOnce(benchmark::State &state)
         benchmark::DoNotOptimize(r);
     }
     state.counters["pairs"] = double(qs.size()) * double(qs.size() - 1) / 2;
+    state.counters["lines"] = double(lines);
+}
+
+// Every pair listed, block by block, as the command line prints it: only
+// the block at hand is held.
+void BM_EveryPairStreamed(benchmark::State &state)
+{
+    const auto &qs = base();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        FindSimilarQuestions(qs, 0, [&](std::size_t, const std::vector<std::size_t> &later) {
+            lines += later.size() + 2;
+        });
+    }
     state.counters["lines"] = double(lines);
 }
 
@@ -106,5 +127,11 @@ void BM_WordsSplitPerPair(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_WordsSplitOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Similar)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_EveryPairStreamed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WordsSplitPerPair)->Unit(benchmark::kMillisecond)->Iterations(1);

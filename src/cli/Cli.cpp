@@ -50,6 +50,24 @@ std::optional<kv::base::BaseAccess> baseAccessOf(const std::string &name)
 
 } // namespace
 
+bool needsGuiApplication(const std::vector<std::string> &args)
+{
+    // The command is the first word that is no option, -C taking one.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-C") {
+            ++i;
+            continue;
+        }
+        if (args[i].size() > 1 && args[i][0] == '-')
+            continue;
+        for (const char *command : {"layout", "sheet", "import-questions", "import-groups"})
+            if (args[i] == command)
+                return true;
+        return false;
+    }
+    return false;
+}
+
 int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
         bool errIsTerminal)
 {

@@ -20,4 +20,9 @@ inline constexpr int kExitUsage = 2;
 int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
         bool errIsTerminal = false);
 
+// Whether the command of a command line (without the program name) lays
+// text out, which needs fonts and so a GUI application; the other commands
+// run under a core application.
+bool needsGuiApplication(const std::vector<std::string> &args);
+
 } // namespace kv::cli

@@ -1,4 +1,5 @@
-// similar [--percent P]: the listing of similar questions on stdout.
+// similar [--percent P]: the listing of similar questions on stdout, printed
+// block by block as the analysis finds them.
 #include "Args.h"
 #include "Commands.h"
 #include "Progress.h"
@@ -30,15 +31,34 @@ int runSimilar(Context &context)
         questions.push_back({table.integerAt(row, npor).value_or(0), table.textAt(row, memo)});
     table.close();
 
+    // A question's entry is converted once, however many blocks list it.
+    std::vector<std::string> entries(questions.size());
+    auto entry = [&](std::size_t q) -> const std::string & {
+        std::string &text = entries[q];
+        if (text.empty()) {
+            std::vector<std::string> lines;
+            kv::analysis::AppendListingEntry(lines, questions[q].NPOR, questions[q].VOPRMEMO);
+            for (const std::string &line : lines)
+                text += toUtf8(line) + '\n';
+        }
+        return text;
+    };
     TerminalProgress progress(context.err, context.errIsTerminal, "Анализ");
-    const kv::analysis::AnalysisResult result = kv::analysis::AnalyseSimilarity(
-        questions, int(percent), [&](std::uint64_t done, std::uint64_t total) {
+    kv::analysis::FindSimilarQuestions(
+        questions, int(percent),
+        [&](std::size_t first, const std::vector<std::size_t> &later) {
+            progress.clear(); // the block prints on clean lines
+            context.out << entry(first);
+            for (std::size_t k : later)
+                context.out << entry(k);
+            context.out << '\n';
+        },
+        [&](std::uint64_t done, std::uint64_t total) {
             progress.update(done, total);
             return kv::analysis::AnalysisStep::Continue;
         });
     progress.clear();
-    for (const std::string &line : result.lines)
-        context.out << toUtf8(line) << '\n';
+    context.out << std::flush;
     return kExitOk;
 }
 

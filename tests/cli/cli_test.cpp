@@ -89,6 +89,30 @@ TEST(CliFrame, UsageErrorsAndFailures)
     EXPECT_EQ(cli({"-C", folder + "/nowhere", "init"}).code, 1);
 }
 
+TEST(CliFrame, OnlyCommandsThatLayTextOutStartAGuiApplication)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool gui;
+    };
+    const std::vector<Case> cases = {
+        {{"layout", "--text"}, true},
+        {{"-C", "dir", "layout", "--text"}, true},
+        {{"-C", "layout", "dump", "groups"}, false}, // a folder named "layout"
+        {{"dump", "groups"}, false},
+        {{"sheet", "--pdf", "x.pdf"}, true},
+        {{"import-questions", "list.docx"}, true}, // documents are read as text layouts
+        {{"export", "--gift", "x.gift"}, false},
+        {{"similar", "--percent", "70"}, false},
+        {{"generate"}, false},
+        {{"--help"}, false},
+        {{}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kv::cli::needsGuiApplication(c.args), c.gui) << c.args.size();
+}
+
 namespace {
 
 // A working folder with 5 questions of group 1 and 15 of group 2.

@@ -231,6 +231,109 @@ TEST(AnalyseSimilarity, SameListingAsPairByPairComparison)
     }
 }
 
+// A random base for comparing the analysis with the plain comparison of
+// every pair: words from a small alphabet, so that many share their first
+// bytes or repeat; empty and wordless texts; now and then a text that repeats
+// one head many times (its words then earn far more than once each against
+// it) or a copy of an earlier text with a word changed, so that high
+// percentages list something.
+std::vector<AnalysisQuestion> randomBase(std::mt19937 &rng)
+{
+    const std::vector<std::string> letters = cpList({"а", "б", "А", "a", "b", "x"});
+    const std::vector<std::string> marks = {" ", " ", " ", "\r\n", ", ", "-", "\t"};
+    auto word = [&] {
+        std::string w;
+        for (int i = 1 + int(rng() % 6); i > 0; --i)
+            w += letters[rng() % letters.size()];
+        return w;
+    };
+    std::vector<AnalysisQuestion> qs;
+    const int count = 2 + int(rng() % 40);
+    for (int q = 0; q < count; ++q) {
+        std::string text;
+        const unsigned kind = rng() % 10;
+        if (kind == 0 && !qs.empty()) { // a near-copy
+            text = qs[rng() % qs.size()].VOPRMEMO + " " + word();
+        } else if (kind == 1) { // one head, many words
+            for (int w = int(rng() % 30); w > 0; --w)
+                text += "ab" + word() + " ";
+        } else if (kind == 2) { // no word
+            text = rng() % 2 ? "" : " ?! \r\n";
+        } else {
+            for (int w = int(rng() % 12); w > 0; --w)
+                text += word() + marks[rng() % marks.size()];
+        }
+        qs.push_back({q + 1, text});
+    }
+    return qs;
+}
+
+TEST(AnalyseSimilarity, SameListingAsThePlainLoopOnRandomBases)
+{
+    std::mt19937 rng(20261212);
+    int listedPairs = 0;
+    for (int round = 0; round < 120; ++round) {
+        const std::vector<AnalysisQuestion> qs = randomBase(rng);
+        std::vector<int> percents = {-5, 0, 100, 101, 150};
+        if (round == 0) {
+            for (int p = 1; p < 100; ++p)
+                percents.push_back(p);
+        } else {
+            for (int i = 0; i < 10; ++i)
+                percents.push_back(1 + int(rng() % 99));
+        }
+        for (int percent : percents) {
+            const std::vector<std::string> expected = literalListing(qs, percent);
+            ASSERT_EQ(AnalyseSimilarity(qs, percent).lines, expected)
+                << "round " << round << " at " << percent;
+            listedPairs += int(expected.size());
+        }
+    }
+    EXPECT_GT(listedPairs, 1000); // the bases list plenty
+}
+
+TEST(AnalyseSimilarity, PruningKeepsPairsThatReachThePercentage)
+{
+    // Pairs at the edge of what the bound allows: one word of the first text
+    // against many words of its head in the second (1 + 0.7 + 0.3 each
+    // other); the same words rotated, whose single-precision sum drifts
+    // above the real one (0.7 each).
+    auto [a29, b29] = rotatedWords(29);
+    std::string many = "abcd abcd";
+    for (int i = 0; i < 40; ++i)
+        many += " abz" + std::string(1, char('a' + i % 26)) + std::string(1, char('a' + i / 26));
+    const std::vector<AnalysisQuestion> qs = {{1, a29},  {2, b29},        {3, "abcd"},
+                                              {4, many}, {5, "abcd qqq"}, {6, many + " abcd"}};
+    for (int percent = 1; percent <= 200; ++percent)
+        ASSERT_EQ(AnalyseSimilarity(qs, percent).lines, literalListing(qs, percent)) << percent;
+    EXPECT_FALSE(AnalyseSimilarity(qs, 70).lines.empty());
+}
+
+TEST(FindSimilarQuestions, BlocksAsTheyAreFound)
+{
+    // The listing comes block by block while the walk goes on: each block
+    // before the progress report of its question.
+    const std::vector<AnalysisQuestion> qs = {
+        {1, cp("закон Ома")}, {2, cp("закон Ома")}, {3, cp("цепь")}, {4, cp("закон Ома")}};
+    std::vector<std::string> events;
+    const bool complete = FindSimilarQuestions(
+        qs, 90,
+        [&](std::size_t first, const std::vector<std::size_t> &later) {
+            std::string e = "block " + std::to_string(first) + ":";
+            for (std::size_t k : later)
+                e += " " + std::to_string(k);
+            events.push_back(e);
+        },
+        [&](std::uint64_t done, std::uint64_t) {
+            events.push_back("done " + std::to_string(done));
+            return AnalysisStep::Continue;
+        });
+    EXPECT_TRUE(complete);
+    const std::vector<std::string> expected = {"block 0: 1 3", "done 3", "block 1: 3",
+                                               "done 5",       "done 6", "done 6"};
+    EXPECT_EQ(events, expected);
+}
+
 TEST(AnalyseSimilarity, ProgressAndStop)
 {
     std::vector<AnalysisQuestion> qs;

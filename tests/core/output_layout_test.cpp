@@ -388,6 +388,70 @@ TEST(TemplateLayout, VariablesInValuesAndTexts)
                                }));
 }
 
+TEST(TemplateLayout, LineWithManyVariablesFilledAsOneReplacementAfterAnother)
+{
+    // A line of a few hundred variables in three formats, some split across
+    // formats, some run together, with values that hold variable names: the
+    // line must come out as replacing every occurrence of each variable in
+    // turn, left to right, each value in the format of its variable's first
+    // character (0 plain, 1 bold, 2 italic).
+    const QStringList names = {"%NBILETA%",  "%NGRUPPY%",    "%NVOPROSA%",      "%NPOR%",
+                               "%VOPRMEMO%", "%NAMEGRUPPA%", "%NVOPROSAGRUPPY%"};
+    const QStringList values = {
+        "1", "3", "2", "5", "%NAMEGRUPPA%/%VOPRMEMO%/%NPOR%%", "%NVOPROSAGRUPPY%!", "1"};
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard #NVOPROSA#";
+    QString text;
+    std::vector<int> formats;
+    auto add = [&](const QString &piece, int format) {
+        static const char *groups[] = {"{", "{\\b ", "{\\i "};
+        rtf += groups[format] + piece.toLatin1() + "}";
+        text += piece;
+        formats.insert(formats.end(), std::size_t(piece.size()), format);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const QString name = names[i % names.size()];
+        if (i % 5 == 0) { // the name split across two formats
+            add(name.left(3), i % 3);
+            add(name.mid(3), (i + 1) % 3);
+        } else {
+            add(name, i % 3);
+        }
+        if (i % 4 == 0)
+            add(QStringLiteral("NPOR%x "), 0); // "%NPOR%NPOR%": one variable
+    }
+    rtf += "\\par}";
+    for (int v = 0; v < names.size(); ++v) {
+        qsizetype at = 0;
+        while ((at = text.indexOf(names[v], at)) >= 0) {
+            const int format = formats[std::size_t(at)];
+            text.replace(at, names[v].size(), values[v]);
+            formats.erase(formats.begin() + at, formats.begin() + at + names[v].size());
+            formats.insert(formats.begin() + at, std::size_t(values[v].size()), format);
+            at += values[v].size();
+        }
+    }
+
+    OutputFolder folder;
+    folder.addGroups({{3, values[5]}});
+    folder.addTickets({{1, 2, 3, 5, values[4]}});
+    folder.writeTemplate(QStringLiteral("t.rtf"), rtf);
+    LayoutOptions options;
+    options.useTemplate = true;
+    options.templateName = "t.rtf";
+    QTextDocument out;
+    ASSERT_TRUE(folder.layOut(out, options).complete);
+    ASSERT_EQ(paragraphs(out), QStringList{text});
+    const QTextBlock block = blockAt(out, 0);
+    for (int i = 0; i < text.size(); ++i) {
+        QTextCursor c(block);
+        c.setPosition(block.position() + i + 1);
+        const int format = c.charFormat().fontWeight() == QFont::Bold ? 1
+                           : c.charFormat().fontItalic()              ? 2
+                                                                      : 0;
+        ASSERT_EQ(format, formats[std::size_t(i)]) << "character " << i;
+    }
+}
+
 TEST(TemplateLayout, ValuesTakeTheFormatOfTheVariableAndTheLineKeepsItsParagraph)
 {
     OutputFolder folder;

@@ -5,6 +5,7 @@
 // the questions from the table into AnalysisQuestion records, runs
 // AnalyseSimilarity and shows the lines it returns.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,12 +73,23 @@ struct AnalysisResult
     bool complete = true; // false when the progress callback stopped it
 };
 
+// Called for every block of the listing, in order: the question `first` (an
+// index into the questions) and the later questions similar to it, in order.
+using SimilarBlock = std::function<void(std::size_t first, const std::vector<std::size_t> &later)>;
+
 // Compares every question with every later one (the earlier one as the first
-// text) and lists the similar pairs. `percent` is the window's percentage
-// field read as a whole number; when the field does not hold one, the window
-// lists nothing. Each text is split into words once; the
-// result is the same as calling QuestionsSimilar for every pair. An empty
-// list of questions gives an empty listing.
+// text) and hands the similar pairs to `block` as it finds them, a block at a
+// time: the result is the same as calling QuestionsSimilar for every pair,
+// but pairs that cannot reach the percentage are never compared, and nothing
+// is kept beyond the base and the block at hand. `percent` is the window's
+// percentage field read as a whole number (0 or less lists every pair; when
+// the field does not hold one, the window lists nothing). Returns false when
+// the progress callback stopped it (after a whole block).
+bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int percent,
+                          const SimilarBlock &block, const AnalysisProgress &progress = {});
+
+// The listing of FindSimilarQuestions. An empty list of questions gives an
+// empty listing.
 AnalysisResult AnalyseSimilarity(const std::vector<AnalysisQuestion> &questions, int percent,
                                  const AnalysisProgress &progress = {});
 

@@ -301,20 +301,25 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
             walk(tickets, layout, progress, result);
         } else if (const auto path = TemplatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
-            QTextDocument templateDocument;
-            kv::rtf::RtfReadOptions readOptions;
-            readOptions.unitsPerPoint = options.unitsPerPoint;
-            kv::rtf::RtfReader reader(readOptions);
-            if (!reader.readFile(*path, &templateDocument))
-                throw std::runtime_error(reader.errorString().toStdString());
-            std::string bytes;
-            QString why;
-            if (!kv::text::readRegularFile(*path, bytes, &why))
-                throw std::runtime_error(QStringLiteral("Не удалось прочитать шаблон %1: %2")
-                                             .arg(QDir::toNativeSeparators(*path), why)
-                                             .toStdString());
-            result.pageSettings = kv::rtf::templatePageSettings(bytes);
-            const TicketTemplate ticketTemplate(templateDocument);
+            // The template document is let go once its marker lines are taken.
+            const TicketTemplate ticketTemplate = [&] {
+                QTextDocument templateDocument;
+                kv::rtf::RtfReadOptions readOptions;
+                readOptions.unitsPerPoint = options.unitsPerPoint;
+                kv::rtf::RtfReader reader(readOptions);
+                if (!reader.readFile(*path, &templateDocument))
+                    throw std::runtime_error(reader.errorString().toStdString());
+                return TicketTemplate(templateDocument);
+            }();
+            {
+                std::string bytes;
+                QString why;
+                if (!kv::text::readRegularFile(*path, bytes, &why))
+                    throw std::runtime_error(QStringLiteral("Не удалось прочитать шаблон %1: %2")
+                                                 .arg(QDir::toNativeSeparators(*path), why)
+                                                 .toStdString());
+                result.pageSettings = kv::rtf::templatePageSettings(bytes);
+            }
             TemplateLayout layout(end, ticketTemplate, groupName);
             walk(tickets, layout, progress, result);
             if (result.complete && result.records > 0)

@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
 
 namespace kv::output {
@@ -53,13 +54,21 @@ TicketTemplate::TicketTemplate(const QTextDocument &document)
         auto finish = [&] {
             for (std::size_t i = 0; i < kMarkers.size(); ++i) {
                 if (line.text.startsWith(latin(kMarkers[i]))) {
-                    line.marker = int(i);
-                    m_lines.push_back(line);
+                    // The paragraph stays for the block's next lines.
+                    Line taken;
+                    taken.marker = int(i);
+                    taken.text = std::move(line.text);
+                    taken.text.squeeze();
+                    taken.runs = std::move(line.runs);
+                    taken.runs.shrink_to_fit();
+                    taken.paragraph = line.paragraph;
+                    taken.lineEnd = line.lineEnd;
+                    m_lines.push_back(std::move(taken));
                     break;
                 }
             }
-            line.text.clear();
-            line.formats.clear();
+            line.text = QString();
+            line.runs.clear();
         };
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -70,8 +79,9 @@ TicketTemplate::TicketTemplate(const QTextDocument &document)
                     finish();
                     continue;
                 }
+                if (line.runs.empty() || line.runs.back().second != format)
+                    line.runs.emplace_back(int(line.text.size()), format);
                 line.text.append(c);
-                line.formats.push_back(format);
             }
         }
         finish();
@@ -99,17 +109,39 @@ void TicketTemplate::emitLines(std::string_view marker, const STBilet &row,
         if (line.marker != wanted)
             continue;
         QString text = line.text.mid(markerLength);
-        std::vector<int> formats(line.formats.begin() + markerLength, line.formats.end());
+        std::vector<int> formats;
+        formats.reserve(std::size_t(text.size()));
+        for (std::size_t r = 0; r < line.runs.size(); ++r) {
+            const qsizetype from = std::max<qsizetype>(line.runs[r].first, markerLength);
+            const qsizetype to =
+                r + 1 < line.runs.size() ? line.runs[r + 1].first : line.text.size();
+            if (to > from)
+                formats.insert(formats.end(), std::size_t(to - from), line.runs[r].second);
+        }
+        // One pass per variable, left to right: an inserted value is not
+        // scanned again for the same variable, only for the later ones.
+        QString filled;
+        std::vector<int> filledFormats;
         for (const auto &[name, value] : variables) {
-            qsizetype at = 0;
-            while ((at = text.indexOf(name, at)) >= 0) {
-                const int format = formats[std::size_t(at)];
-                text.replace(at, name.size(), value);
-                const auto first = formats.begin() + at;
-                formats.erase(first, first + name.size());
-                formats.insert(formats.begin() + at, std::size_t(value.size()), format);
-                at += value.size();
+            qsizetype at = text.indexOf(name);
+            if (at < 0)
+                continue;
+            filled.clear();
+            filledFormats.clear();
+            qsizetype from = 0;
+            for (; at >= 0; at = text.indexOf(name, from)) {
+                filled.append(QStringView(text).mid(from, at - from));
+                filledFormats.insert(filledFormats.end(), formats.begin() + from,
+                                     formats.begin() + at);
+                filled.append(value);
+                filledFormats.insert(filledFormats.end(), std::size_t(value.size()),
+                                     formats[std::size_t(at)]);
+                from = at + name.size();
             }
+            filled.append(QStringView(text).mid(from));
+            filledFormats.insert(filledFormats.end(), formats.begin() + from, formats.end());
+            std::swap(text, filled);
+            std::swap(formats, filledFormats);
         }
         if (text.isEmpty())
             continue;

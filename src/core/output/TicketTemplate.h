@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QTextCursor;
@@ -75,9 +76,11 @@ public:
 private:
     struct Line
     {
-        int marker = -1;            // index into the marker table
-        QString text;               // the whole line, its marker included
-        std::vector<int> formats;   // per character, index into m_formats
+        int marker = -1; // index into the marker table
+        QString text;    // the whole line, its marker included
+        // Runs of one character format: the first character of each and its
+        // format, an index into m_formats.
+        std::vector<std::pair<int, int>> runs;
         QTextBlockFormat paragraph; // the paragraph format of the line
         int lineEnd = 0;            // character format of the line's end
     };

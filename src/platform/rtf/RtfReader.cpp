@@ -931,7 +931,10 @@ bool RtfReader::read(QByteArrayView rtf, QTextDocument *document)
     document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
+    // One edit: the blocks are not laid out one by one as they come.
+    cursor.beginEditBlock();
     const bool ok = run(rtf, cursor, {});
+    cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
     return ok;
 }
@@ -967,7 +970,9 @@ bool RtfReader::readFile(const QString &path, QTextDocument *document)
     document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
+    cursor.beginEditBlock(); // as in read()
     const bool ok = run(bytes, cursor, name);
+    cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
     return ok;
 }
