@@ -1,9 +1,7 @@
-// Reading and writing a base of 32,767 questions, as many as a base holds
-// (about 10 MB of text):
+// Reading and writing a base of 100,000 questions (about 30 MB of text):
 // base text <-> BaseData and base files on disk, each beside a plain copy,
 // read or write of the same bytes.
 
-#include "core/base/BaseTables.h"
 #include "core/basefile/BaseFile.h"
 #include "core/basefile/BaseText.h"
 #include "platform/text/Cp1251.h"
@@ -38,7 +36,7 @@ const BaseData &bigBase()
         BaseData b;
         for (int g = 1; g <= 100; ++g)
             b.groups.push_back({g, kv::text::toCp1251(QStringLiteral("Группа %1").arg(g))});
-        for (int q = 1; q <= kv::base::kMaxQuestions; ++q) {
+        for (int q = 1; q <= 100000; ++q) {
             std::string text;
             while (text.size() < 290)
                 text += words[random() % std::size(words)];

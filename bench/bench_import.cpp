@@ -1,6 +1,5 @@
-// Importing a list of 32,767 questions (as many as a base holds) into the
-// questions view of the main window (its insert steps run for every record),
-// and renumbering them.
+// Importing a list of 100,000 questions into the questions view of the main
+// window (its insert steps run for every record), and renumbering them.
 #include "core/base/BaseTables.h"
 #include "core/import/Imports.h"
 #include "gui/MessageService.h"
@@ -18,7 +17,7 @@ namespace {
 
 using kv::gui::TForm1;
 
-constexpr int kQuestions = kv::base::kMaxQuestions;
+constexpr int kQuestions = 100000;
 
 QApplication &application()
 {

@@ -408,7 +408,7 @@ TEST_F(CliEndToEnd, NoSilentCutsAndNoGarbageTickets)
     const auto before = tables();
     const CliResult tooMany = cli({"import-questions", folder + "/many.txt"});
     EXPECT_EQ(tooMany.code, 1);
-    EXPECT_NE(tooMany.err.find("не более 32767 вопросов"), std::string::npos) << tooMany.err;
+    EXPECT_NE(tooMany.err.find("не более 999999 вопросов"), std::string::npos) << tooMany.err;
     EXPECT_EQ(tables(), before);
 
     ASSERT_EQ(cli({"generate", "--tickets", "2", "--questions", "2", "--seed", "3"}).code, 0);

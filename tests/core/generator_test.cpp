@@ -367,12 +367,14 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
     EXPECT_TRUE(GenerateTickets(base({3}), 1, params(32767, 0)).ok);
 
     auto qs = base({2});
-    qs[0].NPOR = 70000; // a running number outside 16 bits: the general error
+    qs[0].NPOR = 70000; // beyond 16 bits, within the ticket table's six digits
+    EXPECT_TRUE(GenerateTickets(qs, 1, params(1, 1)).ok);
+    qs[0].NPOR = 1000000; // beyond the ticket table: the general error
     const auto r = GenerateTickets(qs, 1, params(1, 1));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ("ОШИБКА !!!|" + r.messages.at(0).text,
-              general("У вопроса №п/п 70000: в таблицу билетов помещаются числа от -32768 до "
-                      "32767."));
+              general("У вопроса №п/п 1000000: в таблицу билетов помещаются числа от -99999 до "
+                      "999999."));
 }
 
 TEST(Ordering, ExchangeProcedure)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,15 @@ inline constexpr const char *kBaseFolder = "Base";
 
 // Width of the integer fields of the questions and groups tables.
 inline constexpr int kIntegerWidth = 11;
-// Width of the ticket table's 16-bit integer fields (-32768 .. 32767).
+// Width of the ticket table's integer fields: six characters, which hold
+// ticket and question numbers (16 bits) and the running number of a
+// question from -99999 to 999999.
 inline constexpr int kShortIntegerWidth = 6;
-// The most questions a base holds: a ticket record keeps the running number
-// of its question in 16 bits, so tickets can be drawn from at most these.
-inline constexpr int kMaxQuestions = 32767;
+inline constexpr std::int64_t kMinTicketRunningNumber = -99999;
+inline constexpr std::int64_t kMaxTicketRunningNumber = 999999;
+// The most questions a base holds: tickets can name running numbers up to
+// kMaxTicketRunningNumber, so they can be drawn from at most these.
+inline constexpr int kMaxQuestions = 999999;
 
 // NPOR, NGRUPPY, VOPROS C254, VOPRMEMO M, SLOGNOST, VAGNOST.
 std::vector<dbf::FieldDef> questionFields();

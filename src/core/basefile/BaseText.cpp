@@ -204,7 +204,7 @@ constexpr NumberField kQuestionGroup{"номер группы", kIntMin, kIntMax
 constexpr std::array<NumberField, 4> kTicketFields{{
     {"номер билета", kShortMin, kShortMax},
     {"номер вопроса в билете", kShortMin, kShortMax},
-    {"номер вопроса в базе", kShortMin, kShortMax},
+    {"номер вопроса в базе", kv::base::kMinTicketRunningNumber, kv::base::kMaxTicketRunningNumber},
     {"номер группы", kShortMin, kShortMax},
 }};
 

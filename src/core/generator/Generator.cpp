@@ -2,6 +2,7 @@
 
 #include "RandomSource.h"
 
+#include "core/base/BaseTables.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
@@ -34,15 +35,17 @@ struct RunStopped
     GenerationMessage message;
 };
 
-// `what` names the number in a message: "№п/п" or "номер группы".
-std::int16_t toInt16(std::optional<std::int64_t> value, const char *what)
+// A question's number as the ticket table can hold it; `what` names the
+// number in a message: "№п/п" or "номер группы".
+std::int64_t ticketNumber(std::optional<std::int64_t> value, const char *what, std::int64_t min,
+                          std::int64_t max)
 {
     const std::int64_t v = value.value_or(0);
-    if (v < std::numeric_limits<std::int16_t>::min() ||
-        v > std::numeric_limits<std::int16_t>::max())
+    if (v < min || v > max)
         throw std::out_of_range(std::string("У вопроса ") + what + " " + std::to_string(v) +
-                                ": в таблицу билетов помещаются числа от -32768 до 32767.");
-    return std::int16_t(v);
+                                ": в таблицу билетов помещаются числа от " + std::to_string(min) +
+                                " до " + std::to_string(max) + ".");
+    return v;
 }
 
 // "Количество билетов «1x» не является целым числом."
@@ -246,14 +249,14 @@ void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, 
 {
     if (order == TicketOrder::None)
         return;
-    auto keyOf = [order](const hb &e) {
+    auto keyOf = [order](const hb &e) -> std::int32_t {
         return order == TicketOrder::ByNumber ? e.NPOR : e.NGRUPPY;
     };
     const auto K = std::size_t(questionsPerTicket);
     for (std::size_t t = 0; t < std::size_t(tickets); ++t) {
         hb *ticket = &places[t * K];
         for (std::size_t a = 0; a < K; ++a) {
-            std::int16_t key = keyOf(ticket[a]);
+            std::int32_t key = keyOf(ticket[a]);
             for (std::size_t b = a + 1; b < K; ++b) {
                 if (keyOf(ticket[b]) < key) {
                     std::swap(ticket[a].NPOR, ticket[b].NPOR);
@@ -272,8 +275,11 @@ std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
     std::vector<hb> questions(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
         const SourceQuestion &s = source[i];
-        questions[i].NPOR = toInt16(s.NPOR, "№п/п");
-        questions[i].NGRUPPY = toInt16(s.NGRUPPY, "номер группы");
+        questions[i].NPOR = std::int32_t(ticketNumber(
+            s.NPOR, "№п/п", kv::base::kMinTicketRunningNumber, kv::base::kMaxTicketRunningNumber));
+        questions[i].NGRUPPY = std::int16_t(ticketNumber(s.NGRUPPY, "номер группы",
+                                                         std::numeric_limits<std::int16_t>::min(),
+                                                         std::numeric_limits<std::int16_t>::max()));
         questions[i].VOPROS = s.VOPROS.value_or("   ");
         questions[i].VOPRMEMO = s.VOPRMEMO.value_or("   ");
     }

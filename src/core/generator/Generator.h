@@ -17,7 +17,8 @@ namespace kv::generator {
 // per ticket place. Texts are Windows-1251.
 struct hb
 {
-    std::int16_t NPOR = 0;
+    std::int32_t NPOR = 0; // up to the ticket table's six digits
+
     std::int16_t NGRUPPY = 0;
     std::int16_t NBILETA = 0;  // question: use mark (ticket that took it last); place: ticket
     std::int16_t NVOPROSA = 0; // place: number of the question inside its ticket
