@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 using namespace kv::exchange;
 
@@ -225,4 +228,60 @@ TEST(Exchange, RoundTripThroughTheBase)
               QStringLiteral("Что такое x? < y? Ответ & пояснение: {a} ~ b = c # d\\e"));
     EXPECT_EQ(kv::text::fromCp1251(questions.textField("VOPRMEMO")),
               QStringLiteral("Что такое x? < y?\r\nОтвет & пояснение: {a} ~ b = c # d\\e"));
+}
+
+TEST(Exchange, AnImportThatCannotBeStoredWholeStoresNothing)
+{
+    QTemporaryDir dir;
+    kv::base::createMissingBaseTables(dir.path());
+    const auto bytes = [&](const char *file) {
+        QFile f(QString::fromStdString(kv::base::tablePath(dir.path(), file)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto memo = [&](const char *file) {
+        const std::string p = kv::base::tablePath(dir.path(), file);
+        QFile f(QString::fromStdString(p.substr(0, p.size() - 1) + "T"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QuestionSet set;
+    for (int c = 0; c < 3; ++c) {
+        ExchangeCategory category;
+        category.name = QStringLiteral("Раздел %1").arg(c);
+        for (int q = 0; q < 40; ++q)
+            category.questions.push_back({QString(), QString(2000, QLatin1Char('x'))});
+        set.categories.push_back(category);
+    }
+    kv::store::Table groups, questions;
+    groups.setFileName(kv::base::tablePath(dir.path(), kv::base::kGroupsFile));
+    questions.setFileName(kv::base::tablePath(dir.path(), kv::base::kQuestionsFile));
+    groups.open();
+    questions.open();
+    const QByteArray groupsBefore = bytes(kv::base::kGroupsFile);
+    const QByteArray questionsBefore = bytes(kv::base::kQuestionsFile);
+    const QByteArray memoBefore = memo(kv::base::kQuestionsFile);
+
+    // The disk fills up (a file-size limit) midway through the questions.
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string error;
+    try {
+        addToBase(groups, questions, set);
+    } catch (const std::exception &e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_NE(error.find("Ничего не загружено"), std::string::npos) << error;
+    groups.close();
+    questions.close();
+    EXPECT_EQ(bytes(kv::base::kGroupsFile), groupsBefore);
+    EXPECT_EQ(bytes(kv::base::kQuestionsFile), questionsBefore);
+    EXPECT_EQ(memo(kv::base::kQuestionsFile), memoBefore);
 }

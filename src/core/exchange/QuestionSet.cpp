@@ -113,7 +113,9 @@ template <class Fill> void appendRecord(kv::store::Table &table, Fill &&fill)
 
 } // namespace
 
-ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &questions,
+namespace {
+
+ExchangeImportResult appendSet(kv::store::Table &groups, kv::store::Table &questions,
                                const QuestionSet &set)
 {
     ExchangeImportResult result;
@@ -143,6 +145,33 @@ ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &quest
         ++group;
     }
     return result;
+}
+
+} // namespace
+
+ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &questions,
+                               const QuestionSet &set)
+{
+    // All or nothing: when a record cannot be stored, the groups and
+    // questions stored before it are removed again.
+    const kv::dbf::AppendMark groupsMark = groups.appendMark();
+    const kv::dbf::AppendMark questionsMark = questions.appendMark();
+    try {
+        ExchangeImportResult result = appendSet(groups, questions, set);
+        questions.keepAppends();
+        groups.keepAppends();
+        return result;
+    } catch (const std::exception &e) {
+        try {
+            questions.rollBack(questionsMark);
+            groups.rollBack(groupsMark);
+        } catch (const std::exception &undo) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     ". Загруженные вопросы не удалось убрать: " + undo.what());
+        }
+        throw std::runtime_error(std::string(e.what()) +
+                                 ". Ничего не загружено: база осталась прежней.");
+    }
 }
 
 } // namespace kv::exchange

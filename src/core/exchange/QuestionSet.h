@@ -67,7 +67,8 @@ struct ExchangeImportResult
 // groups and questions tables use, named after the category) and its
 // questions after the last question (running numbers on from it, the full
 // text as given with CR LF line breaks, the one-line text made from it).
-// Characters Windows-1251 cannot hold become '?'. Store errors are thrown.
+// Characters Windows-1251 cannot hold become '?'. All or nothing: on a store
+// error the records stored so far are removed again and the error is thrown.
 ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &questions,
                                const QuestionSet &set);
 
