@@ -4,6 +4,7 @@
 #include "gui/app/AppWindows.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 
 #include <csignal>
@@ -16,11 +17,13 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     kv::gui::Application app(argc, argv);
     // The installed icon: through the icon theme, or beside the executable
-    // of an installation under a prefix the theme does not search.
+    // of an installation under a prefix the theme does not search (a build
+    // that is not installed has neither, and no icon).
+    const QString installedIcon =
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/../share/icons/hicolor/scalable/apps/kvirton.svg");
     app.setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("kvirton"),
-        QIcon(QCoreApplication::applicationDirPath() +
-              QStringLiteral("/../share/icons/hicolor/scalable/apps/kvirton.svg"))));
+        QStringLiteral("kvirton"), QFile::exists(installedIcon) ? QIcon(installedIcon) : QIcon()));
     // Started outside a folder with Sys (e.g. from the desktop menu) the
     // program works in its per-user folder, prepared on first use. When that
     // fails it stays where it is and the start-up check reports the folder.
