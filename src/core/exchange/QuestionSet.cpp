@@ -3,6 +3,7 @@
 #include "core/base/Numbering.h"
 #include "core/base/QuestionText.h"
 #include "core/basefile/BaseData.h"
+#include "core/import/Imports.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
@@ -154,24 +155,10 @@ ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &quest
 {
     // All or nothing: when a record cannot be stored, the groups and
     // questions stored before it are removed again.
-    const kv::dbf::AppendMark groupsMark = groups.appendMark();
-    const kv::dbf::AppendMark questionsMark = questions.appendMark();
-    try {
-        ExchangeImportResult result = appendSet(groups, questions, set);
-        questions.keepAppends();
-        groups.keepAppends();
-        return result;
-    } catch (const std::exception &e) {
-        try {
-            questions.rollBack(questionsMark);
-            groups.rollBack(groupsMark);
-        } catch (const std::exception &undo) {
-            throw std::runtime_error(std::string(e.what()) +
-                                     ". Загруженные вопросы не удалось убрать: " + undo.what());
-        }
-        throw std::runtime_error(std::string(e.what()) +
-                                 ". Ничего не загружено: база осталась прежней.");
-    }
+    ExchangeImportResult result;
+    kv::import::appendAllOrNothing({&groups, &questions},
+                                   [&] { result = appendSet(groups, questions, set); });
+    return result;
 }
 
 } // namespace kv::exchange

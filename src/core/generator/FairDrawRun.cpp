@@ -12,7 +12,7 @@ namespace {
 
 GenerationMessage readFailure(const std::exception &e)
 {
-    return {kTitleError, std::string(kGeneralErrorText) + "\n" + e.what()};
+    return {kTitleError, GeneralError(e.what())};
 }
 
 } // namespace

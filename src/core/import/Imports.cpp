@@ -85,25 +85,12 @@ std::string cleanLine(const std::string &line, std::size_t index,
     return out;
 }
 
-// Runs a whole import: when it fails, the records it stored are removed
-// again, so the table is as it was, and the error says so.
+// A whole import into one table, all or nothing.
 template <class Import> ImportResult allOrNothing(kv::store::Table &table, Import &&import)
 {
-    const kv::dbf::AppendMark mark = table.appendMark();
-    try {
-        ImportResult result = import();
-        table.keepAppends();
-        return result;
-    } catch (const std::exception &e) {
-        try {
-            table.rollBack(mark);
-        } catch (const std::exception &undo) {
-            throw std::runtime_error(std::string(e.what()) +
-                                     ". Загруженные строки не удалось убрать: " + undo.what());
-        }
-        throw std::runtime_error(std::string(e.what()) +
-                                 ". Ничего не загружено: таблица осталась прежней.");
-    }
+    ImportResult result;
+    appendAllOrNothing({&table}, [&] { result = import(); });
+    return result;
 }
 
 ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<std::string> &lines,
@@ -179,6 +166,32 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
         }
         return result;
     });
+}
+
+void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
+                        const std::function<void()> &append)
+{
+    std::vector<kv::dbf::AppendMark> marks;
+    marks.reserve(tables.size());
+    for (kv::store::Table *table : tables)
+        marks.push_back(table->appendMark());
+    try {
+        append();
+        for (std::size_t i = tables.size(); i-- > 0;)
+            tables[i]->keepAppends();
+    } catch (const std::exception &e) {
+        try {
+            for (std::size_t i = tables.size(); i-- > 0;)
+                tables[i]->rollBack(marks[i]);
+        } catch (const std::exception &undo) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     ". Загруженные записи не удалось убрать: " + undo.what());
+        }
+        throw std::runtime_error(std::string(e.what()) +
+                                 (tables.size() == 1
+                                      ? ". Ничего не загружено: таблица осталась прежней."
+                                      : ". Ничего не загружено: база осталась прежней."));
+    }
 }
 
 } // namespace kv::import

@@ -43,4 +43,10 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
 // nothing, as above.
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines);
 
+// Runs `append`, which appends records to `tables`, all or nothing: when it
+// throws, every record it stored is removed again (also after a stop of the
+// process, for the last table given) and the error is thrown on, saying so.
+void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
+                        const std::function<void()> &append);
+
 } // namespace kv::import
