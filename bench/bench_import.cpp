@@ -15,7 +15,7 @@
 
 namespace {
 
-using kv::gui::TForm1;
+using kv::gui::MainWindow;
 
 constexpr int kQuestions = 100000;
 
@@ -47,13 +47,13 @@ struct Window
 {
     QTemporaryDir dir;
     QString previous = QDir::currentPath();
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     Window()
     {
         application();
         kv::base::createMissingBaseTables(dir.path());
         QDir::setCurrent(dir.path());
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
     }
     ~Window()
     {
@@ -69,23 +69,23 @@ void BM_ImportQuestionsThroughTheWindow(benchmark::State &state)
         state.PauseTiming();
         Window w;
         state.ResumeTiming();
-        w.form->Table1.disableControls();
-        const auto result = kv::import::importQuestions(w.form->Table1, lines, {});
-        w.form->Table1.enableControls();
+        w.form->questions.disableControls();
+        const auto result = kv::import::importQuestions(w.form->questions, lines, {});
+        w.form->questions.enableControls();
         benchmark::DoNotOptimize(result.imported);
     }
 }
 BENCHMARK(BM_ImportQuestionsThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_RenumberQuestions(benchmark::State &state)
+void BM_renumberQuestions(benchmark::State &state)
 {
     Window w;
-    w.form->Table1.disableControls();
-    kv::import::importQuestions(w.form->Table1, questionList(), {});
-    w.form->Table1.enableControls();
+    w.form->questions.disableControls();
+    kv::import::importQuestions(w.form->questions, questionList(), {});
+    w.form->questions.enableControls();
     for (auto _ : state)
-        w.form->RenumberQuestions();
+        w.form->renumberQuestions();
 }
-BENCHMARK(BM_RenumberQuestions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_renumberQuestions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

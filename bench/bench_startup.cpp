@@ -58,12 +58,12 @@ void BM_StartupAndFirstPaint(benchmark::State &state)
     kv::gui::ScriptedMessages messages;
     int rowsRead = 0;
     for (auto _ : state) {
-        kv::gui::TForm1 form;
+        kv::gui::MainWindow form;
         form.show();
-        form.DBGrid1->grab(); // paints the first page
-        rowsRead = form.DBGrid1->tableModel()->recordsRead();
+        form.questionsGrid->grab(); // paints the first page
+        rowsRead = form.questionsGrid->tableModel()->recordsRead();
         benchmark::DoNotOptimize(rowsRead);
-        if (form.DBGrid1->model()->rowCount() != state.range(0))
+        if (form.questionsGrid->model()->rowCount() != state.range(0))
             state.SkipWithError("the list does not show every record");
     }
     if (!kv::gui::MessageService::shown().isEmpty())

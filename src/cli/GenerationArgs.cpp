@@ -21,16 +21,16 @@ kv::generator::GenerationParams paramsFromSettings()
     const std::string file = kv::dbf::resolvePathNoCase(kv::app::kSettingsFile);
     const kv::app::ProgramSettings s = kv::app::LoadSettingsFile(QString::fromStdString(file));
     kv::generator::GenerationParams p;
-    p.ticketCountText = s.EditKB.empty() ? "0" : s.EditKB;
-    p.questionsPerTicketText = s.EditKVB.empty() ? "0" : s.EditKVB;
-    p.groupCountsText = s.EditKV;
-    p.allowRepeats = s.CheckBox1;
-    p.allowGroupRepeats = s.CheckBox3 || s.CheckBox6;
-    p.useGroupCounts = s.CheckBox6;
-    p.orderQuestions = s.CheckBox2;
-    p.order = s.RadioGroup1 == 0   ? TicketOrder::ByNumber
-              : s.RadioGroup1 == 1 ? TicketOrder::ByGroup
-                                   : TicketOrder::None;
+    p.ticketCountText = s.ticketCount.empty() ? "0" : s.ticketCount;
+    p.questionsPerTicketText = s.questionsPerTicket.empty() ? "0" : s.questionsPerTicket;
+    p.groupCountsText = s.groupCounts;
+    p.allowRepeats = s.allowRepeats;
+    p.allowGroupRepeats = s.allowGroupRepeats || s.useGroupCounts;
+    p.useGroupCounts = s.useGroupCounts;
+    p.orderQuestions = s.orderQuestions;
+    p.order = s.order == 0   ? TicketOrder::ByNumber
+              : s.order == 1 ? TicketOrder::ByGroup
+                             : TicketOrder::None;
     return p;
 }
 

@@ -53,14 +53,14 @@ TEST(SettingsFile, FirstStartWithoutFile)
 {
     SettingsFolder f;
     const ProgramSettings s = LoadSettingsFile(f.path);
-    EXPECT_EQ(s.EditKB, "16");
-    EXPECT_EQ(s.EditKVB, "9");
-    EXPECT_EQ(s.EditKV, "");
-    EXPECT_EQ(s.ComboBoxSh, "");
-    EXPECT_TRUE(s.CheckBox2);
-    EXPECT_FALSE(s.CheckBox1 || s.CheckBox3 || s.CheckBox4 || s.CheckBox5 || s.CheckBox6 ||
-                 s.CheckBoxSh);
-    EXPECT_EQ(s.RadioGroup1, 0);
+    EXPECT_EQ(s.ticketCount, "16");
+    EXPECT_EQ(s.questionsPerTicket, "9");
+    EXPECT_EQ(s.groupCounts, "");
+    EXPECT_EQ(s.templateName, "");
+    EXPECT_TRUE(s.orderQuestions);
+    EXPECT_FALSE(s.allowRepeats || s.allowGroupRepeats || s.questionNumbers || s.groupNumbers ||
+                 s.useGroupCounts || s.useTemplate);
+    EXPECT_EQ(s.order, 0);
     EXPECT_FALSE(QFile::exists(f.path)) << "reading must not create the file";
 
     QString error;
@@ -102,20 +102,20 @@ TEST(SettingsFile, ReadingRulesOfEachKey)
     const std::vector<Case> cases = {
         {"CheckBox2=yes", [](ProgramSettings &) {}}, // not a number: default true
         {"CheckBox1=yes", [](ProgramSettings &) {}}, // default false
-        {"CheckBox1=7", [](ProgramSettings &s) { s.CheckBox1 = true; }},
-        {"CheckBox2=0", [](ProgramSettings &s) { s.CheckBox2 = false; }},
-        {"CheckBoxSh=-1", [](ProgramSettings &s) { s.CheckBoxSh = true; }},
-        {"RadioGroup1=1", [](ProgramSettings &s) { s.RadioGroup1 = 1; }},
-        {"RadioGroup1=5", [](ProgramSettings &s) { s.RadioGroup1 = 1; }},
-        {"RadioGroup1=-3", [](ProgramSettings &s) { s.RadioGroup1 = -1; }},
+        {"CheckBox1=7", [](ProgramSettings &s) { s.allowRepeats = true; }},
+        {"CheckBox2=0", [](ProgramSettings &s) { s.orderQuestions = false; }},
+        {"CheckBoxSh=-1", [](ProgramSettings &s) { s.useTemplate = true; }},
+        {"RadioGroup1=1", [](ProgramSettings &s) { s.order = 1; }},
+        {"RadioGroup1=5", [](ProgramSettings &s) { s.order = 1; }},
+        {"RadioGroup1=-3", [](ProgramSettings &s) { s.order = -1; }},
         {"RadioGroup1=first", [](ProgramSettings &) {}},
-        {"EditKB=", [](ProgramSettings &s) { s.EditKB = ""; }},
-        {"EditKB=12a", [](ProgramSettings &s) { s.EditKB = "12a"; }},
-        {"EditKV=1 2 0 3", [](ProgramSettings &s) { s.EditKV = "1 2 0 3"; }},
-        {"ComboBoxSh=Билет 2.rtf", [](ProgramSettings &s) { s.ComboBoxSh = cp("Билет 2.rtf"); }},
+        {"EditKB=", [](ProgramSettings &s) { s.ticketCount = ""; }},
+        {"EditKB=12a", [](ProgramSettings &s) { s.ticketCount = "12a"; }},
+        {"EditKV=1 2 0 3", [](ProgramSettings &s) { s.groupCounts = "1 2 0 3"; }},
+        {"ComboBoxSh=Билет 2.rtf", [](ProgramSettings &s) { s.templateName = cp("Билет 2.rtf"); }},
         // The stored values as they are: ticking CheckBox3 for a stored
         // CheckBox6 is the window's click step.
-        {"CheckBox6=1\r\nCheckBox3=0", [](ProgramSettings &s) { s.CheckBox6 = true; }},
+        {"CheckBox6=1\r\nCheckBox3=0", [](ProgramSettings &s) { s.useGroupCounts = true; }},
     };
     for (const Case &c : cases) {
         ProgramSettings expected;
@@ -126,7 +126,7 @@ TEST(SettingsFile, ReadingRulesOfEachKey)
     }
     // Section and key names in another letter case.
     ProgramSettings expected;
-    expected.CheckBox4 = true;
+    expected.questionNumbers = true;
     EXPECT_EQ(ReadSettings(kv::ini::IniFile::fromBytes("[main]\r\ncheckbox4=1\r\n")), expected);
 }
 
@@ -145,14 +145,14 @@ TEST(SettingsFile, ExistingFileKeepsEverythingElse)
                         "[Tail]\r\n"
                         "x=1"));
     ProgramSettings s;
-    s.EditKB = "20";
-    s.EditKVB = "";
-    s.EditKV = "2 2";
-    s.ComboBoxSh = cp("Мой шаблон.rtf");
-    s.CheckBox1 = true;
-    s.CheckBox2 = false;
-    s.CheckBox6 = true;
-    s.RadioGroup1 = -1;
+    s.ticketCount = "20";
+    s.questionsPerTicket = "";
+    s.groupCounts = "2 2";
+    s.templateName = cp("Мой шаблон.rtf");
+    s.allowRepeats = true;
+    s.orderQuestions = false;
+    s.useGroupCounts = true;
+    s.order = -1;
     QString error;
     ASSERT_TRUE(SaveSettingsFile(f.path, s, &error)) << error.toStdString();
     EXPECT_EQ(readAll(f.path), cp("; Квиртон\r\n"
@@ -194,7 +194,7 @@ TEST(SettingsFile, WriteFailuresAreReported)
     SettingsFolder f;
     writeAll(f.path, "[MAIN]\r\nEditKB=5\r\n");
     ProgramSettings s;
-    s.ComboBoxSh = "a\r\nEditKB=1";
+    s.templateName = "a\r\nEditKB=1";
     error.clear();
     EXPECT_FALSE(SaveSettingsFile(f.path, s, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(f.path)));

@@ -119,9 +119,10 @@ protected:
         return kv::dbf::DbfFile::open(table, table, false)->recordCount();
     }
 
-    static void expectViewsOpenAndShared(TForm1 &form)
+    static void expectViewsOpenAndShared(MainWindow &form)
     {
-        for (kv::store::Table *t : {&form.Table1, &form.Table2, &form.Table3, &form.Table4}) {
+        for (kv::store::Table *t :
+             {&form.questions, &form.groups, &form.tickets, &form.groupQuestions}) {
             EXPECT_TRUE(t->isOpen()) << t->objectName().toStdString();
             EXPECT_FALSE(t->exclusive()) << t->objectName().toStdString();
         }
@@ -149,11 +150,11 @@ TEST_F(BaseCommandsTest, OpenSavesTheOldBaseFirstAndLoadsTheChosenFileFromAnothe
     QDir().mkpath(path("elsewhere"));
     ASSERT_TRUE(writer.write(path("elsewhere/exam.txb"), other));
 
-    TForm1 form;
-    form.Table3.setFilter("NBILETA=1");
+    MainWindow form;
+    form.tickets.setFilter("NBILETA=1");
     MessageService::queueAnswer(MessageAnswer::Ok);
     MessageService::queueFileName(path("elsewhere/exam.txb"));
-    form.N6->trigger();
+    form.openBaseAction->trigger();
 
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, kWarning);
@@ -167,23 +168,23 @@ TEST_F(BaseCommandsTest, OpenSavesTheOldBaseFirstAndLoadsTheChosenFileFromAnothe
 
     // The old base went to Base/default.txb before the new one came in.
     EXPECT_EQ(readBase(path("Base/default.txb")), startBase());
-    EXPECT_EQ(form.BaseFileName, "exam.txb");
+    EXPECT_EQ(form.baseFileName, "exam.txb");
     EXPECT_EQ(form.windowTitle(), caption("exam.txb"));
     expectViewsOpenAndShared(form);
-    EXPECT_EQ(form.Table1.recordCount(), 2);
-    EXPECT_EQ(form.Table2.recordCount(), 1);
-    EXPECT_EQ(form.Table3.filter(), "NBILETA=1");
-    EXPECT_EQ(form.Table3.recordCount(), 1);
-    EXPECT_EQ(form.Table1.textField("VOPRMEMO"), cp("Закон Ома"));
+    EXPECT_EQ(form.questions.recordCount(), 2);
+    EXPECT_EQ(form.groups.recordCount(), 1);
+    EXPECT_EQ(form.tickets.filter(), "NBILETA=1");
+    EXPECT_EQ(form.tickets.recordCount(), 1);
+    EXPECT_EQ(form.questions.textField("VOPRMEMO"), cp("Закон Ома"));
 
     // The folder of the opened file is not kept: the automatic save writes
     // the bare name into Base.
-    form.SaveCurrentBase();
+    form.saveCurrentBase();
     EXPECT_EQ(readBase(path("Base/exam.txb")), other);
 
     // The dialog offers the last chosen file the next time.
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    form.N6->trigger();
+    form.openBaseAction->trigger();
     ASSERT_EQ(MessageService::fileDialogs().size(), 2);
     EXPECT_EQ(MessageService::fileDialogs()[1].fileName, path("elsewhere/exam.txb"));
 }
@@ -193,26 +194,26 @@ TEST_F(BaseCommandsTest, OpenCancelledAtEachStep)
     {
         // Cancel to the save question still shows the dialog; cancelling it
         // changes nothing.
-        TForm1 form;
+        MainWindow form;
         MessageService::queueAnswer(MessageAnswer::Cancel);
-        form.N6Click();
+        form.openBase();
         EXPECT_EQ(MessageService::fileDialogs().size(), 1);
         EXPECT_FALSE(QFile::exists(path("Base/default.txb")));
         EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-        EXPECT_EQ(form.Table1.recordCount(), 3);
+        EXPECT_EQ(form.questions.recordCount(), 3);
     }
     {
         // OK, then the dialog cancelled: the base stays saved and unchanged,
         // even over an existing file of that name, without a question.
         writeBytes(path("Base/default.txb"), "old\r\n");
         MessageService::clearShown();
-        TForm1 form;
+        MainWindow form;
         MessageService::queueAnswer(MessageAnswer::Ok);
-        form.N6Click();
+        form.openBase();
         EXPECT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(readBase(path("Base/default.txb")), startBase());
         EXPECT_EQ(form.windowTitle(), caption("default.txb"));
-        EXPECT_EQ(form.Table1.recordCount(), 3);
+        EXPECT_EQ(form.questions.recordCount(), 3);
         expectViewsOpenAndShared(form);
     }
 }
@@ -237,24 +238,24 @@ TEST_F(BaseCommandsTest, AFileThatCannotBeReadLeavesTheTablesAndNamesLineAndReas
         const QString file = *c.file ? path(QString::fromUtf8(c.file)) : path("Base/missing.txb");
         if (*c.file)
             writeBytes(file, c.bytes);
-        TForm1 form;
+        MainWindow form;
         MessageService::clearShown();
         MessageService::queueAnswer(MessageAnswer::Cancel);
         MessageService::queueFileName(file);
-        form.N6Click();
+        form.openBase();
 
         ASSERT_EQ(MessageService::shown().size(), 2);
         const ShownMessage &error = MessageService::shown()[1];
         EXPECT_EQ(error.title, kErrorTitle);
         EXPECT_TRUE(error.text.contains(QFileInfo(file).fileName())) << error.text.toStdString();
         EXPECT_TRUE(error.text.contains(QString::fromUtf8(c.reason))) << error.text.toStdString();
-        EXPECT_EQ(form.BaseFileName, "default.txb");
+        EXPECT_EQ(form.baseFileName, "default.txb");
         EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
         expectViewsOpenAndShared(form);
         BaseData now;
         QString why;
         ASSERT_TRUE(
-            kv::basefile::collectBaseData(form.Table1, form.Table2, form.Table3, now, &why));
+            kv::basefile::collectBaseData(form.questions, form.groups, form.tickets, now, &why));
         EXPECT_EQ(now, startBase());
     }
 }
@@ -265,31 +266,31 @@ TEST_F(BaseCommandsTest, AFailedAutomaticSaveStopsBeforeTheDialog)
     // creatable.
     QDir(path("Base")).removeRecursively();
     writeBytes(path("Base"), "not a folder");
-    TForm1 form;
+    MainWindow form;
     MessageService::queueAnswer(MessageAnswer::Ok);
     MessageService::queueFileName(path("never.txb"));
-    form.N6Click();
+    form.openBase();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kErrorTitle);
     EXPECT_TRUE(MessageService::fileDialogs().isEmpty());
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-    EXPECT_EQ(form.Table1.recordCount(), 3);
+    EXPECT_EQ(form.questions.recordCount(), 3);
 }
 
 // --- saving a base file --------------------------------------------------------
 
 TEST_F(BaseCommandsTest, SaveWritesTheChosenFileAndTakesItsName)
 {
-    TForm1 form;
+    MainWindow form;
     // A question being edited is saved as typed.
-    form.Table1.first();
-    form.Table1.edit();
-    form.Table1.setTextField("VOPRMEMO", cp("Корни квадратного уравнения"));
+    form.questions.first();
+    form.questions.edit();
+    form.questions.setTextField("VOPRMEMO", cp("Корни квадратного уравнения"));
     BaseData expected = startBase();
     expected.questions[0].fullText = cp("Корни квадратного уравнения");
 
     MessageService::queueFileName(path("Base/mine.txb"));
-    form.N7->trigger();
+    form.saveBaseAction->trigger();
     ASSERT_EQ(MessageService::fileDialogs().size(), 1);
     const FileDialogRequest &request = MessageService::fileDialogs()[0];
     EXPECT_EQ(request.title, "Сохранить базу вопросов");
@@ -297,14 +298,14 @@ TEST_F(BaseCommandsTest, SaveWritesTheChosenFileAndTakesItsName)
     EXPECT_EQ(request.fileName, ""); // "default.txb" is not offered
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_EQ(readBase(path("Base/mine.txb")), expected);
-    EXPECT_EQ(form.BaseFileName, "mine.txb");
+    EXPECT_EQ(form.baseFileName, "mine.txb");
     EXPECT_EQ(form.windowTitle(), caption("mine.txb"));
 
     // The next save offers the current name; the automatic save uses it.
-    form.N7Click();
+    form.saveBase();
     EXPECT_EQ(MessageService::fileDialogs()[1].fileName, "mine.txb");
-    form.Table1.cancel();
-    form.SaveCurrentBase();
+    form.questions.cancel();
+    form.saveCurrentBase();
     EXPECT_EQ(readBase(path("Base/mine.txb")), startBase());
 }
 
@@ -314,44 +315,44 @@ TEST_F(BaseCommandsTest, SaveOverAnExistingFileAsksFirst)
     for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
         SCOPED_TRACE(answer == MessageAnswer::Ok ? "OK" : "Cancel");
         writeBytes(target, "old\r\n");
-        TForm1 form;
+        MainWindow form;
         MessageService::clearShown();
         MessageService::queueFileName(target);
         MessageService::queueAnswer(answer);
-        form.N7Click();
+        form.saveBase();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].title, kWarning);
         EXPECT_EQ(MessageService::shown()[0].text, "Такой файл существует. Перезаписать?");
         EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
         if (answer == MessageAnswer::Cancel) {
             EXPECT_EQ(readBytes(target), "old\r\n");
-            EXPECT_EQ(form.BaseFileName, "default.txb");
+            EXPECT_EQ(form.baseFileName, "default.txb");
             EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
         } else {
             EXPECT_EQ(readBase(target), startBase());
-            EXPECT_EQ(form.BaseFileName, "exists.txb");
+            EXPECT_EQ(form.baseFileName, "exists.txb");
         }
     }
 }
 
 TEST_F(BaseCommandsTest, AFailedSaveIsReportedAndChangesNothing)
 {
-    TForm1 form;
+    MainWindow form;
     MessageService::queueFileName(path("no such folder/x.txb"));
-    form.N7Click();
+    form.saveBase();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, kErrorTitle);
     EXPECT_TRUE(MessageService::shown()[0].text.contains("x.txb"));
-    EXPECT_EQ(form.BaseFileName, "default.txb");
+    EXPECT_EQ(form.baseFileName, "default.txb");
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
 
     // Tables that could not be opened are not written as an empty base.
     writeBytes(path("Base/keep.txb"), "keep\r\n");
-    form.Table2.close();
+    form.groups.close();
     MessageService::clearShown();
     MessageService::queueFileName(path("Base/keep.txb"));
     MessageService::queueAnswer(MessageAnswer::Ok);
-    form.N7Click();
+    form.saveBase();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kErrorTitle);
     EXPECT_EQ(readBytes(path("Base/keep.txb")), "keep\r\n");
@@ -359,7 +360,7 @@ TEST_F(BaseCommandsTest, AFailedSaveIsReportedAndChangesNothing)
 
 TEST_F(BaseCommandsTest, ShortcutsRunOpenAndSave)
 {
-    TForm1 form;
+    MainWindow form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     MessageService::queueAnswer(MessageAnswer::Cancel);
@@ -375,57 +376,57 @@ TEST_F(BaseCommandsTest, ShortcutsRunOpenAndSave)
 
 TEST_F(BaseCommandsTest, PackRemovesDeletedRecordsOnlyOnOk)
 {
-    TForm1 form;
-    form.N7_PerPriDel->trigger(); // keep the numbers: they show which record went
-    form.Table1.moveTo(1);
-    form.Table1.remove();
-    form.Table3.setFilter("NBILETA=2");
+    MainWindow form;
+    form.renumberOnDeleteAction->trigger(); // keep the numbers: they show which record went
+    form.questions.moveTo(1);
+    form.questions.remove();
+    form.tickets.setFilter("NBILETA=2");
     ASSERT_EQ(storedRecords(kv::base::kQuestionsFile), 3u);
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    form.N6_Pack->trigger();
+    form.packTablesAction->trigger();
     EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), 3u);
 
     MessageService::queueAnswer(MessageAnswer::Ok);
-    form.N6_Pack->trigger();
+    form.packTablesAction->trigger();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kWarning);
     EXPECT_EQ(MessageService::shown()[1].text, "Упаковать базы?");
     EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), 2u);
     expectViewsOpenAndShared(form);
-    EXPECT_EQ(form.Table1.recordCount(), 2);
-    EXPECT_EQ(form.Table1.currentRow(), 0);
-    EXPECT_EQ(form.Table1.integerField("NPOR"), 1);
-    form.Table1.next();
-    EXPECT_EQ(form.Table1.integerField("NPOR"), 3);
-    EXPECT_EQ(form.Table2.recordCount(), 2);
-    EXPECT_EQ(form.Table3.filter(), "NBILETA=2");
-    EXPECT_EQ(form.Table3.recordCount(), 1);
+    EXPECT_EQ(form.questions.recordCount(), 2);
+    EXPECT_EQ(form.questions.currentRow(), 0);
+    EXPECT_EQ(form.questions.integerField("NPOR"), 1);
+    form.questions.next();
+    EXPECT_EQ(form.questions.integerField("NPOR"), 3);
+    EXPECT_EQ(form.groups.recordCount(), 2);
+    EXPECT_EQ(form.tickets.filter(), "NBILETA=2");
+    EXPECT_EQ(form.tickets.recordCount(), 1);
 }
 
 TEST_F(BaseCommandsTest, PackWithATableHeldElsewhereReopensTheViewsAndReports)
 {
-    TForm1 form;
-    form.Table1.moveTo(0);
-    form.Table1.remove();
+    MainWindow form;
+    form.questions.moveTo(0);
+    form.questions.remove();
     kv::store::Table holder;
     holder.setFileName(kv::base::kGroupsFile);
     holder.open();
 
     MessageService::queueAnswer(MessageAnswer::Ok);
-    form.N6_PackClick();
+    form.packTables();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kErrorTitle);
     EXPECT_TRUE(MessageService::shown()[1].text.contains("Gruppy"))
         << MessageService::shown()[1].text.toStdString();
     expectViewsOpenAndShared(form);
-    EXPECT_EQ(form.Table1.recordCount(), 2);
+    EXPECT_EQ(form.questions.recordCount(), 2);
 
     // Once the other holder lets go, packing works.
     holder.close();
     MessageService::clearShown();
     MessageService::queueAnswer(MessageAnswer::Ok);
-    form.N6_PackClick();
+    form.packTables();
     EXPECT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), 2u);
 }
@@ -459,11 +460,11 @@ TEST_F(BaseCommandsTest, DeleteAllWithAndWithoutSavingFirst)
         QDir(path("Base")).removeRecursively();
         fill(startBase());
 
-        TForm1 form;
+        MainWindow form;
         MessageService::clearShown();
         MessageService::queueAnswer(c.save);
         MessageService::queueAnswer(c.remove);
-        form.N12->trigger();
+        form.deleteAllAction->trigger();
 
         ASSERT_EQ(MessageService::shown().size(), 2);
         EXPECT_EQ(MessageService::shown()[0].title, kClearTitle);
@@ -480,12 +481,12 @@ TEST_F(BaseCommandsTest, DeleteAllWithAndWithoutSavingFirst)
             EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
         }
         expectViewsOpenAndShared(form);
-        EXPECT_EQ(form.Table1.recordCount(), c.deleted ? 0 : 3);
-        EXPECT_EQ(form.Table2.recordCount(), c.deleted ? 0 : 2);
+        EXPECT_EQ(form.questions.recordCount(), c.deleted ? 0 : 3);
+        EXPECT_EQ(form.groups.recordCount(), c.deleted ? 0 : 2);
         EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), c.deleted ? 0u : 3u);
         // The tickets of the last generation stay.
-        EXPECT_EQ(form.Table3.recordCount(), 2);
-        EXPECT_EQ(form.BaseFileName, "default.txb");
+        EXPECT_EQ(form.tickets.recordCount(), 2);
+        EXPECT_EQ(form.baseFileName, "default.txb");
     }
 }
 
@@ -493,14 +494,14 @@ TEST_F(BaseCommandsTest, DeleteAllStopsWhenTheSaveFails)
 {
     QDir(path("Base")).removeRecursively();
     writeBytes(path("Base"), "not a folder");
-    TForm1 form;
+    MainWindow form;
     MessageService::queueAnswer(MessageAnswer::Ok);
     MessageService::queueAnswer(MessageAnswer::Ok);
-    form.N12Click();
+    form.deleteAllQuestionsAndGroups();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kErrorTitle);
-    EXPECT_EQ(form.Table1.recordCount(), 3);
-    EXPECT_EQ(form.Table2.recordCount(), 2);
+    EXPECT_EQ(form.questions.recordCount(), 3);
+    EXPECT_EQ(form.groups.recordCount(), 2);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "gui/MessageService.h"
 #include "gui/app/AppWindows.h"
 #include "gui/app/MainWindow.h"
-#include "gui/import/QuestionImportWindow.h"
+#include "gui/import/QuestionImportDialog.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 
@@ -26,20 +26,20 @@ TEST(DocumentImportWindow, OpensADocumentAndLoadsItsParagraphsWithoutTypedNumber
     {
         ScriptedMessages messages;
         auto windows = AppWindows::create();
-        TForm2 &w = *windows->Form2;
+        QuestionImportDialog &w = *windows->questionImportDialog;
         w.show();
         MessageService::queueFileName(QStringLiteral(KV_TEST_DATA_DIR "/documents/questions.odt"));
-        w.N1_Open->trigger();
-        const QStringList lines = w.Memo1->toPlainText().split(u'\n');
+        w.openFileAction->trigger();
+        const QStringList lines = w.listEdit->toPlainText().split(u'\n');
         ASSERT_EQ(lines.size(), 18);
         EXPECT_EQ(lines[3], QStringLiteral("Вычислите интеграл от x² по отрезку [0; 1]."));
         EXPECT_EQ(lines[12], QStringLiteral("1. Набранный номер с точкой"));
 
         // Only the typed lines and the group border before them go in.
-        w.Memo1->setPlainText(lines.mid(11, 5).join(u'\n'));
-        EXPECT_EQ(w.StripNumbersBox->text(), QStringLiteral("убрать номера в начале строк"));
-        w.StripNumbersBox->setChecked(true);
-        w.N3_Zagr->trigger();
+        w.listEdit->setPlainText(lines.mid(11, 5).join(u'\n'));
+        EXPECT_EQ(w.stripNumbersCheck->text(), QStringLiteral("убрать номера в начале строк"));
+        w.stripNumbersCheck->setChecked(true);
+        w.loadAction->trigger();
         EXPECT_TRUE(MessageService::shown().isEmpty());
     }
     kv::store::Table t;

@@ -82,9 +82,9 @@ protected:
         return rows;
     }
 
-    TForm1 &open()
+    MainWindow &open()
     {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->show();
         return *form;
     }
@@ -122,7 +122,7 @@ protected:
     QTemporaryDir dir;
     QString oldCurrent;
     ScriptedMessages messages;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 const QString kEditing = QStringLiteral("режим РЕДАКТИРОВАНИЯ");
@@ -148,21 +148,21 @@ TEST_F(EditingTest, NewQuestionContinuesTheLastQuestionAndACancelledOneIsTakenBa
         QFile::remove(QDir(dir.path()).filePath("Sys/Voprosy.DBT"));
         kv::base::createMissingBaseTables(dir.path());
         addQuestions(c.rows);
-        TForm1 &f = open();
-        click(f.DBNavigator1, NavButton::Insert);
-        EXPECT_EQ(f.Table1.state(), kv::store::TableState::Edit);
+        MainWindow &f = open();
+        click(f.questionsNavigator, NavButton::Insert);
+        EXPECT_EQ(f.questions.state(), kv::store::TableState::Edit);
         EXPECT_EQ(f.statusText(), kEditing);
-        EXPECT_FALSE(f.DBMemo1->locked());
-        EXPECT_FALSE(f.DBLookupComboBox1->locked());
+        EXPECT_FALSE(f.questionTextEdit->locked());
+        EXPECT_FALSE(f.questionGroupCombo->locked());
         // Stored at once with its numbers.
-        ASSERT_EQ(f.Table1.recordCount(), int(c.rows.size()) + 1);
-        EXPECT_EQ(f.Table1.integerField("NPOR"), c.npor);
-        EXPECT_EQ(f.Table1.integerField("NGRUPPY"), c.group);
-        EXPECT_EQ(f.Table1.textField("VOPRMEMO"), "");
-        click(f.DBNavigator1, NavButton::Cancel);
+        ASSERT_EQ(f.questions.recordCount(), int(c.rows.size()) + 1);
+        EXPECT_EQ(f.questions.integerField("NPOR"), c.npor);
+        EXPECT_EQ(f.questions.integerField("NGRUPPY"), c.group);
+        EXPECT_EQ(f.questions.textField("VOPRMEMO"), "");
+        click(f.questionsNavigator, NavButton::Cancel);
         EXPECT_EQ(f.statusText(), "");
-        EXPECT_TRUE(f.DBMemo1->locked());
-        EXPECT_EQ(f.Table1.recordCount(), int(c.rows.size()));
+        EXPECT_TRUE(f.questionTextEdit->locked());
+        EXPECT_EQ(f.questions.recordCount(), int(c.rows.size()));
     }
 }
 
@@ -194,9 +194,9 @@ TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
             kv::base::createMissingBaseTables(dir.path());
             addQuestions(numbered(2));
             addRecords(kv::base::kGroupsFile, {{0, 1, "g1"}, {0, 2, "g2"}}, true);
-            TForm1 &f = open();
-            f.PageControl1->setCurrentWidget(groups ? f.TabSheet2 : f.TabSheet1);
-            kv::widgets::DBNavigator *nav = groups ? f.DBNavigator2 : f.DBNavigator1;
+            MainWindow &f = open();
+            f.tabs->setCurrentWidget(groups ? f.groupsTab : f.questionsTab);
+            kv::widgets::DBNavigator *nav = groups ? f.groupsNavigator : f.questionsNavigator;
             click(nav, NavButton::Insert);
             switch (c.then) {
             case Then::InsertAgain:
@@ -210,7 +210,7 @@ TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
                 click(nav, NavButton::Post);
                 break;
             case Then::TypeAndMoveAway:
-                type(groups ? f.DBMemo2 : f.DBMemo1, QStringLiteral("Текст"));
+                type(groups ? f.groupNameEdit : f.questionTextEdit, QStringLiteral("Текст"));
                 [[fallthrough]];
             case Then::MoveAway:
                 click(nav, NavButton::First);
@@ -231,49 +231,49 @@ TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
 TEST_F(EditingTest, DeletingRenumbersOnlyWhenTheOptionIsTicked)
 {
     addQuestions(numbered(10));
-    TForm1 &f = open();
-    f.N5_PDel->trigger(); // no confirmation
-    f.Table1.moveTo(4);
-    click(f.DBNavigator1, NavButton::Delete);
-    EXPECT_EQ(column(f.Table1, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(f.Table1.textField("VOPROS"), "Q6"); // the next question stays current
-    EXPECT_EQ(f.Table1.textAt(4, f.Table1.fieldIndex("VOPROS")), "Q6");
+    MainWindow &f = open();
+    f.confirmDeleteAction->trigger(); // no confirmation
+    f.questions.moveTo(4);
+    click(f.questionsNavigator, NavButton::Delete);
+    EXPECT_EQ(column(f.questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(f.questions.textField("VOPROS"), "Q6"); // the next question stays current
+    EXPECT_EQ(f.questions.textAt(4, f.questions.fieldIndex("VOPROS")), "Q6");
     EXPECT_EQ(f.statusText(), "");
-    EXPECT_TRUE(f.DBMemo1->locked());
+    EXPECT_TRUE(f.questionTextEdit->locked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    f.N7_PerPriDel->trigger();
-    f.Table1.moveTo(4);
-    click(f.DBNavigator1, NavButton::Delete);
-    EXPECT_EQ(column(f.Table1, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 7, 8, 9}));
-    click(f.DBNavigator1, NavButton::Insert);
-    EXPECT_EQ(f.Table1.integerField("NPOR"), 10);
+    f.renumberOnDeleteAction->trigger();
+    f.questions.moveTo(4);
+    click(f.questionsNavigator, NavButton::Delete);
+    EXPECT_EQ(column(f.questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 7, 8, 9}));
+    click(f.questionsNavigator, NavButton::Insert);
+    EXPECT_EQ(f.questions.integerField("NPOR"), 10);
 }
 
 TEST_F(EditingTest, DeletingTheOnlyQuestionWithRenumberingLeavesAnEmptyTable)
 {
     addQuestions(numbered(1));
-    TForm1 &f = open();
-    click(f.DBNavigator1, NavButton::Delete); // scripted OK to "Удалить запись?"
-    EXPECT_EQ(f.Table1.recordCount(), 0);
+    MainWindow &f = open();
+    click(f.questionsNavigator, NavButton::Delete); // scripted OK to "Удалить запись?"
+    EXPECT_EQ(f.questions.recordCount(), 0);
 }
 
 TEST_F(EditingTest, RenumberButtonGivesNaturalOrderNumbers)
 {
     addQuestions({{5, 2, "a"}, {5, 1, "b"}, {9, 1, "c"}, {2, 3, "d"}});
-    TForm1 &f = open();
-    f.Table1.moveTo(2);
-    QTest::mouseClick(f.DBNavigator1->button(NavButton::Edit), Qt::LeftButton);
-    ASSERT_FALSE(f.DBMemo1->locked());
-    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    MainWindow &f = open();
+    f.questions.moveTo(2);
+    QTest::mouseClick(f.questionsNavigator->button(NavButton::Edit), Qt::LeftButton);
+    ASSERT_FALSE(f.questionTextEdit->locked());
+    QTest::mouseClick(f.renumberButton, Qt::LeftButton);
     // The walk's edits and posts end with the editors locked again.
-    EXPECT_TRUE(f.DBMemo1->locked());
-    EXPECT_TRUE(f.DBLookupComboBox1->locked());
+    EXPECT_TRUE(f.questionTextEdit->locked());
+    EXPECT_TRUE(f.questionGroupCombo->locked());
     EXPECT_EQ(f.statusText(), "");
-    EXPECT_EQ(column(f.Table1, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4}));
-    EXPECT_EQ(column(f.Table1, "NGRUPPY"), (std::vector<std::int64_t>{2, 1, 1, 3}));
-    EXPECT_EQ(f.Table1.textField("VOPROS"), "c");
-    EXPECT_EQ(f.DBGrid1->model()->rowCount(), 4); // the list is attached again
+    EXPECT_EQ(column(f.questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(column(f.questions, "NGRUPPY"), (std::vector<std::int64_t>{2, 1, 1, 3}));
+    EXPECT_EQ(f.questions.textField("VOPROS"), "c");
+    EXPECT_EQ(f.questionsGrid->model()->rowCount(), 4); // the list is attached again
 }
 
 TEST_F(EditingTest, AFailedRenumberingRestoresTheListAndCursorAndIsReported)
@@ -286,24 +286,24 @@ TEST_F(EditingTest, AFailedRenumberingRestoresTheListAndCursorAndIsReported)
     fields[0] = kv::dbf::numericField("NPOR", 1);
     kv::dbf::createTableIfMissing(kv::base::kQuestionsFile, fields);
     addQuestions(std::vector<Row>(12, Row{1, 1, "q"}));
-    TForm1 &f = open();
-    f.Table1.moveTo(3);
-    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    MainWindow &f = open();
+    f.questions.moveTo(3);
+    QTest::mouseClick(f.renumberButton, Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(f.Table1.isEditing());
-    EXPECT_EQ(f.Table1.currentRow(), 3);
-    EXPECT_EQ(f.DBGrid1->model()->rowCount(), 12);
-    EXPECT_EQ(column(f.Table1, "NPOR"),
+    EXPECT_FALSE(f.questions.isEditing());
+    EXPECT_EQ(f.questions.currentRow(), 3);
+    EXPECT_EQ(f.questionsGrid->model()->rowCount(), 12);
+    EXPECT_EQ(column(f.questions, "NPOR"),
               (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 1, 1}));
 }
 
 TEST_F(EditingTest, RenumberingAnEmptyTableAddsNothing)
 {
-    TForm1 &f = open();
-    QTest::mouseClick(f.Button5, Qt::LeftButton);
-    EXPECT_EQ(f.Table1.recordCount(), 0);
+    MainWindow &f = open();
+    QTest::mouseClick(f.renumberButton, Qt::LeftButton);
+    EXPECT_EQ(f.questions.recordCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -321,58 +321,58 @@ TEST_F(EditingTest, SavingDerivesTheQuestionLineFromTheTypedText)
         {QStringLiteral("Первая\nвторая"), kv::text::toCp1251(QStringLiteral("Первая вторая"))},
     };
     addQuestions(numbered(1));
-    TForm1 &f = open();
+    MainWindow &f = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
-        click(f.DBNavigator1, NavButton::Edit);
-        f.DBMemo1->selectAll();
-        type(f.DBMemo1, c.typed);
-        click(f.DBNavigator1, NavButton::Post);
-        EXPECT_FALSE(f.Table1.isEditing());
-        EXPECT_TRUE(f.DBMemo1->locked());
+        click(f.questionsNavigator, NavButton::Edit);
+        f.questionTextEdit->selectAll();
+        type(f.questionTextEdit, c.typed);
+        click(f.questionsNavigator, NavButton::Post);
+        EXPECT_FALSE(f.questions.isEditing());
+        EXPECT_TRUE(f.questionTextEdit->locked());
         EXPECT_EQ(f.statusText(), "");
-        f.Table1.refresh();
-        EXPECT_EQ(f.Table1.textField("VOPROS"), c.line);
+        f.questions.refresh();
+        EXPECT_EQ(f.questions.textField("VOPROS"), c.line);
         QString memo = c.typed;
         memo.replace('\n', "\r\n");
-        EXPECT_EQ(f.Table1.textField("VOPRMEMO"), kv::text::toCp1251(memo));
+        EXPECT_EQ(f.questions.textField("VOPRMEMO"), kv::text::toCp1251(memo));
     }
 }
 
 TEST_F(EditingTest, RefreshStoresTheTextButKeepsTheOldLine)
 {
     addQuestions(numbered(1));
-    TForm1 &f = open();
-    QTest::mouseDClick(f.DBGrid1->viewport(), Qt::LeftButton, {},
-                       f.DBGrid1->visualRect(f.DBGrid1->model()->index(0, 2)).center());
+    MainWindow &f = open();
+    QTest::mouseDClick(f.questionsGrid->viewport(), Qt::LeftButton, {},
+                       f.questionsGrid->visualRect(f.questionsGrid->model()->index(0, 2)).center());
     ASSERT_EQ(f.statusText(), kEditing);
-    type(f.DBMemo1, "new text");
-    click(f.DBNavigator1, NavButton::Refresh);
-    EXPECT_TRUE(f.DBMemo1->locked());
-    EXPECT_EQ(f.Table1.textField("VOPRMEMO"), "new text");
-    EXPECT_EQ(f.Table1.textField("VOPROS"), "Q1");
+    type(f.questionTextEdit, "new text");
+    click(f.questionsNavigator, NavButton::Refresh);
+    EXPECT_TRUE(f.questionTextEdit->locked());
+    EXPECT_EQ(f.questions.textField("VOPRMEMO"), "new text");
+    EXPECT_EQ(f.questions.textField("VOPROS"), "Q1");
 }
 
 TEST_F(EditingTest, CharactersTheCodePageCannotHoldAreNamedBeforeSaving)
 {
     addQuestions(numbered(1));
-    TForm1 &f = open();
-    click(f.DBNavigator1, NavButton::Edit);
-    type(f.DBMemo1, QStringLiteral("x\u03B1y"));
+    MainWindow &f = open();
+    click(f.questionsNavigator, NavButton::Edit);
+    type(f.questionTextEdit, QStringLiteral("x\u03B1y"));
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    click(f.DBNavigator1, NavButton::Post);
+    click(f.questionsNavigator, NavButton::Post);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
     EXPECT_TRUE(MessageService::shown()[0].text.contains(QChar(0x03B1)));
-    EXPECT_TRUE(f.Table1.isEditing());
-    EXPECT_FALSE(f.DBMemo1->locked());
-    EXPECT_EQ(f.DBMemo1->toPlainText(), QStringLiteral("x\u03B1y")); // still there to fix
+    EXPECT_TRUE(f.questions.isEditing());
+    EXPECT_FALSE(f.questionTextEdit->locked());
+    EXPECT_EQ(f.questionTextEdit->toPlainText(), QStringLiteral("x\u03B1y")); // still there to fix
 
-    click(f.DBNavigator1, NavButton::Post); // scripted OK
-    EXPECT_FALSE(f.Table1.isEditing());
-    EXPECT_EQ(f.Table1.textField("VOPRMEMO"), "x?y");
-    EXPECT_EQ(f.Table1.textField("VOPROS"), "x?y");
+    click(f.questionsNavigator, NavButton::Post); // scripted OK
+    EXPECT_FALSE(f.questions.isEditing());
+    EXPECT_EQ(f.questions.textField("VOPRMEMO"), "x?y");
+    EXPECT_EQ(f.questions.textField("VOPROS"), "x?y");
 }
 
 TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
@@ -397,16 +397,16 @@ TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
             kv::base::createMissingBaseTables(dir.path());
             addQuestions({{1, 1, "old"}});
             addRecords(kv::base::kGroupsFile, {{0, 1, "old"}}, true);
-            TForm1 &f = open();
-            f.PageControl1->setCurrentWidget(groups ? f.TabSheet2 : f.TabSheet1);
-            kv::widgets::DBMemo *memo = groups ? f.DBMemo2 : f.DBMemo1;
-            kv::store::Table &view = groups ? f.Table2 : f.Table1;
-            click(groups ? f.DBNavigator2 : f.DBNavigator1, NavButton::Edit);
+            MainWindow &f = open();
+            f.tabs->setCurrentWidget(groups ? f.groupsTab : f.questionsTab);
+            kv::widgets::DBMemo *memo = groups ? f.groupNameEdit : f.questionTextEdit;
+            kv::store::Table &view = groups ? f.groups : f.questions;
+            click(groups ? f.groupsNavigator : f.questionsNavigator, NavButton::Edit);
             memo->selectAll();
             type(memo, QStringLiteral("typed"));
             MessageService::queueAnswer(c.answer);
             // The menu's "Выход" closes as the window's close button does.
-            f.N4_Exit->trigger();
+            f.exitAction->trigger();
             ASSERT_EQ(MessageService::shown().size(), 1);
             EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::SaveDiscardCancel);
             EXPECT_EQ(f.isVisible(), !c.closes);
@@ -432,8 +432,8 @@ TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
 TEST_F(EditingTest, ClosingWithoutTypingAsksNothing)
 {
     addQuestions(numbered(1));
-    TForm1 &f = open();
-    click(f.DBNavigator1, NavButton::Insert);
+    MainWindow &f = open();
+    click(f.questionsNavigator, NavButton::Insert);
     form.reset();
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
@@ -443,30 +443,30 @@ TEST_F(EditingTest, ClosingWithoutTypingAsksNothing)
 TEST_F(EditingTest, NewGroupContinuesTheLastGroupInNaturalOrder)
 {
     addRecords(kv::base::kGroupsFile, {{0, 20, "big"}, {0, 7, "last"}}, true);
-    TForm1 &f = open();
-    f.PageControl1->setCurrentWidget(f.TabSheet2);
-    click(f.DBNavigator2, NavButton::Insert);
+    MainWindow &f = open();
+    f.tabs->setCurrentWidget(f.groupsTab);
+    click(f.groupsNavigator, NavButton::Insert);
     EXPECT_EQ(f.statusText(), kEditing);
-    EXPECT_FALSE(f.DBEdit1->locked());
-    EXPECT_EQ(f.DBEdit1->text(), "8");
-    ASSERT_EQ(f.Table2.recordCount(), 3);
-    EXPECT_EQ(f.Table2.integerField("NGRUPPY"), 8);
-    EXPECT_EQ(f.Table2.textField("NAMEGRUPPA"), "");
-    click(f.DBNavigator2, NavButton::Cancel);
-    EXPECT_TRUE(f.DBMemo2->locked());
-    EXPECT_EQ(f.Table2.recordCount(), 2);
+    EXPECT_FALSE(f.groupNumberEdit->locked());
+    EXPECT_EQ(f.groupNumberEdit->text(), "8");
+    ASSERT_EQ(f.groups.recordCount(), 3);
+    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 8);
+    EXPECT_EQ(f.groups.textField("NAMEGRUPPA"), "");
+    click(f.groupsNavigator, NavButton::Cancel);
+    EXPECT_TRUE(f.groupNameEdit->locked());
+    EXPECT_EQ(f.groups.recordCount(), 2);
 }
 
 TEST_F(EditingTest, DoubleClickOnAnEmptyGroupListStartsGroupOne)
 {
-    TForm1 &f = open();
-    f.PageControl1->setCurrentWidget(f.TabSheet2);
-    QTest::mouseDClick(f.DBGrid2->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(f.Table2.recordCount(), 1);
-    EXPECT_EQ(f.Table2.integerField("NGRUPPY"), 1);
-    EXPECT_TRUE(f.Table2.isEditing());
+    MainWindow &f = open();
+    f.tabs->setCurrentWidget(f.groupsTab);
+    QTest::mouseDClick(f.groupsGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(f.groups.recordCount(), 1);
+    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 1);
+    EXPECT_TRUE(f.groups.isEditing());
     EXPECT_EQ(f.statusText(), kEditing);
-    EXPECT_FALSE(f.DBMemo2->locked());
+    EXPECT_FALSE(f.groupNameEdit->locked());
 }
 
 TEST_F(EditingTest, GroupNameIsStoredOnOneLine)
@@ -482,51 +482,51 @@ TEST_F(EditingTest, GroupNameIsStoredOnOneLine)
         {QString(300, 'n'), QString(251, 'n') + "..."},
     };
     addRecords(kv::base::kGroupsFile, {{0, 1, "g"}}, true);
-    TForm1 &f = open();
+    MainWindow &f = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
-        click(f.DBNavigator2, NavButton::Edit);
-        f.DBMemo2->selectAll();
-        type(f.DBMemo2, c.typed);
-        click(f.DBNavigator2, NavButton::Post);
-        EXPECT_FALSE(f.Table2.isEditing());
-        f.Table2.refresh();
-        EXPECT_EQ(kv::text::fromCp1251(f.Table2.textField("NAMEGRUPPA")), c.stored);
+        click(f.groupsNavigator, NavButton::Edit);
+        f.groupNameEdit->selectAll();
+        type(f.groupNameEdit, c.typed);
+        click(f.groupsNavigator, NavButton::Post);
+        EXPECT_FALSE(f.groups.isEditing());
+        f.groups.refresh();
+        EXPECT_EQ(kv::text::fromCp1251(f.groups.textField("NAMEGRUPPA")), c.stored);
         // Shown again and saved unchanged, the name stays the same.
-        click(f.DBNavigator2, NavButton::Edit);
-        click(f.DBNavigator2, NavButton::Post);
-        EXPECT_EQ(kv::text::fromCp1251(f.Table2.textField("NAMEGRUPPA")), c.stored);
+        click(f.groupsNavigator, NavButton::Edit);
+        click(f.groupsNavigator, NavButton::Post);
+        EXPECT_EQ(kv::text::fromCp1251(f.groups.textField("NAMEGRUPPA")), c.stored);
     }
 }
 
 TEST_F(EditingTest, GroupNumberFieldTakesDigitsAndRefusesANonNumber)
 {
     addRecords(kv::base::kGroupsFile, {{0, 1, "g"}}, true);
-    TForm1 &f = open();
-    click(f.DBNavigator2, NavButton::Edit);
-    f.DBEdit1->selectAll();
-    type(f.DBEdit1, "4x56");
-    EXPECT_EQ(f.DBEdit1->text(), "456");
-    type(f.DBEdit1, "7"); // a fourth digit does not fit
-    EXPECT_EQ(f.DBEdit1->text(), "456");
-    click(f.DBNavigator2, NavButton::Post);
-    EXPECT_EQ(f.Table2.integerField("NGRUPPY"), 456);
+    MainWindow &f = open();
+    click(f.groupsNavigator, NavButton::Edit);
+    f.groupNumberEdit->selectAll();
+    type(f.groupNumberEdit, "4x56");
+    EXPECT_EQ(f.groupNumberEdit->text(), "456");
+    type(f.groupNumberEdit, "7"); // a fourth digit does not fit
+    EXPECT_EQ(f.groupNumberEdit->text(), "456");
+    click(f.groupsNavigator, NavButton::Post);
+    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 456);
 
-    click(f.DBNavigator2, NavButton::Edit);
-    f.DBEdit1->selectAll();
+    click(f.groupsNavigator, NavButton::Edit);
+    f.groupNumberEdit->selectAll();
     QApplication::clipboard()->setText("1a");
-    QTest::keyClick(f.DBEdit1, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(f.DBEdit1->text(), "1a");
-    click(f.DBNavigator2, NavButton::Post);
+    QTest::keyClick(f.groupNumberEdit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(f.groupNumberEdit->text(), "1a");
+    click(f.groupsNavigator, NavButton::Post);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
     EXPECT_TRUE(MessageService::shown()[0].text.contains("1a"));
-    EXPECT_TRUE(f.Table2.isEditing());
-    EXPECT_FALSE(f.DBEdit1->locked());
+    EXPECT_TRUE(f.groups.isEditing());
+    EXPECT_FALSE(f.groupNumberEdit->locked());
     EXPECT_EQ(f.statusText(), kEditing);
-    f.Table2.cancel();
-    f.Table2.refresh();
-    EXPECT_EQ(f.Table2.integerField("NGRUPPY"), 456);
+    f.groups.cancel();
+    f.groups.refresh();
+    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 456);
 }
 
 // --- browsing views --------------------------------------------------------------------
@@ -534,65 +534,65 @@ TEST_F(EditingTest, GroupNumberFieldTakesDigitsAndRefusesANonNumber)
 TEST_F(EditingTest, GroupViewFieldFiltersAndCounts)
 {
     addQuestions({{1, 1, "a"}, {2, 12, "b"}, {3, 123, "c"}, {4, 234, "d"}, {5, 234, "e"}});
-    TForm1 &f = open();
-    f.PageControl1->setCurrentWidget(f.TabSheet4);
-    EXPECT_EQ(f.Table4.recordCount(), 5); // not filtered until the field changes
+    MainWindow &f = open();
+    f.tabs->setCurrentWidget(f.groupViewTab);
+    EXPECT_EQ(f.groupQuestions.recordCount(), 5); // not filtered until the field changes
 
-    f.Edit1->clear();
-    type(f.Edit1, "1234");
-    EXPECT_EQ(f.Edit1->text(), "234");
-    EXPECT_EQ(f.Table4.filter(), "NGRUPPY=234");
-    EXPECT_EQ(f.Table4.recordCount(), 2);
-    EXPECT_EQ(f.Label4->text(), "Всего вопросов показано - 2");
+    f.groupViewNumberEdit->clear();
+    type(f.groupViewNumberEdit, "1234");
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "234");
+    EXPECT_EQ(f.groupQuestions.filter(), "NGRUPPY=234");
+    EXPECT_EQ(f.groupQuestions.recordCount(), 2);
+    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 2");
 
-    f.Edit1->selectAll();
+    f.groupViewNumberEdit->selectAll();
     QApplication::clipboard()->setText("12ab3");
-    QTest::keyClick(f.Edit1, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(f.Edit1->text(), "123");
-    EXPECT_EQ(f.Table4.recordCount(), 1);
+    QTest::keyClick(f.groupViewNumberEdit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "123");
+    EXPECT_EQ(f.groupQuestions.recordCount(), 1);
 
-    type(f.Edit1, "9"); // 1239 -> 239: no questions
-    EXPECT_EQ(f.Edit1->text(), "239");
-    EXPECT_EQ(f.Table4.recordCount(), 0);
-    EXPECT_EQ(f.Label4->text(), "Всего вопросов показано - 0");
+    type(f.groupViewNumberEdit, "9"); // 1239 -> 239: no questions
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "239");
+    EXPECT_EQ(f.groupQuestions.recordCount(), 0);
+    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 0");
 
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(f.Edit1, Qt::Key_Backspace);
-    EXPECT_EQ(f.Edit1->text(), "");
-    EXPECT_FALSE(f.Table4.filtered());
-    EXPECT_EQ(f.Label4->text(), "Всего вопросов показано - 5");
+        QTest::keyClick(f.groupViewNumberEdit, Qt::Key_Backspace);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "");
+    EXPECT_FALSE(f.groupQuestions.filtered());
+    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 5");
 
     // Emptied without a key: the filter goes, the label stays.
-    type(f.Edit1, "12");
-    f.Edit1->clear();
-    EXPECT_EQ(f.Table4.recordCount(), 5);
-    EXPECT_EQ(f.Label4->text(), "Всего вопросов показано - 1");
+    type(f.groupViewNumberEdit, "12");
+    f.groupViewNumberEdit->clear();
+    EXPECT_EQ(f.groupQuestions.recordCount(), 5);
+    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 1");
 }
 
 TEST_F(EditingTest, ShowAllAndTheStepControlBounds)
 {
     addQuestions({{1, 1, "a"}, {2, 2, "b"}});
-    TForm1 &f = open();
-    ASSERT_NE(f.UpDown1, nullptr);
-    f.Edit1->setText("2");
-    ASSERT_EQ(f.Table4.recordCount(), 1);
+    MainWindow &f = open();
+    ASSERT_NE(f.groupViewNumberStepper, nullptr);
+    f.groupViewNumberEdit->setText("2");
+    ASSERT_EQ(f.groupQuestions.recordCount(), 1);
 
-    QTest::mouseClick(f.Button2, Qt::LeftButton);
-    EXPECT_EQ(f.Edit1->text(), "");
-    EXPECT_FALSE(f.Table4.filtered());
-    EXPECT_EQ(f.Label4->text(), "Всего вопросов показано - 2");
-    EXPECT_EQ(f.UpDown1->position(), 0);
-    QTest::mouseClick(f.UpDown1->upButton(), Qt::LeftButton);
-    EXPECT_EQ(f.Edit1->text(), "1");
-    EXPECT_EQ(f.Table4.recordCount(), 1);
-    QTest::mouseClick(f.UpDown1->downButton(), Qt::LeftButton);
-    EXPECT_EQ(f.Edit1->text(), "1"); // the lower bound is 1 again
+    QTest::mouseClick(f.showAllGroupsButton, Qt::LeftButton);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "");
+    EXPECT_FALSE(f.groupQuestions.filtered());
+    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 2");
+    EXPECT_EQ(f.groupViewNumberStepper->position(), 0);
+    QTest::mouseClick(f.groupViewNumberStepper->upButton(), Qt::LeftButton);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "1");
+    EXPECT_EQ(f.groupQuestions.recordCount(), 1);
+    QTest::mouseClick(f.groupViewNumberStepper->downButton(), Qt::LeftButton);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "1"); // the lower bound is 1 again
 
-    f.Edit1->setText("999");
-    QTest::mouseClick(f.UpDown1->upButton(), Qt::LeftButton);
-    EXPECT_EQ(f.Edit1->text(), "999");
-    QTest::mouseClick(f.UpDown1->downButton(), Qt::LeftButton);
-    EXPECT_EQ(f.Edit1->text(), "998");
+    f.groupViewNumberEdit->setText("999");
+    QTest::mouseClick(f.groupViewNumberStepper->upButton(), Qt::LeftButton);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "999");
+    QTest::mouseClick(f.groupViewNumberStepper->downButton(), Qt::LeftButton);
+    EXPECT_EQ(f.groupViewNumberEdit->text(), "998");
 }
 
 TEST_F(EditingTest, TicketViewFiltersOnTheTicketNumber)
@@ -607,20 +607,20 @@ TEST_F(EditingTest, TicketViewFiltersOnTheTicketNumber)
             t.post();
         }
     }
-    TForm1 &f = open();
-    f.PageControl1->setCurrentWidget(f.TabSheet6);
-    EXPECT_EQ(f.Table3.recordCount(), 3);
-    QTest::mouseClick(f.UpDown2->upButton(), Qt::LeftButton);
-    EXPECT_EQ(f.Edit2->text(), "2");
-    EXPECT_EQ(f.Table3.filter(), "NBILETA=2");
-    EXPECT_EQ(f.Table3.recordCount(), 1);
-    f.Edit2->setText("0");
-    EXPECT_EQ(f.Table3.recordCount(), 0);
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
-    EXPECT_EQ(f.Edit2->text(), "");
-    EXPECT_EQ(f.Table3.recordCount(), 3);
-    EXPECT_FALSE(f.Table3.filtered()); // only the flag goes; the text stays
-    EXPECT_EQ(f.Table3.filter(), "NBILETA=1");
+    MainWindow &f = open();
+    f.tabs->setCurrentWidget(f.ticketViewTab);
+    EXPECT_EQ(f.tickets.recordCount(), 3);
+    QTest::mouseClick(f.ticketViewNumberStepper->upButton(), Qt::LeftButton);
+    EXPECT_EQ(f.ticketViewNumberEdit->text(), "2");
+    EXPECT_EQ(f.tickets.filter(), "NBILETA=2");
+    EXPECT_EQ(f.tickets.recordCount(), 1);
+    f.ticketViewNumberEdit->setText("0");
+    EXPECT_EQ(f.tickets.recordCount(), 0);
+    QTest::mouseClick(f.showAllTicketsButton, Qt::LeftButton);
+    EXPECT_EQ(f.ticketViewNumberEdit->text(), "");
+    EXPECT_EQ(f.tickets.recordCount(), 3);
+    EXPECT_FALSE(f.tickets.filtered()); // only the flag goes; the text stays
+    EXPECT_EQ(f.tickets.filter(), "NBILETA=1");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "gui/MessageService.h"
 #include "gui/analysis/SimilarityWindow.h"
 #include "gui/app/MainWindow.h"
-#include "gui/app/StatusBarWindow.h"
+#include "gui/app/StatusHistoryWindow.h"
 #include "gui/generation/FairDrawPanel.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DropDownComboBox.h"
@@ -107,11 +107,11 @@ protected:
             QTest::keyClick(field, Qt::Key_Backspace);
     }
 
-    static std::unique_ptr<TForm1> shownForm()
+    static std::unique_ptr<MainWindow> shownForm()
     {
-        auto form = std::make_unique<TForm1>();
+        auto form = std::make_unique<MainWindow>();
         form->show();
-        form->PageControl1->setCurrentWidget(form->TabSheet5);
+        form->tabs->setCurrentWidget(form->generationTab);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return form;
     }
@@ -131,31 +131,33 @@ TEST_F(GenerationTabTest, CountsForceRepeatsAndReleaseThemKeepingTheTick)
     addQuestions({{1, 100}});
     addGroups(3);
     auto form = shownForm();
-    EXPECT_EQ(form->LabelVVB->text(), "Всего вопросов в базе - 100");
-    EXPECT_EQ(form->LabelGr->text(), "Групп - 3");
-    EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 144");
+    EXPECT_EQ(form->baseQuestionCountLabel->text(), "Всего вопросов в базе - 100");
+    EXPECT_EQ(form->groupCountLabel->text(), "Групп - 3");
+    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 144");
     // The two counters on one line keep a visible gap between them.
-    EXPECT_GE(form->LabelGr->geometry().left() - form->LabelVVB->geometry().right(), 12);
+    EXPECT_GE(form->groupCountLabel->geometry().left() -
+                  form->baseQuestionCountLabel->geometry().right(),
+              12);
     EXPECT_FALSE(form->forcedRepeatsNote->isVisible());
 
-    retype(form->EditKB, "12"); // 12 × 9 = 108 > 100
-    EXPECT_EQ(form->EditKB->text(), "12");
-    EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_FALSE(form->CheckBox1->isEnabled());
+    retype(form->ticketCountEdit, "12"); // 12 × 9 = 108 > 100
+    EXPECT_EQ(form->ticketCountEdit->text(), "12");
+    EXPECT_TRUE(form->allowRepeatsCheck->isChecked());
+    EXPECT_FALSE(form->allowRepeatsCheck->isEnabled());
     // The teacher is told why the box is ticked and locked.
     EXPECT_TRUE(form->forcedRepeatsNote->isVisible());
     EXPECT_EQ(form->forcedRepeatsNote->text(),
               "Вопросов меньше, чем мест в билетах: повторы разрешены.");
-    EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 108");
+    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 108");
 
-    retype(form->EditKVB, "8"); // 96: enabled again, the tick stays
-    EXPECT_TRUE(form->CheckBox1->isEnabled());
+    retype(form->questionsPerTicketEdit, "8"); // 96: enabled again, the tick stays
+    EXPECT_TRUE(form->allowRepeatsCheck->isEnabled());
     EXPECT_FALSE(form->forcedRepeatsNote->isVisible());
-    EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 96");
+    EXPECT_TRUE(form->allowRepeatsCheck->isChecked());
+    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 96");
 
-    click(form->CheckBox1);
-    EXPECT_FALSE(form->CheckBox1->isChecked());
+    click(form->allowRepeatsCheck);
+    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 
@@ -163,7 +165,7 @@ TEST_F(GenerationTabTest, CountFieldsTakeDigitsOnlyAndAnEmptiedFieldBecomesZero)
 {
     addQuestions({{1, 10}});
     auto form = shownForm();
-    for (QLineEdit *field : {form->EditKB, form->EditKVB}) {
+    for (QLineEdit *field : {form->ticketCountEdit, form->questionsPerTicketEdit}) {
         SCOPED_TRACE(field->objectName().toStdString());
         for (const char *typed : {"a", "-", "+", " ", "x5"}) {
             field->setFocus();
@@ -175,7 +177,7 @@ TEST_F(GenerationTabTest, CountFieldsTakeDigitsOnlyAndAnEmptiedFieldBecomesZero)
         }
         retype(field, "");
         EXPECT_EQ(field->text(), "0");
-        EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 0");
+        EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 0");
         retype(field, "3");
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
@@ -185,45 +187,45 @@ TEST_F(GenerationTabTest, PastedTextThatIsNoCountIsReportedAndChangesNothingElse
 {
     addQuestions({{1, 10}});
     auto form = shownForm();
-    retype(form->EditKB, "2");
-    retype(form->EditKVB, "3");
-    ASSERT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 6");
-    ASSERT_TRUE(form->CheckBox1->isEnabled());
-    click(form->CheckBox1); // forced on while the counts were typed
-    ASSERT_FALSE(form->CheckBox1->isChecked());
+    retype(form->ticketCountEdit, "2");
+    retype(form->questionsPerTicketEdit, "3");
+    ASSERT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 6");
+    ASSERT_TRUE(form->allowRepeatsCheck->isEnabled());
+    click(form->allowRepeatsCheck); // forced on while the counts were typed
+    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
 
-    form->EditKVB->setFocus();
-    form->EditKVB->end(false);
-    form->EditKVB->insert(QStringLiteral("ab")); // what a paste does
+    form->questionsPerTicketEdit->setFocus();
+    form->questionsPerTicketEdit->end(false);
+    form->questionsPerTicketEdit->insert(QStringLiteral("ab")); // what a paste does
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
-    EXPECT_EQ(form->LabelVVB2->text(), "Всего вопросов в билетах - 6");
-    EXPECT_TRUE(form->CheckBox1->isEnabled());
-    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 6");
+    EXPECT_TRUE(form->allowRepeatsCheck->isEnabled());
+    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
 }
 
 TEST_F(GenerationTabTest, SwitchesCascadeOneWayOnly)
 {
     auto form = shownForm();
-    ASSERT_FALSE(form->EditKV->isEnabled());
-    ASSERT_TRUE(form->RadioGroup1Npor->isChecked());
+    ASSERT_FALSE(form->groupCountsEdit->isEnabled());
+    ASSERT_TRUE(form->orderByNumberRadio->isChecked());
 
-    click(form->CheckBox6);
-    EXPECT_TRUE(form->EditKV->isEnabled());
-    EXPECT_TRUE(form->CheckBox3->isChecked());
-    EXPECT_TRUE(form->RadioGroup1Group->isChecked());
+    click(form->useGroupCountsCheck);
+    EXPECT_TRUE(form->groupCountsEdit->isEnabled());
+    EXPECT_TRUE(form->allowGroupRepeatsCheck->isChecked());
+    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
 
-    click(form->CheckBox6);
-    EXPECT_FALSE(form->EditKV->isEnabled());
-    EXPECT_TRUE(form->CheckBox3->isChecked());
-    EXPECT_TRUE(form->RadioGroup1Group->isChecked());
+    click(form->useGroupCountsCheck);
+    EXPECT_FALSE(form->groupCountsEdit->isEnabled());
+    EXPECT_TRUE(form->allowGroupRepeatsCheck->isChecked());
+    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
 
-    click(form->CheckBox2);
-    EXPECT_FALSE(form->RadioGroup1->isEnabled());
-    EXPECT_TRUE(form->RadioGroup1Group->isChecked());
-    click(form->CheckBox2);
-    EXPECT_TRUE(form->RadioGroup1->isEnabled());
-    EXPECT_TRUE(form->RadioGroup1Group->isChecked());
+    click(form->orderQuestionsCheck);
+    EXPECT_FALSE(form->orderBox->isEnabled());
+    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
+    click(form->orderQuestionsCheck);
+    EXPECT_TRUE(form->orderBox->isEnabled());
+    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
 }
 
 TEST_F(GenerationTabTest, RunStoresTicketsShowsTheRelaxationAndClearsTheBoxAgain)
@@ -231,33 +233,33 @@ TEST_F(GenerationTabTest, RunStoresTicketsShowsTheRelaxationAndClearsTheBoxAgain
     // Group 1 runs out after five tickets of two questions.
     addQuestions({{1, 5}, {2, 15}});
     auto form = shownForm();
-    form->Table3.setFilter("NBILETA=1");
-    retype(form->EditKB, "10");
-    retype(form->EditKVB, "2");
-    ASSERT_TRUE(form->CheckBox1->isEnabled());
-    click(form->CheckBox1); // forced on while the counts were typed
-    ASSERT_FALSE(form->CheckBox1->isChecked());
+    form->tickets.setFilter("NBILETA=1");
+    retype(form->ticketCountEdit, "10");
+    retype(form->questionsPerTicketEdit, "2");
+    ASSERT_TRUE(form->allowRepeatsCheck->isEnabled());
+    click(form->allowRepeatsCheck); // forced on while the counts were typed
+    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
 
     std::vector<bool> repeatsBox;
-    QObject::connect(form->CheckBox1, &QCheckBox::toggled,
+    QObject::connect(form->allowRepeatsCheck, &QCheckBox::toggled,
                      [&](bool checked) { repeatsBox.push_back(checked); });
     MessageService::queueAnswer(MessageAnswer::Ok);
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form->generateButton, Qt::LeftButton);
 
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
     EXPECT_EQ(MessageService::shown()[0].text,
               "Не могу выполнить, поэтому включаю повтор вопросов с билета №6");
     EXPECT_EQ(repeatsBox, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The view is open again with its filter; the file holds all 20 places.
-    ASSERT_TRUE(form->Table3.isOpen());
-    EXPECT_EQ(form->Table3.filter(), "NBILETA=1");
-    EXPECT_EQ(form->Table3.recordCount(), 2);
-    form->Table3.setFiltered(false);
-    EXPECT_EQ(form->Table3.recordCount(), 20);
+    ASSERT_TRUE(form->tickets.isOpen());
+    EXPECT_EQ(form->tickets.filter(), "NBILETA=1");
+    EXPECT_EQ(form->tickets.recordCount(), 2);
+    form->tickets.setFiltered(false);
+    EXPECT_EQ(form->tickets.recordCount(), 20);
 }
 
 // Counts the progress windows that appear, and whether one is on the screen.
@@ -299,12 +301,12 @@ TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWai
     for (const Case c : {Case{0, true}, Case{250, false}}) {
         SCOPED_TRACE(c.delayMs);
         auto form = shownForm();
-        form->ProgressDelayMs = c.delayMs;
-        retype(form->EditKB, "10");
-        retype(form->EditKVB, "2");
-        if (form->CheckBox1->isChecked())
-            click(form->CheckBox1);
-        ASSERT_FALSE(form->CheckBox1->isChecked());
+        form->progressDelayMs = c.delayMs;
+        retype(form->ticketCountEdit, "10");
+        retype(form->questionsPerTicketEdit, "2");
+        if (form->allowRepeatsCheck->isChecked())
+            click(form->allowRepeatsCheck);
+        ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
         ProgressWatch watch;
         int showsBeforeMessage = -1;
         bool coveredWhileReading = false;
@@ -317,7 +319,7 @@ TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWai
                 coveredWhileReading = coveredWhileReading || ProgressWatch::visibleDialog();
             }
         });
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->generateButton, Qt::LeftButton);
         MessageService::setScriptedHook(nullptr);
 
         ASSERT_EQ(MessageService::shown().size(), 1);
@@ -330,7 +332,7 @@ TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWai
             EXPECT_EQ(watch.shows, 0);
         }
         EXPECT_EQ(ProgressWatch::visibleDialog(), nullptr);
-        EXPECT_EQ(form->Table3.recordCount(), 20);
+        EXPECT_EQ(form->tickets.recordCount(), 20);
     }
 }
 
@@ -341,20 +343,20 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
     addQuestions({{1, 8}, {2, 8}, {3, 8}});
     addGroups(3);
     auto form = shownForm();
-    retype(form->EditKB, "2");
-    retype(form->EditKVB, "3");
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    ASSERT_EQ(form->Table3.recordCount(), 6);
+    retype(form->ticketCountEdit, "2");
+    retype(form->questionsPerTicketEdit, "3");
+    QTest::mouseClick(form->generateButton, Qt::LeftButton);
+    ASSERT_EQ(form->tickets.recordCount(), 6);
     const QByteArray storedTable = readFile(QStringLiteral("Sys/Bilety.DBF"));
     const QByteArray storedMemo = readFile(QStringLiteral("Sys/Bilety.DBT"));
 
-    form->ProgressDelayMs = 0;
-    retype(form->EditKB, "3");
-    retype(form->EditKVB, "7");
-    click(form->CheckBox6);
-    form->EditKV->setFocus();
-    QTest::keyClicks(form->EditKV, "2 2 3");
-    ASSERT_FALSE(form->CheckBox1->isChecked());
+    form->progressDelayMs = 0;
+    retype(form->ticketCountEdit, "3");
+    retype(form->questionsPerTicketEdit, "7");
+    click(form->useGroupCountsCheck);
+    form->groupCountsEdit->setFocus();
+    QTest::keyClicks(form->groupCountsEdit, "2 2 3");
+    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
     MessageService::clearShown();
     MessageService::setScriptedHook([](const ShownMessage &m) {
         if (!m.text.endsWith(QStringLiteral("№3")))
@@ -365,7 +367,7 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
                     if (b->text() == QStringLiteral("Прервать"))
                         b->click();
     });
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form->generateButton, Qt::LeftButton);
     MessageService::setScriptedHook(nullptr);
 
     ASSERT_EQ(MessageService::shown().size(), 2);
@@ -373,10 +375,10 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
               "Не могу выполнить, поэтому включаю повтор вопросов с билета №3");
     EXPECT_EQ(MessageService::shown()[1].text,
               "Генерация билетов прервана. Сохранённые билеты не изменены.");
-    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
     EXPECT_EQ(readFile(QStringLiteral("Sys/Bilety.DBF")), storedTable);
     EXPECT_EQ(readFile(QStringLiteral("Sys/Bilety.DBT")), storedMemo);
-    EXPECT_EQ(form->Table3.recordCount(), 6);
+    EXPECT_EQ(form->tickets.recordCount(), 6);
 }
 
 TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
@@ -384,15 +386,15 @@ TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
     addQuestions({{1, 10}, {2, 10}, {3, 10}});
     addGroups(3);
     auto form = shownForm();
-    retype(form->EditKB, "3");
-    retype(form->EditKVB, "2");
+    retype(form->ticketCountEdit, "3");
+    retype(form->questionsPerTicketEdit, "2");
     // "Сгенерировать и просмотреть" generates first.
-    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(form->generateAndShowButton, Qt::LeftButton);
     ASSERT_TRUE(MessageService::shown().isEmpty());
-    ASSERT_EQ(form->Table3.recordCount(), 6);
+    ASSERT_EQ(form->tickets.recordCount(), 6);
 
-    click(form->CheckBox6);
-    retype(form->EditKVB, "7");
+    click(form->useGroupCountsCheck);
+    retype(form->questionsPerTicketEdit, "7");
     struct Case
     {
         const char *counts;
@@ -404,16 +406,16 @@ TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
           Case{"2,2,3", "ОШИБКА !!!", "Ошибка генерации билетов"}}) {
         SCOPED_TRACE(c.counts);
         MessageService::clearShown();
-        form->EditKV->setFocus();
-        form->EditKV->selectAll();
-        QTest::keyClicks(form->EditKV, c.counts);
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        form->groupCountsEdit->setFocus();
+        form->groupCountsEdit->selectAll();
+        QTest::keyClicks(form->groupCountsEdit, c.counts);
+        QTest::mouseClick(form->generateButton, Qt::LeftButton);
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].title, c.title);
         EXPECT_TRUE(MessageService::shown()[0].text.startsWith(c.text))
             << MessageService::shown()[0].text.toStdString();
-        EXPECT_TRUE(form->Table3.isOpen());
-        EXPECT_EQ(form->Table3.recordCount(), 6);
+        EXPECT_TRUE(form->tickets.isOpen());
+        EXPECT_EQ(form->tickets.recordCount(), 6);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -422,15 +424,15 @@ TEST_F(GenerationTabTest, FirstStartShowsDefaultsAndExitWritesTheKeysInOrder)
 {
     {
         auto form = shownForm();
-        EXPECT_EQ(form->EditKB->text(), "16");
-        EXPECT_EQ(form->EditKVB->text(), "9");
-        EXPECT_TRUE(form->CheckBox2->isChecked());
-        EXPECT_TRUE(form->RadioGroup1Npor->isChecked());
-        retype(form->EditKB, "20");
-        click(form->CheckBox6);
-        QTest::keyClicks(form->EditKV, "2 1");
-        click(form->CheckBox4);
-        form->ComboBoxSh->setCurrentText(QStringLiteral("шаблон.rtf"));
+        EXPECT_EQ(form->ticketCountEdit->text(), "16");
+        EXPECT_EQ(form->questionsPerTicketEdit->text(), "9");
+        EXPECT_TRUE(form->orderQuestionsCheck->isChecked());
+        EXPECT_TRUE(form->orderByNumberRadio->isChecked());
+        retype(form->ticketCountEdit, "20");
+        click(form->useGroupCountsCheck);
+        QTest::keyClicks(form->groupCountsEdit, "2 1");
+        click(form->questionNumberCheck);
+        form->templateCombo->setCurrentText(QStringLiteral("шаблон.rtf"));
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QByteArray expected =
@@ -461,18 +463,18 @@ TEST_F(GenerationTabTest, StoredSettingsAreRestoredWithTheirCascades)
               "CheckBox5=1\r\nCheckBox6=1\r\nCheckBoxSh=1\r\nComboBoxSh=t.rtf\r\n"
               "RadioGroup1=0\r\n");
     auto form = shownForm();
-    EXPECT_EQ(form->EditKB->text(), "10");
-    EXPECT_EQ(form->EditKVB->text(), "0");
-    EXPECT_FALSE(form->CheckBox1->isChecked());
-    EXPECT_FALSE(form->CheckBox2->isChecked());
-    EXPECT_FALSE(form->RadioGroup1->isEnabled());
-    EXPECT_TRUE(form->CheckBox3->isChecked()); // ticked by the per-group switch
-    EXPECT_TRUE(form->EditKV->isEnabled());
-    EXPECT_TRUE(form->RadioGroup1Npor->isChecked()); // the stored index wins
-    EXPECT_FALSE(form->CheckBox4->isChecked());
-    EXPECT_TRUE(form->CheckBox5->isChecked());
-    EXPECT_TRUE(form->CheckBoxSh->isChecked());
-    EXPECT_EQ(form->ComboBoxSh->currentText(), "t.rtf");
+    EXPECT_EQ(form->ticketCountEdit->text(), "10");
+    EXPECT_EQ(form->questionsPerTicketEdit->text(), "0");
+    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
+    EXPECT_FALSE(form->orderQuestionsCheck->isChecked());
+    EXPECT_FALSE(form->orderBox->isEnabled());
+    EXPECT_TRUE(form->allowGroupRepeatsCheck->isChecked()); // ticked by the per-group switch
+    EXPECT_TRUE(form->groupCountsEdit->isEnabled());
+    EXPECT_TRUE(form->orderByNumberRadio->isChecked()); // the stored index wins
+    EXPECT_FALSE(form->questionNumberCheck->isChecked());
+    EXPECT_TRUE(form->groupNumberCheck->isChecked());
+    EXPECT_TRUE(form->useTemplateCheck->isChecked());
+    EXPECT_EQ(form->templateCombo->currentText(), "t.rtf");
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 
@@ -492,8 +494,8 @@ TEST_F(GenerationTabTest, RadioIndexIsLimitedAndStoredMinusOneMeansNone)
                   QByteArray("[MAIN]\r\nRadioGroup1=") + c.stored + "\r\n");
         {
             auto form = shownForm();
-            EXPECT_EQ(form->RadioGroup1Npor->isChecked(), c.npor);
-            EXPECT_EQ(form->RadioGroup1Group->isChecked(), c.group);
+            EXPECT_EQ(form->orderByNumberRadio->isChecked(), c.npor);
+            EXPECT_EQ(form->orderByGroupRadio->isChecked(), c.group);
         }
         EXPECT_TRUE(readFile(QStringLiteral("Sys/sys.ini")).contains(c.written));
     }
@@ -519,8 +521,8 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
     // Group 1 runs out after five tickets of two questions.
     addQuestions({{1, 5}, {2, 15}});
     auto form = shownForm();
-    TFormStatusBar history;
-    form->FormStatusBar = &history;
+    StatusHistoryWindow history;
+    form->statusHistoryWindow = &history;
     FairDrawPanel *panel = form->fairDrawPanel;
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->title(), " Справедливое составление билетов ");
@@ -528,51 +530,51 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
         return QTest::qWaitFor(
             [&] { return panel->feasibilityLines->toPlainText().startsWith(start); }, 3000);
     };
-    retype(form->EditKB, "10");
-    retype(form->EditKVB, "2");
-    click(form->CheckBox1); // ticked while the counts were typed
-    ASSERT_FALSE(form->CheckBox1->isChecked());
+    retype(form->ticketCountEdit, "10");
+    retype(form->questionsPerTicketEdit, "2");
+    click(form->allowRepeatsCheck); // ticked while the counts were typed
+    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
     EXPECT_TRUE(linesSay("Не хватает 5 вопросов: исчерпана группа 1."))
         << panel->feasibilityLines->toPlainText().toStdString();
-    retype(form->EditKB, "5");
+    retype(form->ticketCountEdit, "5");
     EXPECT_TRUE(linesSay("Правила выполнимы"))
         << panel->feasibilityLines->toPlainText().toStdString();
     // Keeping similar questions apart takes the analysis window's percentage.
-    TForm7 analysis;
-    analysis.Edit1->setText("55");
-    form->Form7 = &analysis;
+    SimilarityWindow analysis;
+    analysis.percentEdit->setText("55");
+    form->similarityWindow = &analysis;
     click(panel->apartCheck);
     EXPECT_EQ(panel->apartPercent->value(), 55);
     EXPECT_TRUE(panel->apartPercent->isEnabled());
     EXPECT_TRUE(linesSay("Правила выполнимы без учёта похожих вопросов"));
     click(panel->apartCheck);
-    form->Form7 = nullptr;
+    form->similarityWindow = nullptr;
 
     // Not feasible: the exact draw says why and stores nothing, relaxing nothing.
-    retype(form->EditKB, "10");
+    retype(form->ticketCountEdit, "10");
     click(panel->exactCheck);
     MessageService::queueAnswer(MessageAnswer::Ok);
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form->generateButton, Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
     EXPECT_TRUE(MessageService::shown()[0].text.startsWith("Не хватает 5 вопросов"));
-    EXPECT_FALSE(form->CheckBox1->isChecked());
-    EXPECT_EQ(form->Table3.recordCount(), 0);
+    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
+    EXPECT_EQ(form->tickets.recordCount(), 0);
     EXPECT_TRUE(panel->summaryLine->toPlainText().isEmpty());
 
     // Feasible: every rule kept, the summary shown and kept in the history,
     // and the typed seed draws the same tickets again.
-    retype(form->EditKB, "5");
+    retype(form->ticketCountEdit, "5");
     panel->seedEdit->setFocus();
     QTest::keyClicks(panel->seedEdit, "42");
     auto drawn = [&] {
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form->generateButton, Qt::LeftButton);
         std::vector<std::pair<std::int64_t, std::int64_t>> places;
-        const int number = form->Table3.fieldIndex("NPOR");
-        const int group = form->Table3.fieldIndex("NGRUPPY");
-        for (int row = 0; row < form->Table3.recordCount(); ++row)
-            places.emplace_back(form->Table3.integerAt(row, number).value_or(0),
-                                form->Table3.integerAt(row, group).value_or(0));
+        const int number = form->tickets.fieldIndex("NPOR");
+        const int group = form->tickets.fieldIndex("NGRUPPY");
+        for (int row = 0; row < form->tickets.recordCount(); ++row)
+            places.emplace_back(form->tickets.integerAt(row, number).value_or(0),
+                                form->tickets.integerAt(row, group).value_or(0));
         return places;
     };
     const auto first = drawn();
@@ -588,16 +590,16 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
     const QString summary = "Билетов 5 по 2 вопроса (мест 10); разных вопросов 10; вопрос "
                             "использован от 0 до 1 раза; ослаблений правил 0; начальное число 42";
     EXPECT_EQ(panel->summaryLine->toPlainText(), summary);
-    EXPECT_EQ(history.Memo1->toPlainText(), summary);
+    EXPECT_EQ(history.historyEdit->toPlainText(), summary);
     EXPECT_EQ(drawn(), first);
 
     // A retake leaves out every question of the stored tickets: one question
     // of the ten left in group 2 for each ticket.
-    retype(form->EditKVB, "1");
+    retype(form->questionsPerTicketEdit, "1");
     click(panel->excludeStoredCheck);
     const auto retake = drawn();
     EXPECT_EQ(retake.size(), 5u);
     for (const auto &[number, group] : retake)
         EXPECT_EQ(used.count(number), 0u) << number;
-    form->FormStatusBar = nullptr;
+    form->statusHistoryWindow = nullptr;
 }

@@ -127,9 +127,9 @@ protected:
         windows = AppWindows::create();
         ASSERT_TRUE(MessageService::shown().isEmpty());
     }
-    TForm1 &form() { return *windows->Form1; }
-    TForm2 &form2() { return *windows->Form2; }
-    TForm4 &form4() { return *windows->Form4; }
+    MainWindow &form() { return *windows->mainWindow; }
+    QuestionImportDialog &form2() { return *windows->questionImportDialog; }
+    GroupNameImportDialog &form4() { return *windows->groupNameImportDialog; }
 
     // Types text as from the keyboard (letters outside ASCII included).
     static void typeText(QWidget *widget, const QString &text)
@@ -182,32 +182,33 @@ protected:
 TEST_F(ImportWindowsTest, QuestionWindowLayout)
 {
     start();
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     EXPECT_EQ(w.windowTitle(), "Загрузка вопросов в базу");
     EXPECT_GE(w.width(), 700);
     EXPECT_GE(w.height(), 500);
-    EXPECT_EQ(w.N1_Open->text(), "&Открыть файл");
-    EXPECT_EQ(w.N2_Save->text(), "&Сохранить файл");
-    EXPECT_EQ(w.N3_Zagr->text(), "&Загрузить в базу");
-    EXPECT_EQ(w.GroupBox1->title(), " Параметры загрузки в базу ");
-    EXPECT_EQ(w.CheckBox1->text(), "Присвоить группу №");
-    EXPECT_FALSE(w.CheckBox1->isChecked());
-    EXPECT_FALSE(w.Edit1->isEnabled());
-    EXPECT_TRUE(w.Edit1->text().isEmpty());
-    EXPECT_FALSE(w.BitBtn1->isEnabled());
-    EXPECT_EQ(w.Label1->text(), "Текст вопросов. Каждая строка является текстом одного вопроса. "
-                                "Если строка пуста, то группа +1");
-    EXPECT_TRUE(w.Label1->font().bold());
+    EXPECT_EQ(w.openFileAction->text(), "&Открыть файл");
+    EXPECT_EQ(w.saveFileAction->text(), "&Сохранить файл");
+    EXPECT_EQ(w.loadAction->text(), "&Загрузить в базу");
+    EXPECT_EQ(w.optionsBox->title(), " Параметры загрузки в базу ");
+    EXPECT_EQ(w.assignGroupCheck->text(), "Присвоить группу №");
+    EXPECT_FALSE(w.assignGroupCheck->isChecked());
+    EXPECT_FALSE(w.groupNumberEdit->isEnabled());
+    EXPECT_TRUE(w.groupNumberEdit->text().isEmpty());
+    EXPECT_FALSE(w.chooseGroupButton->isEnabled());
+    EXPECT_EQ(w.captionLabel->text(),
+              "Текст вопросов. Каждая строка является текстом одного вопроса. "
+              "Если строка пуста, то группа +1");
+    EXPECT_TRUE(w.captionLabel->font().bold());
     // At the window's usual size the whole instruction shows.
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_LE(w.Label1->heightForWidth(w.Label1->width()), w.Label1->height());
-    EXPECT_GE(w.Label1->width(), w.Label1->minimumSizeHint().width());
-    EXPECT_EQ(w.Memo1->font().family(), "Times New Roman");
-    EXPECT_EQ(w.Memo1->font().pixelSize(), 20);
-    EXPECT_EQ(w.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_FALSE(w.Memo1->tabChangesFocus());
-    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    EXPECT_LE(w.captionLabel->heightForWidth(w.captionLabel->width()), w.captionLabel->height());
+    EXPECT_GE(w.captionLabel->width(), w.captionLabel->minimumSizeHint().width());
+    EXPECT_EQ(w.listEdit->font().family(), "Times New Roman");
+    EXPECT_EQ(w.listEdit->font().pixelSize(), 20);
+    EXPECT_EQ(w.listEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(w.listEdit->tabChangesFocus());
+    EXPECT_TRUE(w.listEdit->toPlainText().isEmpty());
 }
 
 // The last question has NPOR 10 and group 3; the list is Q1, Q2, empty, Q3,
@@ -227,24 +228,24 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
         addQuestion(9, 2, "old 1");
         addQuestion(10, 3, "old 2");
         start();
-        TForm2 &w = form2();
-        form().PageControl1->setCurrentWidget(form().TabSheet5);
+        QuestionImportDialog &w = form2();
+        form().tabs->setCurrentWidget(form().generationTab);
         whileModal(
-            &w, [&] { form().N2_LoadB->trigger(); },
+            &w, [&] { form().importQuestionListAction->trigger(); },
             [&] {
-                typeLines(w.Memo1, {"Q1", "Q2", "", "Q3", "", "", "Q4"});
+                typeLines(w.listEdit, {"Q1", "Q2", "", "Q3", "", "", "Q4"});
                 if (c.assign) {
-                    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {},
-                                      QPoint(5, w.CheckBox1->height() / 2));
-                    w.Edit1->selectAll();
-                    QTest::keyClicks(w.Edit1, "7");
+                    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {},
+                                      QPoint(5, w.assignGroupCheck->height() / 2));
+                    w.groupNumberEdit->selectAll();
+                    QTest::keyClicks(w.groupNumberEdit, "7");
                 }
-                w.N3_Zagr->trigger();
+                w.loadAction->trigger();
             });
         EXPECT_TRUE(MessageService::shown().isEmpty());
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet1);
-        EXPECT_EQ(w.Edit1->text(), c.edit1After);
+        EXPECT_EQ(form().tabs->currentWidget(), form().questionsTab);
+        EXPECT_EQ(w.groupNumberEdit->text(), c.edit1After);
         const auto rows = questions();
         ASSERT_EQ(rows.size(), 6u);
         const char *texts[] = {"Q1", "Q2", "Q3", "Q4"};
@@ -255,8 +256,8 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
             EXPECT_EQ(r.vopros, texts[i]);
             EXPECT_EQ(r.voprmemo, texts[i]);
         }
-        EXPECT_EQ(form().Table1.recordCount(), 6);
-        EXPECT_FALSE(form().Table1.controlsDisabled());
+        EXPECT_EQ(form().questions.recordCount(), 6);
+        EXPECT_FALSE(form().questions.controlsDisabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -264,15 +265,15 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
 TEST_F(ImportWindowsTest, QuestionLinesStoredUncutUnlessTooLong)
 {
     start();
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     w.show();
     const QString longLine = QString(300, QLatin1Char('x'));
     const QString exact = QString(254, QLatin1Char('y'));
     // A leading empty line raises the group of an empty base from 1 to 2; a
     // line of blanks and a tab counts as empty.
-    w.Memo1->setPlainText(QStringLiteral("\n   leading blanks\n") + longLine + "\n" + exact +
-                          QStringLiteral("\n \t \nодин¶два"));
-    w.N3_Zagr->trigger();
+    w.listEdit->setPlainText(QStringLiteral("\n   leading blanks\n") + longLine + "\n" + exact +
+                             QStringLiteral("\n \t \nодин¶два"));
+    w.loadAction->trigger();
     const auto rows = questions();
     ASSERT_EQ(rows.size(), 4u);
     const std::string cut = std::string(251, 'x') + "...";
@@ -290,66 +291,66 @@ TEST_F(ImportWindowsTest, QuestionLinesStoredUncutUnlessTooLong)
         EXPECT_EQ(rows[i].voprmemo, expected[i].voprmemo);
     }
     // The window keeps its text for the next opening.
-    EXPECT_TRUE(w.Memo1->toPlainText().startsWith("\n   leading"));
+    EXPECT_TRUE(w.listEdit->toPlainText().startsWith("\n   leading"));
 }
 
 TEST_F(ImportWindowsTest, EmptyListImportsNothingAndShowsTheTab)
 {
     addQuestion(1, 1, "old");
     start();
-    form().PageControl1->setCurrentWidget(form().TabSheet4);
+    form().tabs->setCurrentWidget(form().groupViewTab);
     form2().show();
-    form2().N3_Zagr->trigger();
+    form2().loadAction->trigger();
     EXPECT_FALSE(form2().isVisible());
-    EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet1);
+    EXPECT_EQ(form().tabs->currentWidget(), form().questionsTab);
     EXPECT_EQ(questions().size(), 1u);
 
     form4().show();
-    form4().N3_Zagr->trigger();
+    form4().loadAction->trigger();
     EXPECT_FALSE(form4().isVisible());
-    EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet2);
+    EXPECT_EQ(form().tabs->currentWidget(), form().groupsTab);
     EXPECT_TRUE(groups().empty());
 }
 
 TEST_F(ImportWindowsTest, GroupFieldTakesDigitsOnlyAndFollowsTheBox)
 {
     start();
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     w.show();
-    const QPoint box(5, w.CheckBox1->height() / 2);
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, box);
-    EXPECT_TRUE(w.Edit1->isEnabled());
-    EXPECT_TRUE(w.BitBtn1->isEnabled());
-    EXPECT_EQ(w.Edit1->text(), "1");
+    const QPoint box(5, w.assignGroupCheck->height() / 2);
+    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {}, box);
+    EXPECT_TRUE(w.groupNumberEdit->isEnabled());
+    EXPECT_TRUE(w.chooseGroupButton->isEnabled());
+    EXPECT_EQ(w.groupNumberEdit->text(), "1");
 
-    w.Edit1->setFocus();
-    w.Edit1->end(false);
-    typeText(w.Edit1, QStringLiteral("2a"));
-    typeText(w.Edit1, QStringLiteral("б5"));
-    EXPECT_EQ(w.Edit1->text(), "125");
-    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
-    EXPECT_EQ(w.Edit1->text(), "12");
+    w.groupNumberEdit->setFocus();
+    w.groupNumberEdit->end(false);
+    typeText(w.groupNumberEdit, QStringLiteral("2a"));
+    typeText(w.groupNumberEdit, QStringLiteral("б5"));
+    EXPECT_EQ(w.groupNumberEdit->text(), "125");
+    QTest::keyClick(w.groupNumberEdit, Qt::Key_Backspace);
+    EXPECT_EQ(w.groupNumberEdit->text(), "12");
 
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, box);
-    EXPECT_FALSE(w.Edit1->isEnabled());
-    EXPECT_FALSE(w.BitBtn1->isEnabled());
-    EXPECT_EQ(w.Edit1->text(), "12");
+    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {}, box);
+    EXPECT_FALSE(w.groupNumberEdit->isEnabled());
+    EXPECT_FALSE(w.chooseGroupButton->isEnabled());
+    EXPECT_EQ(w.groupNumberEdit->text(), "12");
     // Ticking again keeps a number that is there.
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, box);
-    EXPECT_EQ(w.Edit1->text(), "12");
+    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {}, box);
+    EXPECT_EQ(w.groupNumberEdit->text(), "12");
 
     // Emptied by the user: the import starts at group 1 and shows it.
-    w.Edit1->clear();
-    w.Memo1->setPlainText("A\n\nB");
-    w.N3_Zagr->trigger();
+    w.groupNumberEdit->clear();
+    w.listEdit->setPlainText("A\n\nB");
+    w.loadAction->trigger();
     const auto rows = questions();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].group, 1);
     EXPECT_EQ(rows[1].group, 2);
-    EXPECT_EQ(w.Edit1->text(), "2");
+    EXPECT_EQ(w.groupNumberEdit->text(), "2");
     // The box and field stay as they were for the next opening.
-    EXPECT_TRUE(w.CheckBox1->isChecked());
-    EXPECT_TRUE(w.Edit1->isEnabled());
+    EXPECT_TRUE(w.assignGroupCheck->isChecked());
+    EXPECT_TRUE(w.groupNumberEdit->isEnabled());
 }
 
 // --- failures --------------------------------------------------------------------------
@@ -358,19 +359,20 @@ TEST_F(ImportWindowsTest, PastedNonNumberInGroupFieldStopsBeforeAnyRecord)
 {
     addQuestion(1, 1, "old");
     start();
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     w.show();
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, QPoint(5, w.CheckBox1->height() / 2));
-    w.Edit1->setText("12ab"); // pasted text is not filtered
-    w.Memo1->setPlainText("A\nB");
-    w.N3_Zagr->trigger();
+    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {},
+                      QPoint(5, w.assignGroupCheck->height() / 2));
+    w.groupNumberEdit->setText("12ab"); // pasted text is not filtered
+    w.listEdit->setPlainText("A\nB");
+    w.loadAction->trigger();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
     EXPECT_TRUE(MessageService::shown()[0].text.contains("12ab"));
     EXPECT_EQ(questions().size(), 1u);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(form().Table1.controlsDisabled());
+    EXPECT_FALSE(form().questions.controlsDisabled());
 }
 
 // A failing line in the middle: nothing of the import stays, not the earlier
@@ -384,7 +386,7 @@ TEST_F(ImportWindowsTest, FailureMidwayStoresNothingAndRestoresTheWindow)
     addGroup(99999999999, "widest"); // the next number does not fit the field
     start();
     bool deleteStepRan = false;
-    for (kv::store::Table *t : {&form().Table1, &form().Table2}) {
+    for (kv::store::Table *t : {&form().questions, &form().groups}) {
         t->afterInsert = [](kv::store::Table &table) {
             table.post();
             table.edit();
@@ -403,38 +405,39 @@ TEST_F(ImportWindowsTest, FailureMidwayStoresNothingAndRestoresTheWindow)
     };
 
     // The group number outgrows a whole number after the first question.
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     w.show();
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, QPoint(5, w.CheckBox1->height() / 2));
-    w.Edit1->setText("2147483647");
-    w.Memo1->setPlainText("A\n\nB\nC");
-    w.N3_Zagr->trigger();
+    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {},
+                      QPoint(5, w.assignGroupCheck->height() / 2));
+    w.groupNumberEdit->setText("2147483647");
+    w.listEdit->setPlainText("A\n\nB\nC");
+    w.loadAction->trigger();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(MessageService::shown()[0].text.contains("Ничего не загружено"));
-    checkRestored(w, form().Table1);
+    checkRestored(w, form().questions);
     // The import is all or nothing: the question of the first line is gone.
     EXPECT_TRUE(questions().empty());
-    EXPECT_EQ(form().Table1.recordCount(), 0);
-    EXPECT_EQ(form().DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(form().questions.recordCount(), 0);
+    EXPECT_EQ(form().questionsGrid->model()->rowCount(), 0);
 
-    TForm4 &w4 = form4();
+    GroupNameImportDialog &w4 = form4();
     w4.show();
-    w4.Memo1->setPlainText("X");
-    w4.N3_Zagr->trigger();
-    checkRestored(w4, form().Table2);
+    w4.listEdit->setPlainText("X");
+    w4.loadAction->trigger();
+    checkRestored(w4, form().groups);
     EXPECT_EQ(groups().size(), 3u);
-    EXPECT_EQ(form().DBGrid2->model()->rowCount(), 3);
+    EXPECT_EQ(form().groupsGrid->model()->rowCount(), 3);
 }
 
 TEST_F(ImportWindowsTest, UnconvertibleCharactersAreNamedBeforeTheImport)
 {
     start();
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     w.show();
-    w.Memo1->setPlainText(QStringLiteral("Вопрос ✓ один\nВопрос два €"));
+    w.listEdit->setPlainText(QStringLiteral("Вопрос ✓ один\nВопрос два €"));
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    w.N3_Zagr->trigger();
+    w.loadAction->trigger();
     ASSERT_EQ(MessageService::shown().size(), 1);
     const ShownMessage m = MessageService::shown()[0];
     EXPECT_EQ(m.buttons, MessageButtons::OkCancel);
@@ -444,7 +447,7 @@ TEST_F(ImportWindowsTest, UnconvertibleCharactersAreNamedBeforeTheImport)
     EXPECT_TRUE(w.isVisible());
 
     MessageService::queueAnswer(MessageAnswer::Ok);
-    w.N3_Zagr->trigger();
+    w.loadAction->trigger();
     const auto rows = questions();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].vopros, cp("Вопрос ? один"));
@@ -453,9 +456,9 @@ TEST_F(ImportWindowsTest, UnconvertibleCharactersAreNamedBeforeTheImport)
 
     // The group-name window asks the same.
     form4().show();
-    form4().Memo1->setPlainText(QStringLiteral("Группа ✓"));
+    form4().listEdit->setPlainText(QStringLiteral("Группа ✓"));
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    form4().N3_Zagr->trigger();
+    form4().loadAction->trigger();
     EXPECT_EQ(MessageService::shown().size(), 3);
     EXPECT_TRUE(groups().empty());
     EXPECT_TRUE(form4().isVisible());
@@ -469,54 +472,57 @@ TEST_F(ImportWindowsTest, ChooserPutsThePickedGroupIntoTheField)
     addGroup(4, cp("Геометрия"));
     addGroup(0, cp("Без номера"));
     start();
-    TForm2 &w = form2();
-    TForm5 &chooser = *windows->Form5;
+    QuestionImportDialog &w = form2();
+    GroupChooserDialog &chooser = *windows->groupChooserDialog;
     w.show();
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, QPoint(5, w.CheckBox1->height() / 2));
-    EXPECT_EQ(w.Edit1->text(), "1");
+    QTest::mouseClick(w.assignGroupCheck, Qt::LeftButton, {},
+                      QPoint(5, w.assignGroupCheck->height() / 2));
+    EXPECT_EQ(w.groupNumberEdit->text(), "1");
 
     const auto pickRow = [&](int row) {
-        kv::widgets::DBGrid *grid = chooser.DBGrid1;
+        kv::widgets::DBGrid *grid = chooser.groupsGrid;
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
 
     whileModal(
-        &chooser, [&] { QTest::mouseClick(w.BitBtn1, Qt::LeftButton); },
+        &chooser, [&] { QTest::mouseClick(w.chooseGroupButton, Qt::LeftButton); },
         [&] {
-            EXPECT_TRUE(chooser.Table1.isOpen());
-            ASSERT_EQ(chooser.DBGrid1->model()->rowCount(), 3);
-            const auto *model = chooser.DBGrid1->model();
+            EXPECT_TRUE(chooser.groups.isOpen());
+            ASSERT_EQ(chooser.groupsGrid->model()->rowCount(), 3);
+            const auto *model = chooser.groupsGrid->model();
             EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "№ группы");
             EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Название группы");
             // Rows fit their letters ("р", "у" reach below the line), and
             // the titles are in the rows' font.
-            kv::widgets::DBGrid *grid = chooser.DBGrid1;
+            kv::widgets::DBGrid *grid = chooser.groupsGrid;
             EXPECT_GE(grid->rowHeight(0), grid->fontMetrics().height());
             EXPECT_EQ(grid->horizontalHeader()->font(), grid->font());
             pickRow(1);
         });
-    EXPECT_EQ(w.Edit1->text(), "4");
-    EXPECT_FALSE(chooser.Table1.isOpen());
+    EXPECT_EQ(w.groupNumberEdit->text(), "4");
+    EXPECT_FALSE(chooser.groups.isOpen());
 
     // Closed with the window's close button: unchanged.
     whileModal(
-        &chooser, [&] { QTest::mouseClick(w.BitBtn1, Qt::LeftButton); }, [&] { chooser.close(); });
-    EXPECT_EQ(w.Edit1->text(), "4");
+        &chooser, [&] { QTest::mouseClick(w.chooseGroupButton, Qt::LeftButton); },
+        [&] { chooser.close(); });
+    EXPECT_EQ(w.groupNumberEdit->text(), "4");
 
     // A row numbered 0 is no choice; a group added meanwhile is listed.
     addGroup(7, cp("Физика"));
     whileModal(
-        &chooser, [&] { QTest::mouseClick(w.BitBtn1, Qt::LeftButton); },
+        &chooser, [&] { QTest::mouseClick(w.chooseGroupButton, Qt::LeftButton); },
         [&] {
-            EXPECT_EQ(chooser.DBGrid1->model()->rowCount(), 4);
+            EXPECT_EQ(chooser.groupsGrid->model()->rowCount(), 4);
             pickRow(2);
         });
-    EXPECT_EQ(w.Edit1->text(), "4");
+    EXPECT_EQ(w.groupNumberEdit->text(), "4");
     whileModal(
-        &chooser, [&] { QTest::mouseClick(w.BitBtn1, Qt::LeftButton); }, [&] { pickRow(3); });
-    EXPECT_EQ(w.Edit1->text(), "7");
+        &chooser, [&] { QTest::mouseClick(w.chooseGroupButton, Qt::LeftButton); },
+        [&] { pickRow(3); });
+    EXPECT_EQ(w.groupNumberEdit->text(), "7");
 }
 
 // --- group-name import -----------------------------------------------------------------
@@ -526,25 +532,25 @@ TEST_F(ImportWindowsTest, GroupNameWorkedExampleFromTheMenu)
     for (int g = 1; g <= 5; ++g)
         addGroup(g, "G" + std::to_string(g));
     start();
-    TForm4 &w = form4();
+    GroupNameImportDialog &w = form4();
     EXPECT_EQ(w.windowTitle(), "Загрузка названий групп");
-    EXPECT_EQ(w.Label1->text(),
+    EXPECT_EQ(w.captionLabel->text(),
               "Текст названий групп. Каждая строка является названием группы вопросов");
     whileModal(
-        &w, [&] { form().N5_LoadG->trigger(); },
+        &w, [&] { form().importGroupNamesAction->trigger(); },
         [&] {
-            typeLines(w.Memo1, {"Алгебра", "", "Геометрия", "   "});
-            w.N3_Zagr->trigger();
+            typeLines(w.listEdit, {"Алгебра", "", "Геометрия", "   "});
+            w.loadAction->trigger();
         });
     EXPECT_TRUE(MessageService::shown().isEmpty());
-    EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet2);
+    EXPECT_EQ(form().tabs->currentWidget(), form().groupsTab);
     const auto rows = groups();
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[5].group, 6);
     EXPECT_EQ(rows[5].name, cp("Алгебра"));
     EXPECT_EQ(rows[6].group, 7);
     EXPECT_EQ(rows[6].name, cp("Геометрия"));
-    EXPECT_EQ(form().Table2.recordCount(), 7);
+    EXPECT_EQ(form().groups.recordCount(), 7);
 }
 
 TEST_F(ImportWindowsTest, GroupNamesNumberedOnFromTheLastGroupInFileOrder)
@@ -571,8 +577,8 @@ TEST_F(ImportWindowsTest, GroupNamesNumberedOnFromTheLastGroupInFileOrder)
             addGroup(g, "old");
         start();
         form4().show();
-        form4().Memo1->setPlainText(c.text);
-        form4().N3_Zagr->trigger();
+        form4().listEdit->setPlainText(c.text);
+        form4().loadAction->trigger();
         const auto rows = groups();
         ASSERT_EQ(rows.size(), c.existing.size() + c.added.size());
         for (std::size_t i = 0; i < c.added.size(); ++i) {
@@ -587,7 +593,7 @@ TEST_F(ImportWindowsTest, GroupNamesNumberedOnFromTheLastGroupInFileOrder)
 TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
 {
     start();
-    TForm2 &w = form2();
+    QuestionImportDialog &w = form2();
     w.show();
     const QString utf8Path = here("Base/utf8.txt");
     {
@@ -596,8 +602,8 @@ TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
         f.write("\xEF\xBB\xBF" + QStringLiteral("Первый\nВторой ✓\n").toUtf8());
     }
     MessageService::queueFileName(utf8Path);
-    w.N1_Open->trigger();
-    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Первый\nВторой ✓"));
+    w.openFileAction->trigger();
+    EXPECT_EQ(w.listEdit->toPlainText(), QStringLiteral("Первый\nВторой ✓"));
     ASSERT_EQ(MessageService::fileDialogs().size(), 1);
     const FileDialogRequest open = MessageService::fileDialogs()[0];
     EXPECT_TRUE(open.title.isEmpty());
@@ -606,10 +612,10 @@ TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
     EXPECT_EQ(open.defaultSuffix, "txt");
 
     // Cancelled, or a file that cannot be read: the list stays.
-    w.N1_Open->trigger();
+    w.openFileAction->trigger();
     MessageService::queueFileName(here("Base/missing.txt"));
-    w.N1_Open->trigger();
-    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Первый\nВторой ✓"));
+    w.openFileAction->trigger();
+    EXPECT_EQ(w.listEdit->toPlainText(), QStringLiteral("Первый\nВторой ✓"));
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
     EXPECT_TRUE(MessageService::shown()[0].text.contains("missing.txt"));
@@ -619,14 +625,14 @@ TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
     const QString outPath = here("Base/out.txt");
     MessageService::queueFileName(here("Base/out.txt"));
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    w.N2_Save->trigger();
+    w.saveFileAction->trigger();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("✓")));
     EXPECT_FALSE(QFile::exists(outPath));
 
     MessageService::queueFileName(here("Base/out.txt"));
     MessageService::queueAnswer(MessageAnswer::Ok);
-    w.N2_Save->trigger();
+    w.saveFileAction->trigger();
     const FileDialogRequest save = MessageService::fileDialogs().back();
     EXPECT_EQ(save.filter, "Текст (*.txt )|*.txt|Все (*.*)|*.*");
     QFile f(outPath);
@@ -636,16 +642,16 @@ TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
 
     // The group-name window reads and replaces a file the same way.
     form4().show();
-    form4().Memo1->setPlainText(QStringLiteral("Алгебра\n\nГеометрия"));
+    form4().listEdit->setPlainText(QStringLiteral("Алгебра\n\nГеометрия"));
     MessageService::queueFileName(outPath);
-    form4().N2_Save->trigger();
+    form4().saveFileAction->trigger();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), cp("Алгебра\r\n\r\nГеометрия\r\n"));
     f.close();
-    form4().Memo1->clear();
+    form4().listEdit->clear();
     MessageService::queueFileName(outPath);
-    form4().N1_Open->trigger();
-    EXPECT_EQ(form4().Memo1->toPlainText(), QStringLiteral("Алгебра\n\nГеометрия"));
+    form4().openFileAction->trigger();
+    EXPECT_EQ(form4().listEdit->toPlainText(), QStringLiteral("Алгебра\n\nГеометрия"));
 }
 
 } // namespace

@@ -78,30 +78,30 @@ QString stopTitle()
 TEST_F(MainWindowTest, StartsWithTablesOpenCaptionAndLockedEditors)
 {
     makeTables();
-    TForm1 form;
+    MainWindow form;
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-    EXPECT_EQ(form.ProgramDir, QDir::currentPath().toStdString());
-    EXPECT_EQ(form.BaseFileName, "default.txb");
-    EXPECT_EQ(form.RussianLayout.id, "00000419");
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
-    EXPECT_TRUE(form.Table1.isOpen());
-    EXPECT_TRUE(form.Table2.isOpen());
-    EXPECT_TRUE(form.Table3.isOpen());
-    EXPECT_TRUE(form.Table4.isOpen());
-    EXPECT_FALSE(form.Table2_1.isOpen());
-    EXPECT_TRUE(form.Table2_1.readOnly());
-    EXPECT_TRUE(form.Table3.filtered());
-    EXPECT_TRUE(form.Table4.filtered());
+    EXPECT_EQ(form.programFolder, QDir::currentPath().toStdString());
+    EXPECT_EQ(form.baseFileName, "default.txb");
+    EXPECT_EQ(form.russianLayout.id, "00000419");
+    EXPECT_EQ(form.tabs->currentWidget(), form.questionsTab);
+    EXPECT_TRUE(form.questions.isOpen());
+    EXPECT_TRUE(form.groups.isOpen());
+    EXPECT_TRUE(form.tickets.isOpen());
+    EXPECT_TRUE(form.groupQuestions.isOpen());
+    EXPECT_FALSE(form.groupNames.isOpen());
+    EXPECT_TRUE(form.groupNames.readOnly());
+    EXPECT_TRUE(form.tickets.filtered());
+    EXPECT_TRUE(form.groupQuestions.filtered());
     EXPECT_TRUE(form.settingsRead());
     EXPECT_FALSE(form.terminateRequested());
-    EXPECT_TRUE(form.DBMemo1->locked());
-    EXPECT_TRUE(form.DBLookupComboBox1->locked());
-    EXPECT_TRUE(form.DBEdit1->locked());
-    EXPECT_TRUE(form.DBMemo2->locked());
-    EXPECT_EQ(form.DBEdit1->maxLength(), 3);
+    EXPECT_TRUE(form.questionTextEdit->locked());
+    EXPECT_TRUE(form.questionGroupCombo->locked());
+    EXPECT_TRUE(form.groupNumberEdit->locked());
+    EXPECT_TRUE(form.groupNameEdit->locked());
+    EXPECT_EQ(form.groupNumberEdit->maxLength(), 3);
     EXPECT_EQ(form.statusText(), "");
-    EXPECT_TRUE(form.Memo1->isHidden());
+    EXPECT_TRUE(form.hiddenMemo->isHidden());
 }
 
 #ifdef KV_CLI_EXECUTABLE
@@ -124,24 +124,24 @@ TEST_F(MainWindowTest, TheWindowHoldsTheBaseAloneForItsLife)
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
     };
     {
-        TForm1 form;
-        ASSERT_TRUE(form.Table1.isOpen());
+        MainWindow form;
+        ASSERT_TRUE(form.questions.isOpen());
         const auto [code, err] = importMore();
         EXPECT_EQ(code, 1);
         EXPECT_TRUE(err.contains("База открыта в окне программы")) << err.toStdString();
 
-        TForm1 second;
-        EXPECT_FALSE(second.Table1.isOpen());
+        MainWindow second;
+        EXPECT_FALSE(second.questions.isOpen());
         EXPECT_FALSE(second.settingsRead());
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].title, stopTitle());
         EXPECT_TRUE(MessageService::shown()[0].text.contains("База открыта в окне программы"));
 
         // The first window goes on changing the base.
-        form.Table1.append();
-        form.Table1.setTextField("VOPROS", "Q4");
-        form.Table1.post();
-        EXPECT_EQ(form.Table1.recordCount(), 4);
+        form.questions.append();
+        form.questions.setTextField("VOPROS", "Q4");
+        form.questions.post();
+        EXPECT_EQ(form.questions.recordCount(), 4);
     }
     const auto [code, err] = importMore();
     EXPECT_EQ(code, 0) << err.toStdString();
@@ -155,15 +155,15 @@ TEST_F(MainWindowTest, TheWindowHoldsTheBaseAloneForItsLife)
 TEST_F(MainWindowTest, TabsAndGridColumnsInOrder)
 {
     makeTables();
-    TForm1 form;
+    MainWindow form;
     const QStringList captions = {"Вопросы",           "Группы",           "Просмотр групп",
                                   "Генерация билетов", "Просмотр билетов", "Печать билетов"};
-    const QList<QWidget *> pages = {form.TabSheet1, form.TabSheet2, form.TabSheet4,
-                                    form.TabSheet5, form.TabSheet6, form.TabSheet7};
-    ASSERT_EQ(form.PageControl1->count(), 6);
+    const QList<QWidget *> pages = {form.questionsTab,  form.groupsTab,     form.groupViewTab,
+                                    form.generationTab, form.ticketViewTab, form.printTab};
+    ASSERT_EQ(form.tabs->count(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(form.PageControl1->tabText(i), captions[i]);
-        EXPECT_EQ(form.PageControl1->widget(i), pages[i]);
+        EXPECT_EQ(form.tabs->tabText(i), captions[i]);
+        EXPECT_EQ(form.tabs->widget(i), pages[i]);
     }
     const auto headers = [](kv::widgets::DBGrid *g) {
         QStringList h;
@@ -171,20 +171,20 @@ TEST_F(MainWindowTest, TabsAndGridColumnsInOrder)
             h << g->model()->headerData(c, Qt::Horizontal).toString();
         return h;
     };
-    EXPECT_EQ(headers(form.DBGrid1), QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
-    EXPECT_EQ(headers(form.DBGrid2), QStringList({"№ группы", "Название группы"}));
-    EXPECT_EQ(headers(form.DBGrid3),
+    EXPECT_EQ(headers(form.questionsGrid), QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
+    EXPECT_EQ(headers(form.groupsGrid), QStringList({"№ группы", "Название группы"}));
+    EXPECT_EQ(headers(form.ticketViewGrid),
               QStringList({"№Бл.", "№В.в Бл.", "№п/п", "№ гр.", "Текст вопроса"}));
-    EXPECT_EQ(headers(form.DBGrid4), QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
-    EXPECT_FALSE(form.DBNavigator3->isButtonVisible(NavButton::Insert));
-    EXPECT_FALSE(form.DBNavigator4->isButtonVisible(NavButton::Delete));
-    EXPECT_TRUE(form.DBNavigator4->isButtonVisible(NavButton::Refresh));
+    EXPECT_EQ(headers(form.groupViewGrid), QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
+    EXPECT_FALSE(form.ticketViewNavigator->isButtonVisible(NavButton::Insert));
+    EXPECT_FALSE(form.groupViewNavigator->isButtonVisible(NavButton::Delete));
+    EXPECT_TRUE(form.groupViewNavigator->isButtonVisible(NavButton::Refresh));
 }
 
 TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
 {
     makeTables();
-    TForm1 form;
+    MainWindow form;
     struct Item
     {
         const char *name, *caption, *shortcut;
@@ -206,34 +206,35 @@ TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
     };
     const QList<QAction *> top = form.menuBar()->actions();
     ASSERT_EQ(top.size(), 3);
-    EXPECT_EQ(top[0]->menu(), form.N1_Pack);
-    EXPECT_EQ(top[1]->menu(), form.N4);
-    EXPECT_EQ(top[2]->menu(), form.N2);
-    check(form.N1_Pack, "&Файл",
-          {{"N2_LoadB", "Загрузить вопросы...", ""},
-           {"N5_LoadG", "Загрузить названия групп...", ""},
-           {"ImportQuestionsAction", "Импорт вопросов…", ""},
-           {"ExportQuestionsAction", "Экспорт вопросов…", ""},
-           {"N5", "-", ""},
-           {"N6_Pack", "Упаковать базы", ""},
-           {"N3", "-", ""},
-           {"N6", "Открыть базу вопросов...", "Ctrl+O"},
-           {"N7", "Сохранить базу вопросов...", "Ctrl+S"},
-           {"N1", "-", ""},
-           {"N4_Exit", "Выход", ""}});
-    check(form.N4, "&Настройка",
-          {{"N5_PDel", "&Подтверждение удаления", ""},
-           {"N7_PerPriDel", "Пересчет №п/п при удалении", ""},
-           {"N11", "-", ""},
-           {"N12", "Удалить все вопросы и группы", ""}});
-    check(form.N2, "&Справка",
-          {{"N8", "Справка...", "F1"},
-           {"N13", "Журнал...", ""},
-           {"N9", "-", ""},
-           {"N10", "О программе...", ""}});
-    EXPECT_TRUE(form.N5_PDel->isCheckable() && form.N5_PDel->isChecked());
-    EXPECT_TRUE(form.N7_PerPriDel->isCheckable() && form.N7_PerPriDel->isChecked());
-    EXPECT_FALSE(form.N13->isVisible());
+    EXPECT_EQ(top[0]->menu(), form.fileMenu);
+    EXPECT_EQ(top[1]->menu(), form.settingsMenu);
+    EXPECT_EQ(top[2]->menu(), form.helpMenu);
+    check(form.fileMenu, "&Файл",
+          {{"importQuestionListAction", "Загрузить вопросы...", ""},
+           {"importGroupNamesAction", "Загрузить названия групп...", ""},
+           {"importQuestionsAction", "Импорт вопросов…", ""},
+           {"exportQuestionsAction", "Экспорт вопросов…", ""},
+           {"packSeparator", "-", ""},
+           {"packTablesAction", "Упаковать базы", ""},
+           {"baseFileSeparator", "-", ""},
+           {"openBaseAction", "Открыть базу вопросов...", "Ctrl+O"},
+           {"saveBaseAction", "Сохранить базу вопросов...", "Ctrl+S"},
+           {"exitSeparator", "-", ""},
+           {"exitAction", "Выход", ""}});
+    check(form.settingsMenu, "&Настройка",
+          {{"confirmDeleteAction", "&Подтверждение удаления", ""},
+           {"renumberOnDeleteAction", "Пересчет №п/п при удалении", ""},
+           {"deleteAllSeparator", "-", ""},
+           {"deleteAllAction", "Удалить все вопросы и группы", ""}});
+    check(form.helpMenu, "&Справка",
+          {{"helpAction", "Справка...", "F1"},
+           {"logAction", "Журнал...", ""},
+           {"aboutSeparator", "-", ""},
+           {"aboutAction", "О программе...", ""}});
+    EXPECT_TRUE(form.confirmDeleteAction->isCheckable() && form.confirmDeleteAction->isChecked());
+    EXPECT_TRUE(form.renumberOnDeleteAction->isCheckable() &&
+                form.renumberOnDeleteAction->isChecked());
+    EXPECT_FALSE(form.logAction->isVisible());
 }
 
 TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
@@ -241,7 +242,7 @@ TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
     MessageService::queueAnswer(MessageAnswer::Ok);
     {
         std::unique_ptr<AppWindows> windows = AppWindows::create();
-        TForm1 &form = *windows->Form1;
+        MainWindow &form = *windows->mainWindow;
         ASSERT_EQ(MessageService::shown().size(), 1);
         const ShownMessage &m = MessageService::shown()[0];
         EXPECT_EQ(m.title, "Внимание!");
@@ -252,11 +253,11 @@ TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
         EXPECT_EQ(MessageService::openedUrls(),
                   QList<QUrl>{QUrl("https://kvirton.github.io/docs/")});
         EXPECT_TRUE(form.terminateRequested());
-        EXPECT_FALSE(form.Table1.isOpen());
-        EXPECT_FALSE(form.Table4.isOpen());
+        EXPECT_FALSE(form.questions.isOpen());
+        EXPECT_FALSE(form.groupQuestions.isOpen());
         EXPECT_FALSE(form.settingsRead());
-        EXPECT_TRUE(form.ProgramDir.empty()); // later steps skipped
-        EXPECT_NE(windows->LogForm, nullptr); // the other windows still come
+        EXPECT_TRUE(form.programFolder.empty()); // later steps skipped
+        EXPECT_NE(windows->logWindow, nullptr);  // the other windows still come
         EXPECT_FALSE(form.isVisible());
     } // shutdown runs without a further message
     EXPECT_EQ(MessageService::shown().size(), 1);
@@ -265,7 +266,7 @@ TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
 TEST_F(MainWindowTest, SysMissingCancelGoesOnAndTheFirstOpenFails)
 {
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    TForm1 form;
+    MainWindow form;
     ASSERT_EQ(MessageService::shown().size(), 2);
     const ShownMessage &error = MessageService::shown()[1];
     EXPECT_EQ(error.title, stopTitle());
@@ -273,16 +274,16 @@ TEST_F(MainWindowTest, SysMissingCancelGoesOnAndTheFirstOpenFails)
     EXPECT_EQ(error.icon, MessageIcon::Stop);
     EXPECT_TRUE(error.text.contains("Voprosy.DBF")) << error.text.toStdString();
     EXPECT_FALSE(form.terminateRequested());
-    EXPECT_FALSE(form.Table1.isOpen());
-    EXPECT_FALSE(form.Table2.isOpen());
-    EXPECT_EQ(form.BaseFileName, "default.txb"); // steps 3-6 ran
+    EXPECT_FALSE(form.questions.isOpen());
+    EXPECT_FALSE(form.groups.isOpen());
+    EXPECT_EQ(form.baseFileName, "default.txb"); // steps 3-6 ran
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
     EXPECT_FALSE(form.settingsRead());
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(form.questionsGrid->model()->rowCount(), 0);
 
     // Showing the tabs does not pile further errors on the start-up one.
-    form.PageControl1->setCurrentWidget(form.TabSheet2);
-    form.PageControl1->setCurrentWidget(form.TabSheet1);
+    form.tabs->setCurrentWidget(form.groupsTab);
+    form.tabs->setCurrentWidget(form.questionsTab);
     EXPECT_EQ(MessageService::shown().size(), 2);
 }
 
@@ -290,73 +291,74 @@ TEST_F(MainWindowTest, AMissingTableStopsTheOpeningAndLaterTablesStayClosed)
 {
     makeTables();
     ASSERT_TRUE(QFile::remove(dir.filePath("Sys/Bilety.DBF")));
-    TForm1 form;
+    MainWindow form;
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, stopTitle());
     EXPECT_TRUE(MessageService::shown()[0].text.contains("Bilety.DBF"));
-    EXPECT_TRUE(form.Table1.isOpen());
-    EXPECT_TRUE(form.Table2.isOpen());
-    EXPECT_FALSE(form.Table3.isOpen());
-    EXPECT_FALSE(form.Table4.isOpen());
+    EXPECT_TRUE(form.questions.isOpen());
+    EXPECT_TRUE(form.groups.isOpen());
+    EXPECT_FALSE(form.tickets.isOpen());
+    EXPECT_FALSE(form.groupQuestions.isOpen());
     EXPECT_FALSE(form.settingsRead());
 }
 
 TEST_F(MainWindowTest, ShowingATabRefreshesItsTable)
 {
     makeTables();
-    TForm1 form;
-    form.PageControl1->setCurrentWidget(form.TabSheet4);
+    MainWindow form;
+    form.tabs->setCurrentWidget(form.groupViewTab);
     addQuestions(3); // through another view of the file
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
-    QTest::mouseClick(form.PageControl1->tabBar(), Qt::LeftButton, {},
-                      form.PageControl1->tabBar()->tabRect(0).center());
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 3);
-    EXPECT_EQ(form.Table4.recordCount(), 0); // not shown again yet
-    form.PageControl1->setCurrentWidget(form.TabSheet4);
-    EXPECT_EQ(form.DBGrid4->model()->rowCount(), 3);
+    EXPECT_EQ(form.questionsGrid->model()->rowCount(), 0);
+    QTest::mouseClick(form.tabs->tabBar(), Qt::LeftButton, {},
+                      form.tabs->tabBar()->tabRect(0).center());
+    EXPECT_EQ(form.tabs->currentWidget(), form.questionsTab);
+    EXPECT_EQ(form.questionsGrid->model()->rowCount(), 3);
+    EXPECT_EQ(form.groupQuestions.recordCount(), 0); // not shown again yet
+    form.tabs->setCurrentWidget(form.groupViewTab);
+    EXPECT_EQ(form.groupViewGrid->model()->rowCount(), 3);
 }
 
 TEST_F(MainWindowTest, DeleteConfirmationOptionReachesAllNavigators)
 {
     makeTables();
     addQuestions(3);
-    TForm1 form;
+    MainWindow form;
     form.show();
     const auto confirmations = [&] {
         return std::vector<bool>{
-            form.DBNavigator1->confirmDelete(), form.DBNavigator2->confirmDelete(),
-            form.DBNavigator3->confirmDelete(), form.DBNavigator4->confirmDelete()};
+            form.questionsNavigator->confirmDelete(), form.groupsNavigator->confirmDelete(),
+            form.ticketViewNavigator->confirmDelete(), form.groupViewNavigator->confirmDelete()};
     };
     EXPECT_EQ(confirmations(), std::vector<bool>(4, true));
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    QTest::mouseClick(form.DBNavigator1->button(NavButton::Delete), Qt::LeftButton);
+    QTest::mouseClick(form.questionsNavigator->button(NavButton::Delete), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].text, "Удалить запись?");
     EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(form.Table1.recordCount(), 3);
+    EXPECT_EQ(form.questions.recordCount(), 3);
 
-    form.N5_PDel->trigger();
-    EXPECT_FALSE(form.N5_PDel->isChecked());
+    form.confirmDeleteAction->trigger();
+    EXPECT_FALSE(form.confirmDeleteAction->isChecked());
     EXPECT_EQ(confirmations(), std::vector<bool>(4, false));
-    QTest::mouseClick(form.DBNavigator1->button(NavButton::Delete), Qt::LeftButton);
+    QTest::mouseClick(form.questionsNavigator->button(NavButton::Delete), Qt::LeftButton);
     EXPECT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(form.Table1.recordCount(), 2);
+    EXPECT_EQ(form.questions.recordCount(), 2);
 
-    form.N5_PDel->trigger();
+    form.confirmDeleteAction->trigger();
     EXPECT_EQ(confirmations(), std::vector<bool>(4, true));
-    form.N7_PerPriDel->trigger();
-    EXPECT_FALSE(form.N7_PerPriDel->isChecked());
+    form.renumberOnDeleteAction->trigger();
+    EXPECT_FALSE(form.renumberOnDeleteAction->isChecked());
 }
 
 TEST_F(MainWindowTest, MenusShowTheSecondaryWindows)
 {
     makeTables();
     std::unique_ptr<AppWindows> windows = AppWindows::create();
-    TForm1 &form = *windows->Form1;
-    for (QWidget *w : {form.Form2, form.Form3, form.Form4, form.Form5, form.Form6, form.Form7,
-                       form.FormStatusBar, form.LogForm})
+    MainWindow &form = *windows->mainWindow;
+    for (QWidget *w : {form.questionImportDialog, form.aboutDialog, form.groupNameImportDialog,
+                       form.groupChooserDialog, form.helpWindow, form.similarityWindow,
+                       form.statusHistoryWindow, form.logWindow})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     form.show();
 
@@ -371,16 +373,16 @@ TEST_F(MainWindowTest, MenusShowTheSecondaryWindows)
         EXPECT_TRUE(wasModal) << window->objectName().toStdString();
         EXPECT_FALSE(window->isVisible());
     };
-    expectModal(form.N2_LoadB, form.Form2);
-    expectModal(form.N5_LoadG, form.Form4);
-    expectModal(form.N10, form.Form3);
+    expectModal(form.importQuestionListAction, form.questionImportDialog);
+    expectModal(form.importGroupNamesAction, form.groupNameImportDialog);
+    expectModal(form.aboutAction, form.aboutDialog);
 
-    form.N8->trigger();
-    EXPECT_TRUE(form.Form6->isVisible());
-    EXPECT_FALSE(form.Form6->isModal());
-    QTest::mouseClick(form.Button6, Qt::LeftButton);
-    EXPECT_TRUE(form.Form7->isVisible());
-    EXPECT_EQ(form.Form7->windowTitle(), "Анализ совпадения вопросов");
+    form.helpAction->trigger();
+    EXPECT_TRUE(form.helpWindow->isVisible());
+    EXPECT_FALSE(form.helpWindow->isModal());
+    QTest::mouseClick(form.similarityButton, Qt::LeftButton);
+    EXPECT_TRUE(form.similarityWindow->isVisible());
+    EXPECT_EQ(form.similarityWindow->windowTitle(), "Анализ совпадения вопросов");
 }
 
 TEST_F(MainWindowTest, ShutdownClosesTablesAndDropsAPendingEdit)
@@ -388,9 +390,9 @@ TEST_F(MainWindowTest, ShutdownClosesTablesAndDropsAPendingEdit)
     makeTables();
     addQuestions(1);
     {
-        TForm1 form;
-        form.Table1.edit();
-        form.Table1.setTextField("VOPROS", "changed");
+        MainWindow form;
+        form.questions.edit();
+        form.questions.setTextField("VOPROS", "changed");
     }
     kv::store::Table t;
     t.setFileName(kv::base::kQuestionsFile);
@@ -405,16 +407,16 @@ TEST_F(MainWindowTest, AtItsSmallestEveryCaptionOfEveryTabShowsWhole)
 {
     makeTables();
     addQuestions(3);
-    TForm1 f;
+    MainWindow f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.resize(300, 200);
     EXPECT_EQ(f.size(), f.minimumSize());
     EXPECT_GE(f.minimumWidth(), f.minimumSizeHint().width());
-    for (int i = 0; i < f.PageControl1->count(); ++i) {
-        f.PageControl1->setCurrentIndex(i);
+    for (int i = 0; i < f.tabs->count(); ++i) {
+        f.tabs->setCurrentIndex(i);
         QApplication::processEvents();
-        for (QWidget *w : f.PageControl1->currentWidget()->findChildren<QWidget *>()) {
+        for (QWidget *w : f.tabs->currentWidget()->findChildren<QWidget *>()) {
             if (!w->isVisible() ||
                 !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
                 continue;

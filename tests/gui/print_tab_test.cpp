@@ -66,21 +66,21 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(oldCurrent); }
 
-    std::unique_ptr<TForm1> shownForm()
+    std::unique_ptr<MainWindow> shownForm()
     {
-        auto form = std::make_unique<TForm1>();
+        auto form = std::make_unique<MainWindow>();
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return form;
     }
 
     // Three tickets of two questions, laid out through the generation tab.
-    void generateAndView(TForm1 &form)
+    void generateAndView(MainWindow &form)
     {
-        form.PageControl1->setCurrentWidget(form.TabSheet5);
-        form.EditKB->setText(QStringLiteral("3"));
-        form.EditKVB->setText(QStringLiteral("2"));
-        QTest::mouseClick(form.BitBtn4, Qt::LeftButton);
+        form.tabs->setCurrentWidget(form.generationTab);
+        form.ticketCountEdit->setText(QStringLiteral("3"));
+        form.questionsPerTicketEdit->setText(QStringLiteral("2"));
+        QTest::mouseClick(form.generateAndShowButton, Qt::LeftButton);
     }
 
     void writeTemplate(const QString &name, const QByteArray &rtf)
@@ -96,9 +96,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    static QStringList lines(const TForm1 &form)
+    static QStringList lines(const MainWindow &form)
     {
-        return form.RichEdit1->toPlainText().split(u'\n');
+        return form.ticketsView->toPlainText().split(u'\n');
     }
 
     QTemporaryDir dir;
@@ -116,35 +116,35 @@ TEST_F(PrintTabTest, GenerateAndViewLaysOutTheNewTickets)
 {
     auto form = shownForm();
     generateAndView(*form);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet7);
+    EXPECT_EQ(form->tabs->currentWidget(), form->printTab);
     const QStringList text = lines(*form);
     EXPECT_EQ(text.count(QStringLiteral("БИЛЕТ №1")), 1);
     EXPECT_EQ(text.count(QStringLiteral("БИЛЕТ №3")), 1);
     EXPECT_EQ(text.filter(QRegularExpression(QStringLiteral("^[12]\\.\tВопрос"))).size(), 6);
-    EXPECT_EQ(form->RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
-    EXPECT_TRUE(form->Table3.filtered());
-    for (QPushButton *b :
-         {form->Button3, form->BitBtn4, form->BitBtn2, form->BitBtn3, form->Button4})
+    EXPECT_EQ(form->ticketsView->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_TRUE(form->tickets.filtered());
+    for (QPushButton *b : {form->layOutButton, form->generateAndShowButton, form->printButton,
+                           form->saveAsButton, form->saveAndOpenButton})
         EXPECT_TRUE(b->isEnabled());
-    EXPECT_TRUE(form->TemplatePageSettings.empty());
+    EXPECT_TRUE(form->templatePageSettings.empty());
 }
 
 TEST_F(PrintTabTest, RefusedGenerationShowsTheTicketsStoredBefore)
 {
     auto form = shownForm();
     generateAndView(*form);
-    const QString before = form->RichEdit1->toPlainText();
+    const QString before = form->ticketsView->toPlainText();
     MessageService::clearShown();
-    form->PageControl1->setCurrentWidget(form->TabSheet5);
-    form->CheckBox6->click();
-    form->EditKV->setText(QStringLiteral("1"));
-    form->EditKVB->setText(QStringLiteral("3"));
-    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    form->tabs->setCurrentWidget(form->generationTab);
+    form->useGroupCountsCheck->click();
+    form->groupCountsEdit->setText(QStringLiteral("1"));
+    form->questionsPerTicketEdit->setText(QStringLiteral("3"));
+    QTest::mouseClick(form->generateAndShowButton, Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(
         MessageService::shown()[0].text.startsWith(QStringLiteral("Ошибка! Кол. вопросов")));
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet7);
-    EXPECT_EQ(form->RichEdit1->toPlainText(), before);
+    EXPECT_EQ(form->tabs->currentWidget(), form->printTab);
+    EXPECT_EQ(form->ticketsView->toPlainText(), before);
 }
 
 TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
@@ -155,26 +155,26 @@ TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
     generateAndView(*form);
 
     // Opening the list fills it from Sys; the typed text stays.
-    form->ComboBoxSh->setEditText(QStringLiteral("typed"));
-    form->ComboBoxSh->showPopup();
-    ASSERT_EQ(form->ComboBoxSh->count(), 2);
-    EXPECT_EQ(form->ComboBoxSh->itemText(0), QStringLiteral("a.RTF"));
-    EXPECT_EQ(form->ComboBoxSh->currentText(), QStringLiteral("typed"));
-    form->ComboBoxSh->hidePopup();
-    form->ComboBoxSh->setCurrentIndex(1);
-    form->CheckBoxSh->setChecked(true);
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    form->templateCombo->setEditText(QStringLiteral("typed"));
+    form->templateCombo->showPopup();
+    ASSERT_EQ(form->templateCombo->count(), 2);
+    EXPECT_EQ(form->templateCombo->itemText(0), QStringLiteral("a.RTF"));
+    EXPECT_EQ(form->templateCombo->currentText(), QStringLiteral("typed"));
+    form->templateCombo->hidePopup();
+    form->templateCombo->setCurrentIndex(1);
+    form->useTemplateCheck->setChecked(true);
+    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
 
     const QStringList text = lines(*form);
     EXPECT_EQ(text.value(0), QStringLiteral("Билет 1"));
     EXPECT_EQ(text.value(1), QStringLiteral("Раздел 1"));
     EXPECT_TRUE(text.value(2).startsWith(QStringLiteral("1) Вопрос 1.")));
-    EXPECT_EQ(form->TemplatePageSettings, "\\paperw11906\\paperh16838\\margl1701");
+    EXPECT_EQ(form->templatePageSettings, "\\paperw11906\\paperh16838\\margl1701");
 
     // Save: the dialog adds the extension; the page settings follow "{\rtf1".
     MessageService::clearShown();
     MessageService::queueFileName(dir.filePath(QStringLiteral("билеты")));
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(form->saveAsButton, Qt::LeftButton);
     const QString saved = dir.filePath(QStringLiteral("билеты.rtf"));
     const QByteArray bytes = readFile(saved);
     EXPECT_TRUE(bytes.startsWith("{\\rtf1\\paperw11906\\paperh16838\\margl1701\\"));
@@ -184,10 +184,10 @@ TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("rtf"));
 
     // Save and open an existing file: Cancel keeps it and it opens as it was.
-    form->RichEdit1->setPlainText(QStringLiteral("другой текст"));
+    form->ticketsView->setPlainText(QStringLiteral("другой текст"));
     MessageService::queueFileName(saved);
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form->saveAndOpenButton, Qt::LeftButton);
     EXPECT_EQ(MessageService::fileDialogs().constLast().fileName, saved); // the last name offered
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("Файл уже существует!"));
@@ -198,7 +198,7 @@ TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
 
     // Cancelling the dialog writes and opens nothing.
     const auto opened = MessageService::openedUrls().size();
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form->saveAndOpenButton, Qt::LeftButton);
     EXPECT_EQ(MessageService::openedUrls().size(), opened);
 }
 
@@ -206,13 +206,13 @@ TEST_F(PrintTabTest, MissingTemplateEmptiesTheNameAndKeepsPageSettings)
 {
     auto form = shownForm();
     generateAndView(*form);
-    form->TemplatePageSettings = "\\paperw100";
-    form->CheckBoxSh->setChecked(true);
-    form->ComboBoxSh->setEditText(QStringLiteral("../Sys/nothing.rtf"));
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
-    EXPECT_TRUE(form->RichEdit1->toPlainText().isEmpty());
-    EXPECT_TRUE(form->ComboBoxSh->currentText().isEmpty());
-    EXPECT_EQ(form->TemplatePageSettings, "\\paperw100");
+    form->templatePageSettings = "\\paperw100";
+    form->useTemplateCheck->setChecked(true);
+    form->templateCombo->setEditText(QStringLiteral("../Sys/nothing.rtf"));
+    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
+    EXPECT_TRUE(form->ticketsView->toPlainText().isEmpty());
+    EXPECT_TRUE(form->templateCombo->currentText().isEmpty());
+    EXPECT_EQ(form->templatePageSettings, "\\paperw100");
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 
@@ -220,16 +220,16 @@ TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
 {
     auto form = shownForm();
     generateAndView(*form);
-    form->TrackBar1->setValue(5);
+    form->indentSlider->setValue(5);
     // The area shows lengths in screen pixels, as wide as they print: 40
     // points are 40 × dpi / 72 pixels.
-    const double pixelsPerPoint = form->RichEdit1->logicalDpiY() / 72.0;
-    const QTextDocument *doc = form->RichEdit1->document();
+    const double pixelsPerPoint = form->ticketsView->logicalDpiY() / 72.0;
+    const QTextDocument *doc = form->ticketsView->document();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         EXPECT_DOUBLE_EQ(b.blockFormat().leftMargin() + b.blockFormat().textIndent(),
                          40 * pixelsPerPoint)
             << b.text().toStdString();
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
     const QTextBlockFormat question = doc->findBlockByNumber(3).blockFormat();
     EXPECT_EQ(question.leftMargin() + question.textIndent(), 0); // from the margin again
     EXPECT_DOUBLE_EQ(question.textIndent(), -(5 * 8 + 19) * pixelsPerPoint);
@@ -237,7 +237,7 @@ TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
     // Saved, the lengths are points again (in twips).
     const QString path = dir.filePath(QStringLiteral("indent.rtf"));
     MessageService::queueFileName(path);
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(form->saveAsButton, Qt::LeftButton);
     EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180 "));
 }
 
@@ -248,7 +248,7 @@ TEST_F(PrintTabTest, FailedSaveIsReportedAndNothingOpens)
     MessageService::clearShown();
     const QString path = dir.filePath(QStringLiteral("missing/x.rtf"));
     MessageService::queueFileName(path);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form->saveAndOpenButton, Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
     EXPECT_EQ(MessageService::shown()[0].text,
@@ -260,10 +260,10 @@ TEST_F(PrintTabTest, PrintingToPdfProducesThePages)
 {
     auto form = shownForm();
     generateAndView(*form);
-    QTest::mouseClick(form->BitBtn2, Qt::LeftButton); // cancelled: nothing
+    QTest::mouseClick(form->printButton, Qt::LeftButton); // cancelled: nothing
     const QString pdf = dir.filePath(QStringLiteral("tickets.pdf"));
     MessageService::queueFileName(pdf);
-    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(form->printButton, Qt::LeftButton);
     const QByteArray bytes = readFile(pdf);
     ASSERT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
@@ -280,14 +280,14 @@ TEST_F(PrintTabTest, SavesThePdfWithTheTemplatePageAndReportsAFailure)
                   "\\pard #NBILETA#T%NBILETA%\\par\\pard #NVOPROSA#%VOPRMEMO%\\par}");
     auto form = shownForm();
     generateAndView(*form);
-    form->ComboBoxSh->setEditText(QStringLiteral("a5.rtf"));
-    form->CheckBoxSh->setChecked(true);
-    QTest::mouseClick(form->Button3, Qt::LeftButton);
-    EXPECT_EQ(form->SavePdfButton->text(), QStringLiteral("Сохранить PDF…"));
+    form->templateCombo->setEditText(QStringLiteral("a5.rtf"));
+    form->useTemplateCheck->setChecked(true);
+    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
+    EXPECT_EQ(form->savePdfButton->text(), QStringLiteral("Сохранить PDF…"));
 
     MessageService::clearShown();
     MessageService::queueFileName(dir.filePath(QStringLiteral("билеты")));
-    QTest::mouseClick(form->SavePdfButton, Qt::LeftButton);
+    QTest::mouseClick(form->savePdfButton, Qt::LeftButton);
     const FileDialogRequest request = MessageService::fileDialogs().constLast();
     EXPECT_EQ(request.filter, QStringLiteral("Документ PDF (*.pdf )|*.pdf"));
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("pdf"));
@@ -300,7 +300,7 @@ TEST_F(PrintTabTest, SavesThePdfWithTheTemplatePageAndReportsAFailure)
 
     // A folder that does not exist: the reason is shown, nothing is written.
     MessageService::queueFileName(dir.filePath(QStringLiteral("нет/билеты.pdf")));
-    QTest::mouseClick(form->SavePdfButton, Qt::LeftButton);
+    QTest::mouseClick(form->savePdfButton, Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
     EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("билеты.pdf")));
@@ -310,17 +310,17 @@ TEST_F(PrintTabTest, SheetButtonSavesTheChosenFormat)
 {
     auto form = shownForm();
     generateAndView(*form);
-    EXPECT_EQ(form->SheetButton->text(), QStringLiteral("Ведомость билетов…"));
+    EXPECT_EQ(form->sheetButton->text(), QStringLiteral("Ведомость билетов…"));
     MessageService::clearShown();
     MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость.csv")));
-    QTest::mouseClick(form->SheetButton, Qt::LeftButton);
+    QTest::mouseClick(form->sheetButton, Qt::LeftButton);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("ведомость.csv"))));
     EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билетов\r\n")));
     EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 + 1 + 1 + 6);
 
     MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость")));
-    QTest::mouseClick(form->SheetButton, Qt::LeftButton);
+    QTest::mouseClick(form->sheetButton, Qt::LeftButton);
     EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("ведомость.rtf"))).startsWith("{\\rtf1"));
     EXPECT_EQ(MessageService::fileDialogs().constLast().filter,
               QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"

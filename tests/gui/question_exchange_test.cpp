@@ -24,14 +24,14 @@ TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
     {
         ScriptedMessages messages;
         auto windows = AppWindows::create();
-        TForm1 &form = *windows->Form1;
+        MainWindow &form = *windows->mainWindow;
 
         // A broken file: the reason with its line, nothing added.
         MessageService::queueFileName(QStringLiteral(KV_TEST_DATA_DIR "/exchange/broken.gift"));
-        form.ImportQuestionsAction->trigger();
+        form.importQuestionsAction->trigger();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("строка 3")));
-        EXPECT_EQ(form.Table1.recordCount(), 0);
+        EXPECT_EQ(form.questions.recordCount(), 0);
         EXPECT_EQ(MessageService::fileDialogs().constLast().filter,
                   QStringLiteral("Moodle XML (*.xml )|*.xml|GIFT (*.gift *.txt )|*.gift;*.txt|"
                                  "Все (*.*)|*.*"));
@@ -41,27 +41,27 @@ TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
         MessageService::queueFileName(
             QStringLiteral(KV_TEST_DATA_DIR "/exchange/moodle-nested.xml"));
         MessageService::queueAnswer(MessageAnswer::Cancel);
-        form.ImportQuestionsAction->trigger();
+        form.importQuestionsAction->trigger();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("²")));
-        EXPECT_EQ(form.Table1.recordCount(), 0);
+        EXPECT_EQ(form.questions.recordCount(), 0);
 
         // The GIFT file: added, reported, the "Вопросы" tab shown.
         MessageService::clearShown();
         MessageService::queueFileName(QStringLiteral(KV_TEST_DATA_DIR "/exchange/sample.gift"));
-        form.ImportQuestionsAction->trigger();
+        form.importQuestionsAction->trigger();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].text,
                   QStringLiteral("Добавлено вопросов: 6, групп: 2.\nПропущены вопросы:\n"
                                  "«Пустой», строка 17: пустой текст"));
-        EXPECT_EQ(form.Table1.recordCount(), 6);
-        EXPECT_EQ(form.Table2.recordCount(), 2);
-        EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+        EXPECT_EQ(form.questions.recordCount(), 6);
+        EXPECT_EQ(form.groups.recordCount(), 2);
+        EXPECT_EQ(form.tabs->currentWidget(), form.questionsTab);
 
         // Export as GIFT by the name's extension.
         MessageService::clearShown();
         MessageService::queueFileName(dir.filePath(QStringLiteral("out.gift")));
-        form.ExportQuestionsAction->trigger();
+        form.exportQuestionsAction->trigger();
         EXPECT_TRUE(MessageService::shown().isEmpty());
         QFile out(dir.filePath(QStringLiteral("out.gift")));
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));

@@ -99,21 +99,21 @@ protected:
     void start()
     {
         windows = AppWindows::create();
-        form7 = windows->Form7.get();
-        windows->Form1->show();
-        QTest::mouseClick(windows->Form1->Button6, Qt::LeftButton);
+        form7 = windows->similarityWindow.get();
+        windows->mainWindow->show();
+        QTest::mouseClick(windows->mainWindow->similarityButton, Qt::LeftButton);
         ASSERT_TRUE(form7->isVisible());
     }
 
     void typePercent(const QString &digits)
     {
-        form7->Edit1->selectAll();
-        QTest::keyClicks(form7->Edit1, digits);
+        form7->percentEdit->selectAll();
+        QTest::keyClicks(form7->percentEdit, digits);
     }
 
     QStringList memoLines() const
     {
-        const QString text = form7->RichEdit1->toPlainText();
+        const QString text = form7->listingView->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
 
@@ -127,7 +127,7 @@ protected:
 
     std::vector<an::AnalysisQuestion> questions;
     std::unique_ptr<AppWindows> windows;
-    TForm7 *form7 = nullptr;
+    SimilarityWindow *form7 = nullptr;
 };
 
 TEST_F(SimilarityWindowTest, ListingEqualsTheAnalysisAtEveryPercentage)
@@ -138,68 +138,68 @@ TEST_F(SimilarityWindowTest, ListingEqualsTheAnalysisAtEveryPercentage)
                   {4, "Что такое алгоритм? Опишите его свойства."},
                   {5, " Что такое алгоритм? "}});
     start();
-    EXPECT_EQ(form7->Edit1->text(), "70");
+    EXPECT_EQ(form7->percentEdit->text(), "70");
 
     for (const char *percent : {"70", "0", "100", "40", "5"}) {
         typePercent(QString::fromLatin1(percent));
-        QTest::mouseClick(form7->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(form7->startButton, Qt::LeftButton);
         const an::AnalysisResult expected = an::AnalyseSimilarity(questions, std::atoi(percent));
         EXPECT_EQ(memoLines(), asLines(expected.lines)) << percent;
-        EXPECT_TRUE(form7->StatusBar1->currentMessage().isEmpty());
+        EXPECT_TRUE(form7->statusBar->currentMessage().isEmpty());
     }
 
     // At 100 only texts equal apart from blanks at their ends.
     typePercent("100");
-    QTest::mouseClick(form7->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form7->startButton, Qt::LeftButton);
     EXPECT_EQ(memoLines(),
               QStringList({"1 § Что такое алгоритм?", "5 §  Что такое алгоритм? ", ""}));
 
     // At 0 every pair is listed: four blocks, the multi-line question on
     // two lines in each block it appears in.
     typePercent("0");
-    QTest::keyClick(form7->Edit1, Qt::Key_Return); // the default button
+    QTest::keyClick(form7->percentEdit, Qt::Key_Return); // the default button
     const QStringList lines = memoLines();
     EXPECT_EQ(lines.count(QString()), 4);
     EXPECT_EQ(lines.count("Приведите пример."), 3);
     EXPECT_EQ(lines.first(), "1 § Что такое алгоритм?");
     // The main window's current question did not move.
-    EXPECT_EQ(windows->Form1->Table1.currentRow(), 0);
+    EXPECT_EQ(windows->mainWindow->questions.currentRow(), 0);
 }
 
 TEST_F(SimilarityWindowTest, PercentFieldKeepsWithinBoundsAndStepsByFive)
 {
     addQuestions({{1, "Один"}, {2, "Два"}});
     start();
-    kv::widgets::UpDown *arrows = form7->UpDown1;
+    kv::widgets::UpDown *arrows = form7->percentStepper;
 
     typePercent("120");
-    EXPECT_EQ(form7->Edit1->text(), "100");
+    EXPECT_EQ(form7->percentEdit->text(), "100");
     EXPECT_EQ(arrows->position(), 100);
     QTest::mouseClick(arrows->upButton(), Qt::LeftButton);
-    EXPECT_EQ(form7->Edit1->text(), "100");
+    EXPECT_EQ(form7->percentEdit->text(), "100");
     QTest::mouseClick(arrows->downButton(), Qt::LeftButton);
-    EXPECT_EQ(form7->Edit1->text(), "95");
+    EXPECT_EQ(form7->percentEdit->text(), "95");
 
     typePercent("3");
     QTest::mouseClick(arrows->downButton(), Qt::LeftButton);
-    EXPECT_EQ(form7->Edit1->text(), "0");
+    EXPECT_EQ(form7->percentEdit->text(), "0");
     QTest::mouseClick(arrows->upButton(), Qt::LeftButton);
     QTest::mouseClick(arrows->upButton(), Qt::LeftButton);
-    EXPECT_EQ(form7->Edit1->text(), "10");
+    EXPECT_EQ(form7->percentEdit->text(), "10");
 
     // Only digits are typed; an emptied field is no error.
-    QTest::keyClicks(form7->Edit1, "a-5");
-    EXPECT_EQ(form7->Edit1->text(), "100");
-    form7->Edit1->clear();
+    QTest::keyClicks(form7->percentEdit, "a-5");
+    EXPECT_EQ(form7->percentEdit->text(), "100");
+    form7->percentEdit->clear();
     EXPECT_TRUE(MessageService::shown().isEmpty());
 
     // Pasted text that is no number: the conversion error, and an analysis
     // lists nothing.
-    form7->Edit1->setText("7x");
+    form7->percentEdit->setText("7x");
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].text, "\"7x\" не является допустимым целым числом");
-    form7->RichEdit1->setPlainText("old");
-    QTest::mouseClick(form7->BitBtn1, Qt::LeftButton);
+    form7->listingView->setPlainText("old");
+    QTest::mouseClick(form7->startButton, Qt::LeftButton);
     EXPECT_TRUE(memoLines().isEmpty());
     EXPECT_EQ(MessageService::shown().size(), 1);
 }
@@ -209,7 +209,7 @@ TEST_F(SimilarityWindowTest, EmptyBaseListsNothing)
     addQuestions({});
     start();
     typePercent("0");
-    QTest::mouseClick(form7->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form7->startButton, Qt::LeftButton);
     EXPECT_TRUE(memoLines().isEmpty());
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
@@ -219,7 +219,7 @@ TEST_F(SimilarityWindowTest, CancelKeepsTheBlocksListedSoFarAndSaysSo)
     addQuestions({{1, "alpha beta"}, {2, "alpha beta"}, {3, "alpha beta"}, {4, "alpha beta"}});
     start();
     typePercent("50");
-    form7->ProgressDelayMs = 0;
+    form7->progressDelayMs = 0;
     // Presses "Прервать" as soon as the progress window is up.
     bool cancelled = false;
     QTimer watcher;
@@ -232,7 +232,7 @@ TEST_F(SimilarityWindowTest, CancelKeepsTheBlocksListedSoFarAndSaysSo)
             }
     });
     watcher.start(0);
-    QTest::mouseClick(form7->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(form7->startButton, Qt::LeftButton);
     ASSERT_TRUE(cancelled);
 
     // The analysis stopped after the first question's comparisons.
@@ -244,24 +244,24 @@ TEST_F(SimilarityWindowTest, CancelKeepsTheBlocksListedSoFarAndSaysSo)
     ASSERT_FALSE(expected.complete);
     EXPECT_EQ(memoLines(), asLines(expected.lines));
     EXPECT_EQ(memoLines().size(), 5); // question 1 and its three partners, empty line
-    EXPECT_EQ(form7->StatusBar1->currentMessage(),
+    EXPECT_EQ(form7->statusBar->currentMessage(),
               "Анализ прерван: проверено пар 3 из 6, показаны совпадения, найденные до "
               "остановки.");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The next full analysis clears the note.
-    form7->ProgressDelayMs = 1000000;
-    QTest::mouseClick(form7->BitBtn1, Qt::LeftButton);
+    form7->progressDelayMs = 1000000;
+    QTest::mouseClick(form7->startButton, Qt::LeftButton);
     EXPECT_EQ(memoLines(), asLines(an::AnalyseSimilarity(questions, 50).lines));
-    EXPECT_TRUE(form7->StatusBar1->currentMessage().isEmpty());
+    EXPECT_TRUE(form7->statusBar->currentMessage().isEmpty());
 }
 
 // --- help ----------------------------------------------------------------------------
 
 TEST_F(WindowsTest, HelpTextHasItsSevenBlocksAndTheTemplateReference)
 {
-    TForm6 help;
-    const QStringList lines = help.RichEdit1->toPlainText().split(QLatin1Char('\n'));
+    HelpWindow help;
+    const QStringList lines = help.textView->toPlainText().split(QLatin1Char('\n'));
     QList<QStringList> blocks{{}};
     for (const QString &line : lines) {
         if (line.isEmpty())
@@ -317,25 +317,25 @@ TEST_F(WindowsTest, HelpPutsTheCaretAtTheStartOnEveryShow)
 {
     kv::base::createMissingBaseTables(dir.path());
     std::unique_ptr<AppWindows> windows = AppWindows::create();
-    TForm1 &form = *windows->Form1;
-    auto *help = static_cast<TForm6 *>(form.Form6);
-    EXPECT_EQ(help->RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
-    EXPECT_TRUE(help->RichEdit1->isReadOnly());
+    MainWindow &form = *windows->mainWindow;
+    auto *help = static_cast<HelpWindow *>(form.helpWindow);
+    EXPECT_EQ(help->textView->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_TRUE(help->textView->isReadOnly());
 
-    form.N8->trigger();
+    form.helpAction->trigger();
     ASSERT_TRUE(help->isVisible());
-    EXPECT_EQ(help->RichEdit1->textCursor().position(), 0);
-    help->RichEdit1->setFocus();
-    QTest::keyClick(help->RichEdit1, Qt::Key_End, Qt::ControlModifier);
-    ASSERT_GT(help->RichEdit1->textCursor().position(), 0);
+    EXPECT_EQ(help->textView->textCursor().position(), 0);
+    help->textView->setFocus();
+    QTest::keyClick(help->textView, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_GT(help->textView->textCursor().position(), 0);
     // Asked again while open: only brought to the front, the caret stays.
-    const int atEnd = help->RichEdit1->textCursor().position();
-    form.N8->trigger();
-    EXPECT_EQ(help->RichEdit1->textCursor().position(), atEnd);
+    const int atEnd = help->textView->textCursor().position();
+    form.helpAction->trigger();
+    EXPECT_EQ(help->textView->textCursor().position(), atEnd);
 
     help->close();
-    form.N8->trigger();
-    EXPECT_EQ(help->RichEdit1->textCursor().position(), 0);
+    form.helpAction->trigger();
+    EXPECT_EQ(help->textView->textCursor().position(), 0);
 }
 
 // --- about -------------------------------------------------------------------------------
@@ -361,33 +361,33 @@ protected:
         return c ? c->shape() : Qt::ArrowCursor;
     }
 
-    TForm3 about;
+    AboutDialog about;
 };
 
 TEST_F(AboutBoxTest, LabelsAndAddresses)
 {
     EXPECT_EQ(about.windowTitle(), "О программе");
     EXPECT_EQ(about.size(), QSize(415, 244));
-    EXPECT_EQ(about.Label5->text(), "Квиртон");
-    EXPECT_EQ(about.Label7->text(), "v1.3  2018 г.");
-    EXPECT_EQ(about.Label1->text(), "Автор:");
-    EXPECT_EQ(about.Label2->text(), kv::app::kAuthorLine);
-    EXPECT_EQ(about.Label3->text(), "Mail:");
-    EXPECT_EQ(about.Label4->text(), "kvirton-team@users.noreply.github.com");
-    EXPECT_EQ(about.Label6->text(), "www:");
-    EXPECT_EQ(about.Label8->text(), "https://kvirton.github.io/");
-    EXPECT_TRUE(about.Label4->font().underline());
-    EXPECT_TRUE(about.Label8->font().bold());
-    EXPECT_EQ(about.BitBtn1->text(), "OK");
+    EXPECT_EQ(about.titleLabel->text(), "Квиртон");
+    EXPECT_EQ(about.versionLabel->text(), "v1.3  2018 г.");
+    EXPECT_EQ(about.authorCaption->text(), "Автор:");
+    EXPECT_EQ(about.authorLabel->text(), kv::app::kAuthorLine);
+    EXPECT_EQ(about.mailCaption->text(), "Mail:");
+    EXPECT_EQ(about.mailLabel->text(), "kvirton-team@users.noreply.github.com");
+    EXPECT_EQ(about.webCaption->text(), "www:");
+    EXPECT_EQ(about.webLabel->text(), "https://kvirton.github.io/");
+    EXPECT_TRUE(about.mailLabel->font().underline());
+    EXPECT_TRUE(about.webLabel->font().bold());
+    EXPECT_EQ(about.okButton->text(), "OK");
 
-    send(about.Label4, QEvent::MouseButtonPress, Qt::LeftButton);
-    send(about.Label8, QEvent::MouseButtonPress, Qt::RightButton);
+    send(about.mailLabel, QEvent::MouseButtonPress, Qt::LeftButton);
+    send(about.webLabel, QEvent::MouseButtonPress, Qt::RightButton);
     EXPECT_EQ(MessageService::openedUrls(),
               (QList<QUrl>{QUrl("mailto:kvirton-team@users.noreply.github.com"),
                            QUrl("https://kvirton.github.io/")}));
 
     // OK ends the modal box.
-    QTimer::singleShot(0, [&] { QTest::mouseClick(about.BitBtn1, Qt::LeftButton); });
+    QTimer::singleShot(0, [&] { QTest::mouseClick(about.okButton, Qt::LeftButton); });
     EXPECT_EQ(about.exec(), QDialog::Accepted);
     EXPECT_FALSE(about.isVisible());
 }
@@ -395,28 +395,28 @@ TEST_F(AboutBoxTest, LabelsAndAddresses)
 TEST_F(AboutBoxTest, PointingHandOverTheAddressesOnly)
 {
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
-    send(about.Label4, QEvent::MouseMove);
+    send(about.mailLabel, QEvent::MouseMove);
     EXPECT_EQ(cursor(), Qt::PointingHandCursor);
-    send(about.Label4, QEvent::Leave);
+    send(about.mailLabel, QEvent::Leave);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    send(about.Label8, QEvent::Enter);
-    send(about.Label8, QEvent::MouseMove);
+    send(about.webLabel, QEvent::Enter);
+    send(about.webLabel, QEvent::MouseMove);
     EXPECT_EQ(cursor(), Qt::PointingHandCursor);
-    send(about.Image1, QEvent::MouseMove);
+    send(about.backgroundImage, QEvent::MouseMove);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // An hourglass is left alone.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    send(about.Label8, QEvent::MouseMove);
+    send(about.webLabel, QEvent::MouseMove);
     EXPECT_EQ(cursor(), Qt::WaitCursor);
-    send(about.Image1, QEvent::MouseMove);
+    send(about.backgroundImage, QEvent::MouseMove);
     EXPECT_EQ(cursor(), Qt::WaitCursor);
     QApplication::restoreOverrideCursor();
 
     // Closing the box over an address takes the hand back.
     about.show();
-    send(about.Label4, QEvent::MouseMove);
+    send(about.mailLabel, QEvent::MouseMove);
     EXPECT_EQ(cursor(), Qt::PointingHandCursor);
     about.close();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -447,8 +447,8 @@ TEST_F(WindowsTest, StatusHistoryFolderRulesAtExit)
         if (c.makeFile)
             writeFile(work.filePath(c.makeFile), "x");
         {
-            TFormStatusBar history;
-            EXPECT_TRUE(history.Memo1->toPlainText().isEmpty()) << c.name;
+            StatusHistoryWindow history;
+            EXPECT_TRUE(history.historyEdit->toPlainText().isEmpty()) << c.name;
             EXPECT_EQ(history.folder(), work.path()) << c.name;
         }
         const QString file = work.filePath("SYSTEM/StatusBar.log");
@@ -472,11 +472,12 @@ TEST_F(WindowsTest, StatusHistoryIsLoadedAtStartAndWrittenBackUnchanged)
     writeFile(path("SYSTEM/StatusBar.log"), bytes);
     {
         std::unique_ptr<AppWindows> windows = AppWindows::create();
-        auto *history = static_cast<TFormStatusBar *>(windows->Form1->FormStatusBar);
-        EXPECT_EQ(history->Memo1->toPlainText(), "режим РЕДАКТИРОВАНИЯ\n\nвторая строка\n");
+        auto *history =
+            static_cast<StatusHistoryWindow *>(windows->mainWindow->statusHistoryWindow);
+        EXPECT_EQ(history->historyEdit->toPlainText(), "режим РЕДАКТИРОВАНИЯ\n\nвторая строка\n");
         EXPECT_FALSE(history->isVisible());
         // The main window's status line is not copied into the history.
-        windows->Form1->setStatusText("режим РЕДАКТИРОВАНИЯ");
+        windows->mainWindow->setStatusText("режим РЕДАКТИРОВАНИЯ");
         // The file changes during the run; the exit writes the loaded lines.
         writeFile(path("SYSTEM/StatusBar.log"), "changed\r\n");
     }
@@ -487,8 +488,8 @@ TEST_F(WindowsTest, StatusHistoryIsLoadedAtStartAndWrittenBackUnchanged)
     QDir(dir.path()).rename("SYSTEM", "system");
     QFile::rename(path("system/StatusBar.log"), path("system/statusbar.log"));
     {
-        TFormStatusBar history;
-        EXPECT_EQ(history.Memo1->toPlainText(), "режим РЕДАКТИРОВАНИЯ\n\nвторая строка\n");
+        StatusHistoryWindow history;
+        EXPECT_EQ(history.historyEdit->toPlainText(), "режим РЕДАКТИРОВАНИЯ\n\nвторая строка\n");
     }
     EXPECT_EQ(readFile(path("system/statusbar.log")), bytes);
     EXPECT_FALSE(QFileInfo::exists(path("SYSTEM")));
@@ -503,33 +504,33 @@ protected:
     {
         WindowsTest::SetUp();
         // Log.txt lives beside the executable: keep what is there.
-        saved = readFile(TLogForm::logFilePath());
-        hadFile = QFileInfo::exists(TLogForm::logFilePath());
-        QFile::remove(TLogForm::logFilePath());
+        saved = readFile(LogWindow::logFilePath());
+        hadFile = QFileInfo::exists(LogWindow::logFilePath());
+        QFile::remove(LogWindow::logFilePath());
     }
     void TearDown() override
     {
-        QFile::remove(TLogForm::logFilePath());
+        QFile::remove(LogWindow::logFilePath());
         if (hadFile)
-            writeFile(TLogForm::logFilePath(), saved);
+            writeFile(LogWindow::logFilePath(), saved);
         WindowsTest::TearDown();
     }
 
-    static QTreeWidgetItem *addRow(TLogForm &log, const char *operation, const char *line)
+    static QTreeWidgetItem *addRow(LogWindow &log, const char *operation, const char *line)
     {
         auto *item = new QTreeWidgetItem;
         if (operation)
             item->setText(1, QString::fromUtf8(operation));
         if (line)
             item->setText(2, QString::fromUtf8(line));
-        log.LogLV->addTopLevelItem(item);
+        log.entriesList->addTopLevelItem(item);
         return item;
     }
-    static QStringList numbers(const TLogForm &log)
+    static QStringList numbers(const LogWindow &log)
     {
         QStringList out;
-        for (int row = 0; row < log.LogLV->topLevelItemCount(); ++row)
-            out << log.LogLV->topLevelItem(row)->text(0);
+        for (int row = 0; row < log.entriesList->topLevelItemCount(); ++row)
+            out << log.entriesList->topLevelItem(row)->text(0);
         return out;
     }
 
@@ -539,13 +540,13 @@ protected:
 
 TEST_F(LogWindowTest, RowsAreNumberedAndHintedAndSavedWithTabs)
 {
-    TLogForm log;
+    LogWindow log;
     EXPECT_EQ(log.windowTitle(), "Журнал");
-    EXPECT_EQ(log.LogCB->text(), "Вести  журнал");
-    EXPECT_FALSE(log.LogCB->isChecked());
-    EXPECT_EQ(log.Button1->text(), "Сохранить журнал в файл \"Log.txt\"");
-    EXPECT_EQ(log.LogLV->headerItem()->text(1), "Операция");
-    EXPECT_EQ(log.LogLV->headerItem()->text(2), "Строка");
+    EXPECT_EQ(log.keepLogCheck->text(), "Вести  журнал");
+    EXPECT_FALSE(log.keepLogCheck->isChecked());
+    EXPECT_EQ(log.saveButton->text(), "Сохранить журнал в файл \"Log.txt\"");
+    EXPECT_EQ(log.entriesList->headerItem()->text(1), "Операция");
+    EXPECT_EQ(log.entriesList->headerItem()->text(2), "Строка");
 
     addRow(log, "Импорт", "Вопрос 1");
     QTreeWidgetItem *onlyOperation = addRow(log, "Генерация", nullptr);
@@ -555,31 +556,31 @@ TEST_F(LogWindowTest, RowsAreNumberedAndHintedAndSavedWithTabs)
     delete middle;
     EXPECT_EQ(numbers(log), QStringList({"1", "2", "3"}));
 
-    EXPECT_EQ(TLogForm::LogLVInfoTip(log.LogLV->topLevelItem(0)), "Импорт\nВопрос 1");
-    EXPECT_EQ(TLogForm::LogLVInfoTip(onlyOperation), "Генерация");
-    EXPECT_EQ(TLogForm::LogLVInfoTip(new QTreeWidgetItem(log.LogLV)), "");
+    EXPECT_EQ(LogWindow::entryHint(log.entriesList->topLevelItem(0)), "Импорт\nВопрос 1");
+    EXPECT_EQ(LogWindow::entryHint(onlyOperation), "Генерация");
+    EXPECT_EQ(LogWindow::entryHint(new QTreeWidgetItem(log.entriesList)), "");
 
     // The hint appears over the row as the pointer rests on it.
     log.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
-    const QPoint at = log.LogLV->visualItemRect(log.LogLV->topLevelItem(0)).center();
-    QHelpEvent tip(QEvent::ToolTip, at, log.LogLV->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(log.LogLV->viewport(), &tip);
+    const QPoint at = log.entriesList->visualItemRect(log.entriesList->topLevelItem(0)).center();
+    QHelpEvent tip(QEvent::ToolTip, at, log.entriesList->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(log.entriesList->viewport(), &tip);
     EXPECT_EQ(QToolTip::text(), "Импорт\nВопрос 1");
     QToolTip::hideText();
 
-    QTest::mouseClick(log.Button1, Qt::LeftButton);
+    QTest::mouseClick(log.saveButton, Qt::LeftButton);
     const QByteArray expected = QByteArray::fromStdString(
         kv::text::toCp1251(QString::fromUtf8("Импорт\tВопрос 1\r\nСохранение\tbase.txb\r\n")));
-    EXPECT_EQ(readFile(TLogForm::logFilePath()), expected);
+    EXPECT_EQ(readFile(LogWindow::logFilePath()), expected);
 
-    QTest::mouseClick(log.ClearBtn, Qt::LeftButton);
-    EXPECT_EQ(log.LogLV->topLevelItemCount(), 0);
-    QTest::mouseClick(log.Button1, Qt::LeftButton);
-    EXPECT_TRUE(QFileInfo::exists(TLogForm::logFilePath()));
-    EXPECT_EQ(readFile(TLogForm::logFilePath()), QByteArray());
+    QTest::mouseClick(log.clearButton, Qt::LeftButton);
+    EXPECT_EQ(log.entriesList->topLevelItemCount(), 0);
+    QTest::mouseClick(log.saveButton, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(LogWindow::logFilePath()));
+    EXPECT_EQ(readFile(LogWindow::logFilePath()), QByteArray());
 
-    QTest::mouseClick(log.OkBtn, Qt::LeftButton);
+    QTest::mouseClick(log.okButton, Qt::LeftButton);
     EXPECT_FALSE(log.isVisible());
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
@@ -587,25 +588,25 @@ TEST_F(LogWindowTest, RowsAreNumberedAndHintedAndSavedWithTabs)
 TEST_F(LogWindowTest, ExitSavesOnlyWhenTicked)
 {
     {
-        TLogForm log;
+        LogWindow log;
         addRow(log, "a", "b");
     }
-    EXPECT_FALSE(QFileInfo::exists(TLogForm::logFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(LogWindow::logFilePath()));
     {
-        TLogForm log;
+        LogWindow log;
         addRow(log, "a", "b");
-        QTest::mouseClick(log.LogCB, Qt::LeftButton);
-        ASSERT_TRUE(log.LogCB->isChecked());
+        QTest::mouseClick(log.keepLogCheck, Qt::LeftButton);
+        ASSERT_TRUE(log.keepLogCheck->isChecked());
     }
-    EXPECT_EQ(readFile(TLogForm::logFilePath()), "a\tb\r\n");
+    EXPECT_EQ(readFile(LogWindow::logFilePath()), "a\tb\r\n");
 }
 
 TEST_F(WindowsTest, LogMenuItemStaysHidden)
 {
     kv::base::createMissingBaseTables(dir.path());
     std::unique_ptr<AppWindows> windows = AppWindows::create();
-    EXPECT_FALSE(windows->Form1->N13->isVisible());
-    EXPECT_FALSE(windows->LogForm->isVisible());
+    EXPECT_FALSE(windows->mainWindow->logAction->isVisible());
+    EXPECT_FALSE(windows->logWindow->isVisible());
 }
 
 } // namespace

@@ -11,18 +11,18 @@ ProgramSettings ReadSettings(const ini::IniFile &file)
     const ProgramSettings d;
     const char *m = kSettingsSection;
     ProgramSettings s;
-    s.EditKB = file.readString(m, "EditKB", d.EditKB);
-    s.EditKVB = file.readString(m, "EditKVB", d.EditKVB);
-    s.EditKV = file.readString(m, "EditKV", d.EditKV);
-    s.ComboBoxSh = file.readString(m, "ComboBoxSh", d.ComboBoxSh);
-    s.CheckBox1 = file.readBool(m, "CheckBox1", d.CheckBox1);
-    s.CheckBox2 = file.readBool(m, "CheckBox2", d.CheckBox2);
-    s.CheckBox3 = file.readBool(m, "CheckBox3", d.CheckBox3);
-    s.CheckBox4 = file.readBool(m, "CheckBox4", d.CheckBox4);
-    s.CheckBox5 = file.readBool(m, "CheckBox5", d.CheckBox5);
-    s.CheckBox6 = file.readBool(m, "CheckBox6", d.CheckBox6);
-    s.CheckBoxSh = file.readBool(m, "CheckBoxSh", d.CheckBoxSh);
-    s.RadioGroup1 = std::clamp(file.readInteger(m, "RadioGroup1", d.RadioGroup1), -1, 1);
+    s.ticketCount = file.readString(m, "EditKB", d.ticketCount);
+    s.questionsPerTicket = file.readString(m, "EditKVB", d.questionsPerTicket);
+    s.groupCounts = file.readString(m, "EditKV", d.groupCounts);
+    s.templateName = file.readString(m, "ComboBoxSh", d.templateName);
+    s.allowRepeats = file.readBool(m, "CheckBox1", d.allowRepeats);
+    s.orderQuestions = file.readBool(m, "CheckBox2", d.orderQuestions);
+    s.allowGroupRepeats = file.readBool(m, "CheckBox3", d.allowGroupRepeats);
+    s.questionNumbers = file.readBool(m, "CheckBox4", d.questionNumbers);
+    s.groupNumbers = file.readBool(m, "CheckBox5", d.groupNumbers);
+    s.useGroupCounts = file.readBool(m, "CheckBox6", d.useGroupCounts);
+    s.useTemplate = file.readBool(m, "CheckBoxSh", d.useTemplate);
+    s.order = std::clamp(file.readInteger(m, "RadioGroup1", d.order), -1, 1);
     return s;
 }
 
@@ -36,15 +36,15 @@ bool WriteSettings(ini::IniFile &file, const ProgramSettings &s, std::string *ba
             *badKey = key;
         return false;
     };
-    return text("EditKB", s.EditKB) && text("EditKVB", s.EditKVB) && text("EditKV", s.EditKV) &&
-           file.writeBool(m, "CheckBox1", s.CheckBox1) &&
-           file.writeBool(m, "CheckBox2", s.CheckBox2) &&
-           file.writeBool(m, "CheckBox3", s.CheckBox3) &&
-           file.writeBool(m, "CheckBox4", s.CheckBox4) &&
-           file.writeBool(m, "CheckBox5", s.CheckBox5) &&
-           file.writeBool(m, "CheckBox6", s.CheckBox6) &&
-           file.writeBool(m, "CheckBoxSh", s.CheckBoxSh) && text("ComboBoxSh", s.ComboBoxSh) &&
-           file.writeInteger(m, "RadioGroup1", s.RadioGroup1);
+    return text("EditKB", s.ticketCount) && text("EditKVB", s.questionsPerTicket) &&
+           text("EditKV", s.groupCounts) && file.writeBool(m, "CheckBox1", s.allowRepeats) &&
+           file.writeBool(m, "CheckBox2", s.orderQuestions) &&
+           file.writeBool(m, "CheckBox3", s.allowGroupRepeats) &&
+           file.writeBool(m, "CheckBox4", s.questionNumbers) &&
+           file.writeBool(m, "CheckBox5", s.groupNumbers) &&
+           file.writeBool(m, "CheckBox6", s.useGroupCounts) &&
+           file.writeBool(m, "CheckBoxSh", s.useTemplate) && text("ComboBoxSh", s.templateName) &&
+           file.writeInteger(m, "RadioGroup1", s.order);
 }
 
 ProgramSettings LoadSettingsFile(const QString &path)

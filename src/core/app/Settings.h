@@ -52,18 +52,18 @@ inline constexpr const char *kSettingsSection = "MAIN";
 // are those of a first start.
 struct ProgramSettings
 {
-    std::string EditKB = "16"; // number of tickets, a string of digits (may be empty)
-    std::string EditKVB = "9"; // questions per ticket, likewise
-    std::string EditKV;        // per-group counts, numbers separated by spaces
-    std::string ComboBoxSh;    // template file name
-    bool CheckBox1 = false;    // repeated questions allowed
-    bool CheckBox2 = true;     // questions ordered inside a ticket
-    bool CheckBox3 = false;    // several questions of one group allowed
-    bool CheckBox4 = false;    // question number in brackets
-    bool CheckBox5 = false;    // group number in brackets
-    bool CheckBox6 = false;    // per-group counts in force
-    bool CheckBoxSh = false;   // template in use
-    int RadioGroup1 = 0;       // order: 0 "По № п/п", 1 "По группе", -1 none
+    std::string ticketCount = "16";       // number of tickets, a string of digits (may be empty)
+    std::string questionsPerTicket = "9"; // questions per ticket, likewise
+    std::string groupCounts;              // per-group counts, numbers separated by spaces
+    std::string templateName;             // template file name
+    bool allowRepeats = false;            // repeated questions allowed
+    bool orderQuestions = true;           // questions ordered inside a ticket
+    bool allowGroupRepeats = false;       // several questions of one group allowed
+    bool questionNumbers = false;         // question number in brackets
+    bool groupNumbers = false;            // group number in brackets
+    bool useGroupCounts = false;          // per-group counts in force
+    bool useTemplate = false;             // template in use
+    int order = 0; // order: 0 "По № п/п", 1 "По группе", -1 none
 
     bool operator==(const ProgramSettings &) const = default;
 };

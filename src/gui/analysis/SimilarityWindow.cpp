@@ -31,10 +31,10 @@ constexpr int kDefaultPercent = 70;
 // The questions in table order: the full text and the running number of
 // every record of the questions file, read through a view of its own so that
 // the main window's current record and a pending edit stay as they are.
-std::vector<an::AnalysisQuestion> readQuestions(const TForm1 &form)
+std::vector<an::AnalysisQuestion> readQuestions(const MainWindow &form)
 {
     kv::store::Table view;
-    view.setFileName(form.Table1.fileName());
+    view.setFileName(form.questions.fileName());
     view.setReadOnly(true);
     view.open();
     std::vector<an::AnalysisQuestion> questions;
@@ -51,68 +51,68 @@ std::vector<an::AnalysisQuestion> readQuestions(const TForm1 &form)
 
 } // namespace
 
-TForm7::TForm7(QWidget *parent) : QDialog(parent)
+SimilarityWindow::SimilarityWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm7"));
+    setObjectName(QStringLiteral("similarityWindow"));
     setWindowTitle(QStringLiteral("Анализ совпадения вопросов"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setMinimumSize(700, 500);
     resize(700, 500);
 
-    Label1 = new QLabel(QStringLiteral("Процент совпадения"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(QString::number(kDefaultPercent), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaximumWidth(60);
-    kv::widgets::DigitKeyFilter::install(Edit1);
-    UpDown1 = new kv::widgets::UpDown(this);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setAssociate(Edit1);
-    UpDown1->setMinimum(0);
-    UpDown1->setMaximum(100);
-    UpDown1->setIncrement(5);
-    UpDown1->setPosition(kDefaultPercent);
-    BitBtn1 = new QPushButton(QStringLiteral("Начать анализ"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    QFont bold = BitBtn1->font();
+    percentLabel = new QLabel(QStringLiteral("Процент совпадения"), this);
+    percentLabel->setObjectName(QStringLiteral("percentLabel"));
+    percentEdit = new QLineEdit(QString::number(kDefaultPercent), this);
+    percentEdit->setObjectName(QStringLiteral("percentEdit"));
+    percentEdit->setMaximumWidth(60);
+    kv::widgets::DigitKeyFilter::install(percentEdit);
+    percentStepper = new kv::widgets::UpDown(this);
+    percentStepper->setObjectName(QStringLiteral("percentStepper"));
+    percentStepper->setAssociate(percentEdit);
+    percentStepper->setMinimum(0);
+    percentStepper->setMaximum(100);
+    percentStepper->setIncrement(5);
+    percentStepper->setPosition(kDefaultPercent);
+    startButton = new QPushButton(QStringLiteral("Начать анализ"), this);
+    startButton->setObjectName(QStringLiteral("startButton"));
+    QFont bold = startButton->font();
     bold.setBold(true);
-    BitBtn1->setFont(bold);
-    BitBtn1->setDefault(true);
+    startButton->setFont(bold);
+    startButton->setDefault(true);
 
-    RichEdit1 = new QPlainTextEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listingView = new QPlainTextEdit(this);
+    listingView->setObjectName(QStringLiteral("listingView"));
+    listingView->setReadOnly(true);
+    listingView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    listingView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listingView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(6, 0, 6, 0);
-    top->addWidget(Label1);
-    top->addWidget(Edit1);
-    top->addWidget(UpDown1);
+    top->addWidget(percentLabel);
+    top->addWidget(percentEdit);
+    top->addWidget(percentStepper);
     top->addSpacing(16);
-    top->addWidget(BitBtn1);
+    top->addWidget(startButton);
     top->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
     layout->addLayout(top);
-    layout->addWidget(RichEdit1, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(listingView, 1);
+    layout->addWidget(statusBar);
 
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm7::Edit1Change);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm7::BitBtn1Click);
+    connect(percentEdit, &QLineEdit::textChanged, this, &SimilarityWindow::percentChanged);
+    connect(startButton, &QPushButton::clicked, this, &SimilarityWindow::analyse);
 }
 
-void TForm7::Edit1Change()
+void SimilarityWindow::percentChanged()
 {
-    const QString text = Edit1->text();
+    const QString text = percentEdit->text();
     // An empty field is a number being typed.
     if (text.trimmed().isEmpty())
         return;
@@ -125,23 +125,23 @@ void TForm7::Edit1Change()
     }
     // Each write runs this step again.
     if (value > 100) {
-        Edit1->setText(QStringLiteral("100"));
+        percentEdit->setText(QStringLiteral("100"));
         return;
     }
     if (value < 0) {
-        Edit1->setText(QStringLiteral("0"));
+        percentEdit->setText(QStringLiteral("0"));
         return;
     }
-    UpDown1->setPosition(value);
+    percentStepper->setPosition(value);
 }
 
-void TForm7::BitBtn1Click()
+void SimilarityWindow::analyse()
 {
-    if (m_running || !Form1)
+    if (m_running || !mainWindow)
         return;
     m_running = true;
-    RichEdit1->clear();
-    StatusBar1->clearMessage();
+    listingView->clear();
+    statusBar->clearMessage();
 
     WaitCursor wait;
     an::AnalysisResult result;
@@ -149,12 +149,12 @@ void TForm7::BitBtn1Click()
     // Failures end the analysis quietly: a table that cannot be read or a
     // percentage that is no whole number lists nothing.
     try {
-        const std::vector<an::AnalysisQuestion> questions = readQuestions(*Form1);
+        const std::vector<an::AnalysisQuestion> questions = readQuestions(*mainWindow);
         bool ok = false;
-        const int percent = Edit1->text().trimmed().toInt(&ok);
+        const int percent = percentEdit->text().trimmed().toInt(&ok);
         if (ok) {
             WorkProgress dialog(this, windowTitle(), QString());
-            dialog.setDelay(ProgressDelayMs);
+            dialog.setDelay(progressDelayMs);
             const auto progress = [&](std::uint64_t done, std::uint64_t total) {
                 doneAtStop = done;
                 totalPairs = total;
@@ -175,10 +175,10 @@ void TForm7::BitBtn1Click()
     lines.reserve(qsizetype(result.lines.size()));
     for (const std::string &line : result.lines)
         lines << kv::text::fromCp1251(line);
-    RichEdit1->setPlainText(lines.join(QLatin1Char('\n')));
-    RichEdit1->moveCursor(QTextCursor::Start);
+    listingView->setPlainText(lines.join(QLatin1Char('\n')));
+    listingView->moveCursor(QTextCursor::Start);
     if (!result.complete)
-        StatusBar1->showMessage(
+        statusBar->showMessage(
             QStringLiteral("Анализ прерван: проверено пар %1 из %2, показаны совпадения, "
                            "найденные до остановки.")
                 .arg(doneAtStop)

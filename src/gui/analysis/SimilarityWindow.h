@@ -18,30 +18,30 @@ class UpDown;
 
 namespace kv::gui {
 
-class TForm1;
+class MainWindow;
 
-class TForm7 : public QDialog
+class SimilarityWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget *parent = nullptr);
+    explicit SimilarityWindow(QWidget *parent = nullptr);
 
     // The main window, whose questions table the analysis reads.
-    TForm1 *Form1 = nullptr;
+    MainWindow *mainWindow = nullptr;
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Edit1 = nullptr;             // percentage, 0..100
-    kv::widgets::UpDown *UpDown1 = nullptr; // steps Edit1 by 5
-    QPushButton *BitBtn1 = nullptr;         // "Начать анализ"
-    QPlainTextEdit *RichEdit1 = nullptr;    // the listing
-    QStatusBar *StatusBar1 = nullptr;       // says when an analysis was stopped
+    QLabel *percentLabel = nullptr;
+    QLineEdit *percentEdit = nullptr;              // percentage, 0..100
+    kv::widgets::UpDown *percentStepper = nullptr; // steps percentEdit by 5
+    QPushButton *startButton = nullptr;            // "Начать анализ"
+    QPlainTextEdit *listingView = nullptr;         // the listing
+    QStatusBar *statusBar = nullptr;               // says when an analysis was stopped
 
     // How long an analysis runs before its progress window appears.
-    int ProgressDelayMs = 1000;
+    int progressDelayMs = 1000;
 
 public slots:
-    void BitBtn1Click();
-    void Edit1Change();
+    void analyse();
+    void percentChanged();
 
 private:
     bool m_running = false;

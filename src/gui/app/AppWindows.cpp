@@ -9,40 +9,40 @@ namespace kv::gui {
 std::unique_ptr<AppWindows> AppWindows::create()
 {
     auto w = std::make_unique<AppWindows>();
-    w->Form1 = std::make_unique<TForm1>();
-    w->Form2 = std::make_unique<TForm2>(w->Form1.get());
-    w->Form3 = std::make_unique<TForm3>(w->Form1.get());
-    w->Form4 = std::make_unique<TForm4>(w->Form1.get());
-    w->Form5 = std::make_unique<TForm5>(w->Form1.get());
-    w->Form6 = std::make_unique<TForm6>();
-    w->Form7 = std::make_unique<TForm7>();
-    w->FormStatusBar = std::make_unique<TFormStatusBar>();
-    w->LogForm = std::make_unique<TLogForm>();
-    TForm1 &f = *w->Form1;
-    f.Form2 = w->Form2.get();
-    f.Form3 = w->Form3.get();
-    f.Form4 = w->Form4.get();
-    f.Form5 = w->Form5.get();
-    f.Form6 = w->Form6.get();
-    f.Form7 = w->Form7.get();
-    w->Form7->Form1 = &f;
-    f.FormStatusBar = w->FormStatusBar.get();
-    f.LogForm = w->LogForm.get();
+    w->mainWindow = std::make_unique<MainWindow>();
+    w->questionImportDialog = std::make_unique<QuestionImportDialog>(w->mainWindow.get());
+    w->aboutDialog = std::make_unique<AboutDialog>(w->mainWindow.get());
+    w->groupNameImportDialog = std::make_unique<GroupNameImportDialog>(w->mainWindow.get());
+    w->groupChooserDialog = std::make_unique<GroupChooserDialog>(w->mainWindow.get());
+    w->helpWindow = std::make_unique<HelpWindow>();
+    w->similarityWindow = std::make_unique<SimilarityWindow>();
+    w->statusHistoryWindow = std::make_unique<StatusHistoryWindow>();
+    w->logWindow = std::make_unique<LogWindow>();
+    MainWindow &f = *w->mainWindow;
+    f.questionImportDialog = w->questionImportDialog.get();
+    f.aboutDialog = w->aboutDialog.get();
+    f.groupNameImportDialog = w->groupNameImportDialog.get();
+    f.groupChooserDialog = w->groupChooserDialog.get();
+    f.helpWindow = w->helpWindow.get();
+    f.similarityWindow = w->similarityWindow.get();
+    w->similarityWindow->mainWindow = &f;
+    f.statusHistoryWindow = w->statusHistoryWindow.get();
+    f.logWindow = w->logWindow.get();
     return w;
 }
 
 AppWindows::~AppWindows()
 {
     // Secondary windows first (reverse order of creation), the main window last.
-    LogForm.reset();
-    FormStatusBar.reset();
-    Form7.reset();
-    Form6.reset();
-    Form5.reset();
-    Form4.reset();
-    Form3.reset();
-    Form2.reset();
-    Form1.reset();
+    logWindow.reset();
+    statusHistoryWindow.reset();
+    similarityWindow.reset();
+    helpWindow.reset();
+    groupChooserDialog.reset();
+    groupNameImportDialog.reset();
+    aboutDialog.reset();
+    questionImportDialog.reset();
+    mainWindow.reset();
 }
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -69,8 +69,8 @@ int runApplication(QApplication &app)
     int code = 0;
     try {
         std::unique_ptr<AppWindows> windows = AppWindows::create();
-        if (!windows->Form1->terminateRequested()) {
-            windows->Form1->show();
+        if (!windows->mainWindow->terminateRequested()) {
+            windows->mainWindow->show();
             code = app.exec();
         }
     } catch (const std::exception &e) {

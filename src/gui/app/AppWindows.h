@@ -10,26 +10,26 @@
 #include "gui/analysis/SimilarityWindow.h"
 #include "gui/app/LogWindow.h"
 #include "gui/app/MainWindow.h"
-#include "gui/app/StatusBarWindow.h"
-#include "gui/help/AboutWindow.h"
+#include "gui/app/StatusHistoryWindow.h"
+#include "gui/help/AboutDialog.h"
 #include "gui/help/HelpWindow.h"
-#include "gui/import/GroupChooserWindow.h"
-#include "gui/import/GroupNameImportWindow.h"
-#include "gui/import/QuestionImportWindow.h"
+#include "gui/import/GroupChooserDialog.h"
+#include "gui/import/GroupNameImportDialog.h"
+#include "gui/import/QuestionImportDialog.h"
 
 namespace kv::gui {
 
 struct AppWindows
 {
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TForm2> Form2;
-    std::unique_ptr<TForm3> Form3;
-    std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<TForm5> Form5;
-    std::unique_ptr<TForm6> Form6;
-    std::unique_ptr<TForm7> Form7;
-    std::unique_ptr<TFormStatusBar> FormStatusBar;
-    std::unique_ptr<TLogForm> LogForm;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<QuestionImportDialog> questionImportDialog;
+    std::unique_ptr<AboutDialog> aboutDialog;
+    std::unique_ptr<GroupNameImportDialog> groupNameImportDialog;
+    std::unique_ptr<GroupChooserDialog> groupChooserDialog;
+    std::unique_ptr<HelpWindow> helpWindow;
+    std::unique_ptr<SimilarityWindow> similarityWindow;
+    std::unique_ptr<StatusHistoryWindow> statusHistoryWindow;
+    std::unique_ptr<LogWindow> logWindow;
 
     // Creates every window in order and hands the secondary ones to the main
     // window.

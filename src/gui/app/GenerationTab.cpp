@@ -14,7 +14,7 @@
 #include "gui/MessageService.h"
 #include "gui/WorkProgress.h"
 #include "gui/analysis/SimilarityWindow.h"
-#include "gui/app/StatusBarWindow.h"
+#include "gui/app/StatusHistoryWindow.h"
 #include "gui/base/ViewsSetAside.h"
 #include "gui/generation/FairDrawPanel.h"
 #include "platform/dbf/FileLookup.h"
@@ -57,27 +57,28 @@ public:
 
 } // namespace
 
-void TForm1::setUpGenerationTab()
+void MainWindow::setUpGenerationTab()
 {
-    connect(EditKB, &QLineEdit::textChanged, this, &TForm1::EditKBChange);
-    connect(EditKVB, &QLineEdit::textChanged, this, &TForm1::EditKVBChange);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
-    connect(CheckBox6, &QCheckBox::toggled, this, &TForm1::CheckBox6Click);
+    connect(ticketCountEdit, &QLineEdit::textChanged, this, &MainWindow::ticketCountChanged);
+    connect(questionsPerTicketEdit, &QLineEdit::textChanged, this,
+            &MainWindow::questionsPerTicketChanged);
+    connect(orderQuestionsCheck, &QCheckBox::toggled, this, &MainWindow::orderQuestionsToggled);
+    connect(useGroupCountsCheck, &QCheckBox::toggled, this, &MainWindow::useGroupCountsToggled);
 
     // The fair draw's check follows every parameter as it is typed.
     fairDrawPanel->setSources(
         [this] { return generationParams(); },
-        [this] { return gen::GenerationTables::inFolder(QString::fromStdString(ProgramDir)); });
-    for (QLineEdit *field : {EditKB, EditKVB, EditKV})
+        [this] { return gen::GenerationTables::inFolder(QString::fromStdString(programFolder)); });
+    for (QLineEdit *field : {ticketCountEdit, questionsPerTicketEdit, groupCountsEdit})
         connect(field, &QLineEdit::textChanged, fairDrawPanel, &FairDrawPanel::scheduleRefresh);
-    for (QCheckBox *box : {CheckBox1, CheckBox3, CheckBox6})
+    for (QCheckBox *box : {allowRepeatsCheck, allowGroupRepeatsCheck, useGroupCountsCheck})
         connect(box, &QCheckBox::toggled, fairDrawPanel, &FairDrawPanel::scheduleRefresh);
     // Similar questions are those the analysis window calls similar: its
     // percentage is taken when the option is ticked.
     connect(fairDrawPanel->apartCheck, &QCheckBox::toggled, this, [this](bool on) {
         bool ok = false;
-        auto *analysis = qobject_cast<TForm7 *>(Form7);
-        const int percent = analysis ? analysis->Edit1->text().toInt(&ok) : 0;
+        auto *analysis = qobject_cast<SimilarityWindow *>(similarityWindow);
+        const int percent = analysis ? analysis->percentEdit->text().toInt(&ok) : 0;
         if (on && ok)
             fairDrawPanel->apartPercent->setValue(percent);
     });
@@ -85,127 +86,127 @@ void TForm1::setUpGenerationTab()
 
 // --- counters and count fields ---------------------------------------------------------
 
-int TForm1::questionRecordCount() const
+int MainWindow::questionRecordCount() const
 {
-    return Table1.isOpen() ? Table1.recordCount() : 0;
+    return questions.isOpen() ? questions.recordCount() : 0;
 }
 
-int TForm1::groupRecordCount() const
+int MainWindow::groupRecordCount() const
 {
-    return Table2.isOpen() ? Table2.recordCount() : 0;
+    return groups.isOpen() ? groups.recordCount() : 0;
 }
 
-void TForm1::TabSheet5Show()
+void MainWindow::generationTabShown()
 {
-    LabelVVB->setText(u(gen::QuestionsInBaseLabel(questionRecordCount())));
-    LabelGr->setText(u(gen::GroupsLabel(groupRecordCount())));
+    baseQuestionCountLabel->setText(u(gen::QuestionsInBaseLabel(questionRecordCount())));
+    groupCountLabel->setText(u(gen::GroupsLabel(groupRecordCount())));
     // Each write runs the field's change step.
-    if (EditKVB->text().isEmpty())
-        EditKVB->setText(QStringLiteral("0"));
-    if (EditKB->text().isEmpty())
-        EditKB->setText(QStringLiteral("0"));
-    const gen::CountState state =
-        gen::EvaluateCounts(kv::text::toCp1251(EditKB->text()), kv::text::toCp1251(EditKVB->text()),
-                            questionRecordCount());
+    if (questionsPerTicketEdit->text().isEmpty())
+        questionsPerTicketEdit->setText(QStringLiteral("0"));
+    if (ticketCountEdit->text().isEmpty())
+        ticketCountEdit->setText(QStringLiteral("0"));
+    const gen::CountState state = gen::EvaluateCounts(
+        kv::text::toCp1251(ticketCountEdit->text()),
+        kv::text::toCp1251(questionsPerTicketEdit->text()), questionRecordCount());
     if (!state.readable) {
         MessageService::showError(u(state.error), this);
         return;
     }
-    LabelVVB2->setText(u(state.totalLabel));
+    ticketQuestionCountLabel->setText(u(state.totalLabel));
     fairDrawPanel->refresh();
 }
 
-void TForm1::EditKBChange()
+void MainWindow::ticketCountChanged()
 {
-    countFieldChanged(EditKB);
+    countFieldChanged(ticketCountEdit);
 }
 
-void TForm1::EditKVBChange()
+void MainWindow::questionsPerTicketChanged()
 {
-    countFieldChanged(EditKVB);
+    countFieldChanged(questionsPerTicketEdit);
 }
 
-void TForm1::countFieldChanged(QLineEdit *field)
+void MainWindow::countFieldChanged(QLineEdit *field)
 {
     if (field->text().isEmpty()) {
         // The write runs this step again with "0", which does the rest.
         field->setText(QStringLiteral("0"));
         return;
     }
-    const gen::CountState state =
-        gen::EvaluateCounts(kv::text::toCp1251(EditKB->text()), kv::text::toCp1251(EditKVB->text()),
-                            questionRecordCount());
+    const gen::CountState state = gen::EvaluateCounts(
+        kv::text::toCp1251(ticketCountEdit->text()),
+        kv::text::toCp1251(questionsPerTicketEdit->text()), questionRecordCount());
     if (!state.readable) {
         // Pasted or stored text that is no count: the counter and the
         // repeats box stay as they are.
         MessageService::showError(u(state.error), this);
         return;
     }
-    LabelVVB2->setText(u(state.totalLabel));
+    ticketQuestionCountLabel->setText(u(state.totalLabel));
     const gen::RepeatsBoxState box =
-        gen::RepeatsBoxAfterCountChange(CheckBox1->isChecked(), state.repeatsForced);
-    CheckBox1->setChecked(box.checked);
-    CheckBox1->setEnabled(box.enabled);
+        gen::RepeatsBoxAfterCountChange(allowRepeatsCheck->isChecked(), state.repeatsForced);
+    allowRepeatsCheck->setChecked(box.checked);
+    allowRepeatsCheck->setEnabled(box.enabled);
     forcedRepeatsNote->setVisible(!box.enabled);
 }
 
 // --- switches --------------------------------------------------------------------------
 
-void TForm1::CheckBox2Click()
+void MainWindow::orderQuestionsToggled()
 {
-    RadioGroup1->setEnabled(CheckBox2->isChecked());
+    orderBox->setEnabled(orderQuestionsCheck->isChecked());
 }
 
-void TForm1::CheckBox6Click()
+void MainWindow::useGroupCountsToggled()
 {
     // The field's background follows its enabled state (silver when
     // disabled, the window colour otherwise).
-    if (CheckBox6->isChecked()) {
-        EditKV->setEnabled(true);
-        CheckBox3->setChecked(true);
-        setRadioGroup1Index(1);
+    if (useGroupCountsCheck->isChecked()) {
+        groupCountsEdit->setEnabled(true);
+        allowGroupRepeatsCheck->setChecked(true);
+        setOrderIndex(1);
     } else {
-        EditKV->setEnabled(false);
+        groupCountsEdit->setEnabled(false);
     }
 }
 
-int TForm1::radioGroup1Index() const
+int MainWindow::orderIndex() const
 {
-    if (RadioGroup1Npor->isChecked())
+    if (orderByNumberRadio->isChecked())
         return 0;
-    if (RadioGroup1Group->isChecked())
+    if (orderByGroupRadio->isChecked())
         return 1;
     return -1;
 }
 
-void TForm1::setRadioGroup1Index(int index)
+void MainWindow::setOrderIndex(int index)
 {
     index = std::clamp(index, -1, 1);
     if (index < 0) {
         // Exclusive buttons cannot all be cleared while exclusive.
-        for (QRadioButton *b : {RadioGroup1Npor, RadioGroup1Group}) {
+        for (QRadioButton *b : {orderByNumberRadio, orderByGroupRadio}) {
             b->setAutoExclusive(false);
             b->setChecked(false);
             b->setAutoExclusive(true);
         }
         return;
     }
-    (index == 0 ? RadioGroup1Npor : RadioGroup1Group)->setChecked(true);
+    (index == 0 ? orderByNumberRadio : orderByGroupRadio)->setChecked(true);
 }
 
 // --- the generation run ----------------------------------------------------------------
 
-gen::GenerationParams TForm1::generationParams() const
+gen::GenerationParams MainWindow::generationParams() const
 {
     gen::GenerationParams params;
-    params.ticketCountText = kv::text::toCp1251(EditKB->text());
-    params.questionsPerTicketText = kv::text::toCp1251(EditKVB->text());
-    params.allowRepeats = CheckBox1->isChecked();
-    params.allowGroupRepeats = CheckBox3->isChecked();
-    params.useGroupCounts = CheckBox6->isChecked();
-    params.groupCountsText = kv::text::toCp1251(EditKV->text());
-    params.orderQuestions = CheckBox2->isChecked();
-    switch (radioGroup1Index()) {
+    params.ticketCountText = kv::text::toCp1251(ticketCountEdit->text());
+    params.questionsPerTicketText = kv::text::toCp1251(questionsPerTicketEdit->text());
+    params.allowRepeats = allowRepeatsCheck->isChecked();
+    params.allowGroupRepeats = allowGroupRepeatsCheck->isChecked();
+    params.useGroupCounts = useGroupCountsCheck->isChecked();
+    params.groupCountsText = kv::text::toCp1251(groupCountsEdit->text());
+    params.orderQuestions = orderQuestionsCheck->isChecked();
+    switch (orderIndex()) {
     case 0:
         params.order = gen::TicketOrder::ByNumber;
         break;
@@ -219,7 +220,7 @@ gen::GenerationParams TForm1::generationParams() const
     return params;
 }
 
-void TForm1::BitBtn1Click()
+void MainWindow::generateTickets()
 {
     if (!fairDrawPanel->seedEdit->text().trimmed().isEmpty() && !fairDrawPanel->typedSeed()) {
         MessageService::showError(u("Начальное число должно быть целым числом от 0 до 4294967295."),
@@ -247,24 +248,25 @@ void TForm1::BitBtn1Click()
         MessageService::show(title, u(m.text), MessageButtons::Ok, icon, this);
     };
     callbacks.setBox = [this](gen::RuleBox box, bool checked) {
-        (box == gen::RuleBox::Repeats ? CheckBox1 : CheckBox3)->setChecked(checked);
+        (box == gen::RuleBox::Repeats ? allowRepeatsCheck : allowGroupRepeatsCheck)
+            ->setChecked(checked);
     };
     // A long drawing shows its progress after a second and may be stopped;
     // a stopped run stores nothing.
     WorkProgress progress(this, QStringLiteral("Генерация билетов"),
                           QStringLiteral("Составление билетов..."));
-    progress.setDelay(ProgressDelayMs);
+    progress.setDelay(progressDelayMs);
     callbacks.progress = [&progress](int done, int total) { return progress.step(done, total); };
 
     // The run replaces the tickets file: its views are closed meanwhile and
     // reopened after, with their filter as it was.
-    const bool ticketsOpen = Table3.isOpen();
-    if (ticketsOpen && !runGuarded([this] { Table3.close(); }))
+    const bool ticketsOpen = tickets.isOpen();
+    if (ticketsOpen && !runGuarded([this] { tickets.close(); }))
         return;
     gen::GenerationResult result;
     std::size_t pool = std::size_t(questionRecordCount());
     runGuarded([&] {
-        const auto tables = gen::GenerationTables::inFolder(QString::fromStdString(ProgramDir));
+        const auto tables = gen::GenerationTables::inFolder(QString::fromStdString(programFolder));
         if (fair.any()) {
             gen::FairGenerationResult run = gen::RunFairGeneration(tables, params, fair, callbacks);
             result = std::move(run.result);
@@ -274,13 +276,13 @@ void TForm1::BitBtn1Click()
         }
     });
     if (ticketsOpen)
-        runGuarded([this] { Table3.open(); });
+        runGuarded([this] { tickets.open(); });
     if (result.stored) {
         // What came out, with the seed that draws it again.
         const QString summary = u(gen::GenerationSummary(result, pool, seed));
         fairDrawPanel->showSummary(summary);
-        if (auto *history = qobject_cast<TFormStatusBar *>(FormStatusBar))
-            history->Memo1->appendPlainText(summary);
+        if (auto *history = qobject_cast<StatusHistoryWindow *>(statusHistoryWindow))
+            history->historyEdit->appendPlainText(summary);
         if (fair.excludeStored)
             fairDrawPanel->refresh(); // the stored questions changed
     }
@@ -288,51 +290,51 @@ void TForm1::BitBtn1Click()
 
 // --- settings --------------------------------------------------------------------------
 
-QString TForm1::settingsPath() const
+QString MainWindow::settingsPath() const
 {
     const std::string path = kv::dbf::resolvePathNoCase(
-        kv::base::tablePath(QString::fromStdString(ProgramDir), kv::app::kSettingsFile));
+        kv::base::tablePath(QString::fromStdString(programFolder), kv::app::kSettingsFile));
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-void TForm1::LoadSettings()
+void MainWindow::loadSettings()
 {
     const kv::app::ProgramSettings s = kv::app::LoadSettingsFile(settingsPath());
     using kv::text::fromCp1251;
     // Each value runs its control's change or click step; the order matters
     // (see Settings.h): the radio group comes last so that its stored index
     // wins over the per-group switch.
-    EditKB->setText(fromCp1251(s.EditKB));
-    EditKVB->setText(fromCp1251(s.EditKVB));
-    EditKV->setText(fromCp1251(s.EditKV));
-    ComboBoxSh->setCurrentText(fromCp1251(s.ComboBoxSh));
-    CheckBox1->setChecked(s.CheckBox1);
-    CheckBox2->setChecked(s.CheckBox2);
-    CheckBox3->setChecked(s.CheckBox3);
-    CheckBox4->setChecked(s.CheckBox4);
-    CheckBox5->setChecked(s.CheckBox5);
-    CheckBox6->setChecked(s.CheckBox6);
-    CheckBoxSh->setChecked(s.CheckBoxSh);
-    setRadioGroup1Index(s.RadioGroup1);
+    ticketCountEdit->setText(fromCp1251(s.ticketCount));
+    questionsPerTicketEdit->setText(fromCp1251(s.questionsPerTicket));
+    groupCountsEdit->setText(fromCp1251(s.groupCounts));
+    templateCombo->setCurrentText(fromCp1251(s.templateName));
+    allowRepeatsCheck->setChecked(s.allowRepeats);
+    orderQuestionsCheck->setChecked(s.orderQuestions);
+    allowGroupRepeatsCheck->setChecked(s.allowGroupRepeats);
+    questionNumberCheck->setChecked(s.questionNumbers);
+    groupNumberCheck->setChecked(s.groupNumbers);
+    useGroupCountsCheck->setChecked(s.useGroupCounts);
+    useTemplateCheck->setChecked(s.useTemplate);
+    setOrderIndex(s.order);
     m_settingsRead = true;
 }
 
-void TForm1::SaveSettings()
+void MainWindow::saveSettings()
 {
     using kv::text::toCp1251;
     kv::app::ProgramSettings s;
-    s.EditKB = toCp1251(EditKB->text());
-    s.EditKVB = toCp1251(EditKVB->text());
-    s.EditKV = toCp1251(EditKV->text());
-    s.ComboBoxSh = toCp1251(ComboBoxSh->currentText());
-    s.CheckBox1 = CheckBox1->isChecked();
-    s.CheckBox2 = CheckBox2->isChecked();
-    s.CheckBox3 = CheckBox3->isChecked();
-    s.CheckBox4 = CheckBox4->isChecked();
-    s.CheckBox5 = CheckBox5->isChecked();
-    s.CheckBox6 = CheckBox6->isChecked();
-    s.CheckBoxSh = CheckBoxSh->isChecked();
-    s.RadioGroup1 = radioGroup1Index();
+    s.ticketCount = toCp1251(ticketCountEdit->text());
+    s.questionsPerTicket = toCp1251(questionsPerTicketEdit->text());
+    s.groupCounts = toCp1251(groupCountsEdit->text());
+    s.templateName = toCp1251(templateCombo->currentText());
+    s.allowRepeats = allowRepeatsCheck->isChecked();
+    s.orderQuestions = orderQuestionsCheck->isChecked();
+    s.allowGroupRepeats = allowGroupRepeatsCheck->isChecked();
+    s.questionNumbers = questionNumberCheck->isChecked();
+    s.groupNumbers = groupNumberCheck->isChecked();
+    s.useGroupCounts = useGroupCountsCheck->isChecked();
+    s.useTemplate = useTemplateCheck->isChecked();
+    s.order = orderIndex();
     QString error;
     if (!kv::app::SaveSettingsFile(settingsPath(), s, &error))
         MessageService::showError(error, this);

@@ -37,72 +37,71 @@ bool hasSubItem(const QTreeWidgetItem *item, int column)
 
 } // namespace
 
-TLogForm::TLogForm(QWidget *parent) : QDialog(parent)
+LogWindow::LogWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TLogForm"));
+    setObjectName(QStringLiteral("logWindow"));
     setWindowTitle(QStringLiteral("Журнал"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     resize(952, 523);
     setFont(QFont(QStringLiteral("Tahoma")));
 
-    LogCB = new QCheckBox(QStringLiteral("Вести  журнал"), this);
-    LogCB->setObjectName(QStringLiteral("LogCB"));
-    LogCB->setChecked(false);
-    Button1 = boldButton(QStringLiteral("Сохранить журнал в файл \"Log.txt\""), "Button1", this);
+    keepLogCheck = new QCheckBox(QStringLiteral("Вести  журнал"), this);
+    keepLogCheck->setObjectName(QStringLiteral("keepLogCheck"));
+    keepLogCheck->setChecked(false);
+    saveButton =
+        boldButton(QStringLiteral("Сохранить журнал в файл \"Log.txt\""), "saveButton", this);
 
-    LogLV = new QTreeWidget(this);
-    LogLV->setObjectName(QStringLiteral("LogLV"));
-    LogLV->setRootIsDecorated(false);
-    LogLV->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LogLV->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LogLV->setColumnCount(3);
-    LogLV->setHeaderLabels({QString(), QStringLiteral("Операция"), QStringLiteral("Строка")});
-    LogLV->header()->setStretchLastSection(true);
-    LogLV->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    LogLV->setColumnWidth(0, 65);
-    LogLV->viewport()->installEventFilter(this);
-    QAbstractItemModel *model = LogLV->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this] { LogLVAdvancedCustomDrawItem(); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this] { LogLVAdvancedCustomDrawItem(); });
-    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { LogLVAdvancedCustomDrawItem(); });
+    entriesList = new QTreeWidget(this);
+    entriesList->setObjectName(QStringLiteral("entriesList"));
+    entriesList->setRootIsDecorated(false);
+    entriesList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    entriesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entriesList->setColumnCount(3);
+    entriesList->setHeaderLabels({QString(), QStringLiteral("Операция"), QStringLiteral("Строка")});
+    entriesList->header()->setStretchLastSection(true);
+    entriesList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    entriesList->setColumnWidth(0, 65);
+    entriesList->viewport()->installEventFilter(this);
+    QAbstractItemModel *model = entriesList->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { numberRows(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { numberRows(); });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { numberRows(); });
 
-    ClearBtn = boldButton(QStringLiteral("Очистить"), "ClearBtn", this);
-    OkBtn = boldButton(QStringLiteral("Закрыть"), "OkBtn", this);
+    clearButton = boldButton(QStringLiteral("Очистить"), "clearButton", this);
+    okButton = boldButton(QStringLiteral("Закрыть"), "okButton", this);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(LogCB);
-    top->addWidget(Button1);
+    top->addWidget(keepLogCheck);
+    top->addWidget(saveButton);
     top->addStretch();
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(ClearBtn);
-    bottom->addWidget(OkBtn);
+    bottom->addWidget(clearButton);
+    bottom->addWidget(okButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(LogLV, 1);
+    layout->addWidget(entriesList, 1);
     layout->addLayout(bottom);
 
-    connect(Button1, &QPushButton::clicked, this, &TLogForm::Button1Click);
-    connect(ClearBtn, &QPushButton::clicked, this, &TLogForm::ClearBtnClick);
+    connect(saveButton, &QPushButton::clicked, this, &LogWindow::saveLogClicked);
+    connect(clearButton, &QPushButton::clicked, this, &LogWindow::clearEntries);
     // Esc closes the dialog as "Закрыть" does.
-    connect(OkBtn, &QPushButton::clicked, this, &TLogForm::OkBtnClick);
+    connect(okButton, &QPushButton::clicked, this, &LogWindow::okClicked);
 }
 
-TLogForm::~TLogForm()
+LogWindow::~LogWindow()
 {
-    if (LogCB->isChecked())
-        runGuarded([this] { SaveLog(); });
+    if (keepLogCheck->isChecked())
+        runGuarded([this] { saveLog(); });
 }
 
-QString TLogForm::logFilePath()
+QString LogWindow::logFilePath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Log.txt");
 }
 
-QString TLogForm::LogLVInfoTip(const QTreeWidgetItem *item)
+QString LogWindow::entryHint(const QTreeWidgetItem *item)
 {
     QStringList parts;
     for (int column = 1; column <= 2; ++column)
@@ -111,24 +110,24 @@ QString TLogForm::LogLVInfoTip(const QTreeWidgetItem *item)
     return parts.join(QLatin1Char('\n'));
 }
 
-void TLogForm::LogLVAdvancedCustomDrawItem()
+void LogWindow::numberRows()
 {
-    for (int row = 0; row < LogLV->topLevelItemCount(); ++row) {
+    for (int row = 0; row < entriesList->topLevelItemCount(); ++row) {
         const QString number = QString::number(row + 1);
-        QTreeWidgetItem *item = LogLV->topLevelItem(row);
+        QTreeWidgetItem *item = entriesList->topLevelItem(row);
         if (item->text(0) != number)
             item->setText(0, number);
     }
 }
 
-bool TLogForm::eventFilter(QObject *watched, QEvent *event)
+bool LogWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == LogLV->viewport() && event->type() == QEvent::ToolTip) {
+    if (watched == entriesList->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        if (const QTreeWidgetItem *item = LogLV->itemAt(help->pos())) {
-            const QString tip = LogLVInfoTip(item);
+        if (const QTreeWidgetItem *item = entriesList->itemAt(help->pos())) {
+            const QString tip = entryHint(item);
             if (!tip.isEmpty()) {
-                QToolTip::showText(help->globalPos(), tip, LogLV->viewport());
+                QToolTip::showText(help->globalPos(), tip, entriesList->viewport());
                 return true;
             }
         }
@@ -139,26 +138,26 @@ bool TLogForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TLogForm::ClearBtnClick()
+void LogWindow::clearEntries()
 {
-    LogLV->clear();
+    entriesList->clear();
 }
 
-void TLogForm::OkBtnClick()
+void LogWindow::okClicked()
 {
     close();
 }
 
-void TLogForm::Button1Click()
+void LogWindow::saveLogClicked()
 {
-    runGuarded([this] { SaveLog(); });
+    runGuarded([this] { saveLog(); });
 }
 
-void TLogForm::SaveLog()
+void LogWindow::saveLog()
 {
     QStringList lines;
-    for (int row = 0; row < LogLV->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem *item = LogLV->topLevelItem(row);
+    for (int row = 0; row < entriesList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = entriesList->topLevelItem(row);
         if (!hasSubItem(item, 1) || !hasSubItem(item, 2))
             continue;
         lines << item->text(1) + QLatin1Char('\t') + item->text(2);

@@ -15,32 +15,32 @@ class QTreeWidgetItem;
 
 namespace kv::gui {
 
-class TLogForm : public QDialog
+class LogWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TLogForm(QWidget *parent = nullptr);
-    ~TLogForm() override;
+    explicit LogWindow(QWidget *parent = nullptr);
+    ~LogWindow() override;
 
-    QCheckBox *LogCB = nullptr;
-    QPushButton *Button1 = nullptr;
+    QCheckBox *keepLogCheck = nullptr;
+    QPushButton *saveButton = nullptr;
     // Columns: row number, "Операция", "Строка". A row's sub-items are the
     // texts set in the second and third columns (a column never set is a
     // missing sub-item).
-    QTreeWidget *LogLV = nullptr;
-    QPushButton *ClearBtn = nullptr;
-    QPushButton *OkBtn = nullptr;
+    QTreeWidget *entriesList = nullptr;
+    QPushButton *clearButton = nullptr;
+    QPushButton *okButton = nullptr;
 
     // Log.txt in the folder of the program's executable.
     static QString logFilePath();
 
     // The hint of a row: its sub-items joined by LF.
-    static QString LogLVInfoTip(const QTreeWidgetItem *item);
+    static QString entryHint(const QTreeWidgetItem *item);
 
 public slots:
-    void ClearBtnClick();
-    void OkBtnClick();
-    void Button1Click();
+    void clearEntries();
+    void okClicked();
+    void saveLogClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,8 +48,8 @@ protected:
 private:
     // The first column shows each row's 1-based position, kept current as
     // rows come and go.
-    void LogLVAdvancedCustomDrawItem();
-    void SaveLog();
+    void numberRows();
+    void saveLog();
 };
 
 } // namespace kv::gui

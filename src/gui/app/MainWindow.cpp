@@ -76,24 +76,25 @@ QLabel *label(const QString &text, QWidget *parent)
 }
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(u(kv::app::kProgramCaption));
     MessageService::installWidgetHooks();
 
     setUpTables();
-    connect(&Table1, &kv::store::Table::stateChanged, this, &TForm1::applyPendingEditorLocks);
-    connect(&Table2, &kv::store::Table::stateChanged, this, &TForm1::applyPendingEditorLocks);
+    connect(&questions, &kv::store::Table::stateChanged, this,
+            &MainWindow::applyPendingEditorLocks);
+    connect(&groups, &kv::store::Table::stateChanged, this, &MainWindow::applyPendingEditorLocks);
     buildMenu();
     buildTabs();
     setUpGenerationTab();
     setUpPrintTab();
     setUpEditing();
 
-    StatusBar1 = named(new QLabel(this), "StatusBar1");
-    StatusBar1->setStyleSheet(QStringLiteral("color: red;"));
-    statusBar()->addWidget(StatusBar1, 1);
+    statusLabel = named(new QLabel(this), "statusLabel");
+    statusLabel->setStyleSheet(QStringLiteral("color: red;"));
+    statusBar()->addWidget(statusLabel, 1);
     statusBar()->setSizeGripEnabled(true);
 
     // Never smaller than every tab needs to show all its captions whole (also
@@ -107,44 +108,44 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         move(frame.topLeft());
     }
 
-    FormCreate();
+    startUp();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
-    FormDestroy();
+    shutDown();
 }
 
 // --- tables ----------------------------------------------------------------------------
 
-void TForm1::setUpTables()
+void MainWindow::setUpTables()
 {
-    Table1.setObjectName(QStringLiteral("Table1"));
-    Table1.setFileName(kv::base::kQuestionsFile);
-    Table2.setObjectName(QStringLiteral("Table2"));
-    Table2.setFileName(kv::base::kGroupsFile);
-    Table3.setObjectName(QStringLiteral("Table3"));
-    Table3.setFileName(kv::base::kTicketsFile);
-    Table3.setFilter("");
-    Table3.setFiltered(true);
-    Table4.setObjectName(QStringLiteral("Table4"));
-    Table4.setFileName(kv::base::kQuestionsFile);
-    Table4.setFilter("");
-    Table4.setFiltered(true);
-    Table2_1.setObjectName(QStringLiteral("Table2_1"));
-    Table2_1.setFileName(kv::base::kGroupsFile);
-    Table2_1.setReadOnly(true);
-    Table2_1.setFilter("");
-    Table2_1.setFiltered(true);
+    questions.setObjectName(QStringLiteral("questions"));
+    questions.setFileName(kv::base::kQuestionsFile);
+    groups.setObjectName(QStringLiteral("groups"));
+    groups.setFileName(kv::base::kGroupsFile);
+    tickets.setObjectName(QStringLiteral("tickets"));
+    tickets.setFileName(kv::base::kTicketsFile);
+    tickets.setFilter("");
+    tickets.setFiltered(true);
+    groupQuestions.setObjectName(QStringLiteral("groupQuestions"));
+    groupQuestions.setFileName(kv::base::kQuestionsFile);
+    groupQuestions.setFilter("");
+    groupQuestions.setFiltered(true);
+    groupNames.setObjectName(QStringLiteral("groupNames"));
+    groupNames.setFileName(kv::base::kGroupsFile);
+    groupNames.setReadOnly(true);
+    groupNames.setFilter("");
+    groupNames.setFiltered(true);
 }
 
 // --- start-up and shutdown ---------------------------------------------------------
 
-void TForm1::FormCreate()
+void MainWindow::startUp()
 {
     // 1. Keyboard layouts: recorded only; the text controls take any input.
-    RussianLayout = {"00000419"};
-    EnglishLayout = {"00000409"};
+    russianLayout = {"00000419"};
+    englishLayout = {"00000409"};
 
     // 2. The record store is built in; what it needs is a Sys folder here
     //    that can be read and written.
@@ -162,10 +163,10 @@ void TForm1::FormCreate()
     }
 
     // 3.–6.
-    ProgramDir = QDir::currentPath().toStdString();
-    BaseFileName = "default.txb";
+    programFolder = QDir::currentPath().toStdString();
+    baseFileName = "default.txb";
     kv::generator::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
-    PageControl1->setCurrentWidget(TabSheet1);
+    tabs->setCurrentWidget(questionsTab);
 
     // 7. The base is held alone for the window's whole life. When another
     //    window or a command holds it, this window says so and opens no table.
@@ -182,35 +183,35 @@ void TForm1::FormCreate()
             }
         }))
         return;
-    for (kv::store::Table *t : {&Table1, &Table2, &Table3, &Table4}) {
+    for (kv::store::Table *t : {&questions, &groups, &tickets, &groupQuestions}) {
         if (!runGuarded([t] { t->open(); }))
             return;
     }
 
     // 8.
-    SetQuestionEditorsEditable(false);
-    SetGroupEditorsEditable(false);
+    setQuestionEditorsEditable(false);
+    setGroupEditorsEditable(false);
 
     // 9.
-    LoadSettings();
+    loadSettings();
 }
 
-void TForm1::FormDestroy()
+void MainWindow::shutDown()
 {
     if (m_destroyed)
         return;
     m_destroyed = true;
-    SavePendingEditsOnClose();
+    savePendingEditsOnExit();
     // Without settings read at start-up the controls hold design values;
     // writing them would replace the user's stored settings.
     if (m_settingsRead)
-        runGuarded([this] { SaveSettings(); });
+        runGuarded([this] { saveSettings(); });
     // Closing drops a pending edit.
-    for (kv::store::Table *t : {&Table1, &Table2, &Table2_1, &Table3, &Table4})
+    for (kv::store::Table *t : {&questions, &groups, &groupNames, &tickets, &groupQuestions})
         runGuarded([t] { t->close(); });
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Closing the main window ends the program, whatever else is open,
     // unless the user goes back to an unsaved edit.
@@ -222,60 +223,60 @@ void TForm1::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (RichEdit1)
-        RichEdit1->viewport()->repaint();
+    if (ticketsView)
+        ticketsView->viewport()->repaint();
 }
 
-void TForm1::setStatusText(const QString &text)
+void MainWindow::setStatusText(const QString &text)
 {
-    StatusBar1->setText(text);
+    statusLabel->setText(text);
 }
 
-QString TForm1::statusText() const
+QString MainWindow::statusText() const
 {
-    return StatusBar1->text();
+    return statusLabel->text();
 }
 
-void TForm1::SetQuestionEditorsEditable(bool editable)
+void MainWindow::setQuestionEditorsEditable(bool editable)
 {
-    if (Table1.controlsDisabled()) {
+    if (questions.controlsDisabled()) {
         m_pendingQuestionEditable = editable;
         return;
     }
     m_pendingQuestionEditable.reset();
-    DBLookupComboBox1->setLocked(!editable);
-    DBMemo1->setLocked(!editable);
+    questionGroupCombo->setLocked(!editable);
+    questionTextEdit->setLocked(!editable);
 }
 
-void TForm1::SetGroupEditorsEditable(bool editable)
+void MainWindow::setGroupEditorsEditable(bool editable)
 {
-    if (Table2.controlsDisabled()) {
+    if (groups.controlsDisabled()) {
         m_pendingGroupEditable = editable;
         return;
     }
     m_pendingGroupEditable.reset();
-    DBEdit1->setLocked(!editable);
-    DBMemo2->setLocked(!editable);
+    groupNumberEdit->setLocked(!editable);
+    groupNameEdit->setLocked(!editable);
 }
 
-void TForm1::applyPendingEditorLocks()
+void MainWindow::applyPendingEditorLocks()
 {
-    if (m_pendingQuestionEditable && !Table1.controlsDisabled())
-        SetQuestionEditorsEditable(*m_pendingQuestionEditable);
-    if (m_pendingGroupEditable && !Table2.controlsDisabled())
-        SetGroupEditorsEditable(*m_pendingGroupEditable);
+    if (m_pendingQuestionEditable && !questions.controlsDisabled())
+        setQuestionEditorsEditable(*m_pendingQuestionEditable);
+    if (m_pendingGroupEditable && !groups.controlsDisabled())
+        setGroupEditorsEditable(*m_pendingGroupEditable);
 }
 
 // --- menu ------------------------------------------------------------------------------
 
-void TForm1::buildMenu()
+void MainWindow::buildMenu()
 {
     QStyle *st = style();
     const auto item = [this](QMenu *menu, const char *name, const char *caption,
-                             void (TForm1::*slot)()) {
+                             void (MainWindow::*slot)()) {
         QAction *a = menu->addAction(u(caption));
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, slot);
@@ -287,108 +288,117 @@ void TForm1::buildMenu()
         return a;
     };
 
-    N1_Pack = named(menuBar()->addMenu(u("&Файл")), "N1_Pack");
-    N2_LoadB = item(N1_Pack, "N2_LoadB", "Загрузить вопросы...", &TForm1::N2_LoadBClick);
-    N5_LoadG = item(N1_Pack, "N5_LoadG", "Загрузить названия групп...", &TForm1::N5_LoadGClick);
-    ImportQuestionsAction = item(N1_Pack, "ImportQuestionsAction", "Импорт вопросов…",
-                                 &TForm1::ImportQuestionsActionClick);
-    ExportQuestionsAction = item(N1_Pack, "ExportQuestionsAction", "Экспорт вопросов…",
-                                 &TForm1::ExportQuestionsActionClick);
-    N5 = separator(N1_Pack, "N5");
-    N6_Pack = item(N1_Pack, "N6_Pack", "Упаковать базы", &TForm1::N6_PackClick);
-    N3 = separator(N1_Pack, "N3");
-    N6 = item(N1_Pack, "N6", "Открыть базу вопросов...", &TForm1::N6Click);
-    N6->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    N6->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    N7 = item(N1_Pack, "N7", "Сохранить базу вопросов...", &TForm1::N7Click);
-    N7->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    N7->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    N1 = separator(N1_Pack, "N1");
-    N4_Exit = item(N1_Pack, "N4_Exit", "Выход", &TForm1::N4_ExitClick);
-    N4_Exit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    fileMenu = named(menuBar()->addMenu(u("&Файл")), "fileMenu");
+    importQuestionListAction = item(fileMenu, "importQuestionListAction", "Загрузить вопросы...",
+                                    &MainWindow::importQuestionList);
+    importGroupNamesAction = item(fileMenu, "importGroupNamesAction", "Загрузить названия групп...",
+                                  &MainWindow::importGroupNames);
+    importQuestionsAction =
+        item(fileMenu, "importQuestionsAction", "Импорт вопросов…", &MainWindow::importQuestions);
+    exportQuestionsAction =
+        item(fileMenu, "exportQuestionsAction", "Экспорт вопросов…", &MainWindow::exportQuestions);
+    packSeparator = separator(fileMenu, "packSeparator");
+    packTablesAction =
+        item(fileMenu, "packTablesAction", "Упаковать базы", &MainWindow::packTables);
+    baseFileSeparator = separator(fileMenu, "baseFileSeparator");
+    openBaseAction =
+        item(fileMenu, "openBaseAction", "Открыть базу вопросов...", &MainWindow::openBase);
+    openBaseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openBaseAction->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    saveBaseAction =
+        item(fileMenu, "saveBaseAction", "Сохранить базу вопросов...", &MainWindow::saveBase);
+    saveBaseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveBaseAction->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    exitSeparator = separator(fileMenu, "exitSeparator");
+    exitAction = item(fileMenu, "exitAction", "Выход", &MainWindow::exitProgram);
+    exitAction->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 
-    N4 = named(menuBar()->addMenu(u("&Настройка")), "N4");
-    N5_PDel = item(N4, "N5_PDel", "&Подтверждение удаления", &TForm1::N5_PDelClick);
-    N5_PDel->setCheckable(true);
-    N5_PDel->setChecked(true);
-    N7_PerPriDel =
-        item(N4, "N7_PerPriDel", "Пересчет №п/п при удалении", &TForm1::N7_PerPriDelClick);
-    N7_PerPriDel->setCheckable(true);
-    N7_PerPriDel->setChecked(true);
-    N11 = separator(N4, "N11");
-    N12 = item(N4, "N12", "Удалить все вопросы и группы", &TForm1::N12Click);
-    N12->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    settingsMenu = named(menuBar()->addMenu(u("&Настройка")), "settingsMenu");
+    confirmDeleteAction = item(settingsMenu, "confirmDeleteAction", "&Подтверждение удаления",
+                               &MainWindow::confirmDeleteToggled);
+    confirmDeleteAction->setCheckable(true);
+    confirmDeleteAction->setChecked(true);
+    renumberOnDeleteAction =
+        item(settingsMenu, "renumberOnDeleteAction", "Пересчет №п/п при удалении",
+             &MainWindow::renumberOnDeleteToggled);
+    renumberOnDeleteAction->setCheckable(true);
+    renumberOnDeleteAction->setChecked(true);
+    deleteAllSeparator = separator(settingsMenu, "deleteAllSeparator");
+    deleteAllAction = item(settingsMenu, "deleteAllAction", "Удалить все вопросы и группы",
+                           &MainWindow::deleteAllQuestionsAndGroups);
+    deleteAllAction->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
 
-    N2 = named(menuBar()->addMenu(u("&Справка")), "N2");
-    N8 = item(N2, "N8", "Справка...", &TForm1::N8Click);
-    N8->setShortcut(QKeySequence(Qt::Key_F1));
-    N8->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
-    N13 = item(N2, "N13", "Журнал...", &TForm1::N13Click);
-    N13->setVisible(false);
-    N9 = separator(N2, "N9");
-    N10 = item(N2, "N10", "О программе...", &TForm1::N10Click);
-    N10->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
+    helpMenu = named(menuBar()->addMenu(u("&Справка")), "helpMenu");
+    helpAction = item(helpMenu, "helpAction", "Справка...", &MainWindow::showHelp);
+    helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    helpAction->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    logAction = item(helpMenu, "logAction", "Журнал...", &MainWindow::showLog);
+    logAction->setVisible(false);
+    aboutSeparator = separator(helpMenu, "aboutSeparator");
+    aboutAction = item(helpMenu, "aboutAction", "О программе...", &MainWindow::showAbout);
+    aboutAction->setIcon(st->standardIcon(QStyle::SP_MessageBoxInformation));
 }
 
-void TForm1::N2_LoadBClick()
+void MainWindow::importQuestionList()
 {
-    if (auto *dialog = qobject_cast<QDialog *>(Form2))
+    if (auto *dialog = qobject_cast<QDialog *>(questionImportDialog))
         dialog->exec();
 }
 
-void TForm1::N5_LoadGClick()
+void MainWindow::importGroupNames()
 {
-    if (auto *dialog = qobject_cast<QDialog *>(Form4))
+    if (auto *dialog = qobject_cast<QDialog *>(groupNameImportDialog))
         dialog->exec();
 }
 
-void TForm1::N10Click()
+void MainWindow::showAbout()
 {
-    if (auto *dialog = qobject_cast<QDialog *>(Form3))
+    if (auto *dialog = qobject_cast<QDialog *>(aboutDialog))
         dialog->exec();
 }
 
-void TForm1::N8Click()
+void MainWindow::showHelp()
 {
-    if (Form6) {
-        Form6->show();
-        Form6->raise();
-        Form6->activateWindow();
+    if (helpWindow) {
+        helpWindow->show();
+        helpWindow->raise();
+        helpWindow->activateWindow();
     }
 }
 
-void TForm1::N13Click()
+void MainWindow::showLog()
 {
-    if (LogForm) {
-        LogForm->show();
-        LogForm->raise();
+    if (logWindow) {
+        logWindow->show();
+        logWindow->raise();
     }
 }
 
-void TForm1::Button6Click()
+void MainWindow::showSimilarity()
 {
-    if (Form7) {
-        Form7->show();
-        Form7->raise();
-        Form7->activateWindow();
+    if (similarityWindow) {
+        similarityWindow->show();
+        similarityWindow->raise();
+        similarityWindow->activateWindow();
     }
 }
 
-void TForm1::N4_ExitClick()
+void MainWindow::exitProgram()
 {
     // As the window's close button: an unsaved edit is asked about first.
     close();
 }
 
-void TForm1::N5_PDelClick()
+void MainWindow::confirmDeleteToggled()
 {
     // The action has toggled its tick already.
-    const bool confirm = N5_PDel->isChecked();
-    for (DBNavigator *n : {DBNavigator1, DBNavigator2, DBNavigator3, DBNavigator4})
+    const bool confirm = confirmDeleteAction->isChecked();
+    for (DBNavigator *n :
+         {questionsNavigator, groupsNavigator, ticketViewNavigator, groupViewNavigator})
         n->setConfirmDelete(confirm);
 }
 
-void TForm1::N7_PerPriDelClick()
+void MainWindow::renumberOnDeleteToggled()
 {
     // The tick alone carries the option; the delete step of the questions
     // table reads it.
@@ -396,67 +406,67 @@ void TForm1::N7_PerPriDelClick()
 
 // --- tabs ------------------------------------------------------------------------------
 
-void TForm1::buildTabs()
+void MainWindow::buildTabs()
 {
-    PageControl1 = named(new QTabWidget(this), "PageControl1");
-    PageControl1->setUsesScrollButtons(false);
-    setCentralWidget(PageControl1);
+    tabs = named(new QTabWidget(this), "tabs");
+    tabs->setUsesScrollButtons(false);
+    setCentralWidget(tabs);
 
-    TabSheet1 = buildQuestionsTab();
-    TabSheet2 = buildGroupsTab();
-    TabSheet4 = buildGroupViewTab();
-    TabSheet5 = buildGenerationTab();
-    TabSheet6 = buildTicketViewTab();
-    TabSheet7 = buildPrintTab();
-    PageControl1->addTab(TabSheet1, u("Вопросы"));
-    PageControl1->addTab(TabSheet2, u("Группы"));
-    PageControl1->addTab(TabSheet4, u("Просмотр групп"));
-    PageControl1->addTab(TabSheet5, u("Генерация билетов"));
-    PageControl1->addTab(TabSheet6, u("Просмотр билетов"));
-    PageControl1->addTab(TabSheet7, u("Печать билетов"));
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::onTabChanged);
+    questionsTab = buildQuestionsTab();
+    groupsTab = buildGroupsTab();
+    groupViewTab = buildGroupViewTab();
+    generationTab = buildGenerationTab();
+    ticketViewTab = buildTicketViewTab();
+    printTab = buildPrintTab();
+    tabs->addTab(questionsTab, u("Вопросы"));
+    tabs->addTab(groupsTab, u("Группы"));
+    tabs->addTab(groupViewTab, u("Просмотр групп"));
+    tabs->addTab(generationTab, u("Генерация билетов"));
+    tabs->addTab(ticketViewTab, u("Просмотр билетов"));
+    tabs->addTab(printTab, u("Печать билетов"));
+    connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
 }
 
-void TForm1::onTabChanged(int index)
+void MainWindow::onTabChanged(int index)
 {
-    QWidget *page = PageControl1->widget(index);
-    if (page == TabSheet1)
-        TabSheet1Show();
-    else if (page == TabSheet2)
-        TabSheet2Show();
-    else if (page == TabSheet4)
-        TabSheet4Show();
-    else if (page == TabSheet5)
-        TabSheet5Show();
-    else if (page == TabSheet6)
-        TabSheet6Show();
-    else if (page == TabSheet7)
-        TabSheet7Show();
+    QWidget *page = tabs->widget(index);
+    if (page == questionsTab)
+        questionsTabShown();
+    else if (page == groupsTab)
+        groupsTabShown();
+    else if (page == groupViewTab)
+        groupViewTabShown();
+    else if (page == generationTab)
+        generationTabShown();
+    else if (page == ticketViewTab)
+        ticketViewTabShown();
+    else if (page == printTab)
+        printTabShown();
 }
 
 // A table that could not be opened at start-up is left alone when its tab is
 // shown: the start-up already reported it.
-void TForm1::TabSheet1Show()
+void MainWindow::questionsTabShown()
 {
-    if (Table1.isOpen())
-        runGuarded([this] { Table1.refresh(); });
+    if (questions.isOpen())
+        runGuarded([this] { questions.refresh(); });
 }
 
-void TForm1::TabSheet2Show()
+void MainWindow::groupsTabShown()
 {
-    if (Table2.isOpen())
-        runGuarded([this] { Table2.refresh(); });
+    if (groups.isOpen())
+        runGuarded([this] { groups.refresh(); });
 }
 
-void TForm1::TabSheet4Show()
+void MainWindow::groupViewTabShown()
 {
-    if (Table4.isOpen())
-        runGuarded([this] { Table4.refresh(); });
+    if (groupQuestions.isOpen())
+        runGuarded([this] { groupQuestions.refresh(); });
 }
 
-void TForm1::TabSheet6Show() {}
+void MainWindow::ticketViewTabShown() {}
 
-void TForm1::TabSheet7Show() {}
+void MainWindow::printTabShown() {}
 
 static std::vector<GridColumn> questionColumns()
 {
@@ -465,140 +475,142 @@ static std::vector<GridColumn> questionColumns()
             {"VOPROS", u("Текст вопроса"), FieldKind::Text}};
 }
 
-QWidget *TForm1::buildQuestionsTab()
+QWidget *MainWindow::buildQuestionsTab()
 {
-    auto *page = named(new QWidget, "TabSheet1");
+    auto *page = named(new QWidget, "questionsTab");
     auto *layout = new QVBoxLayout(page);
 
-    DBGrid1 = named(new DBGrid(page), "DBGrid1");
-    DBGrid1->setColumns(questionColumns());
-    DBGrid1->setTable(&Table1);
-    layout->addWidget(DBGrid1, 3);
+    questionsGrid = named(new DBGrid(page), "questionsGrid");
+    questionsGrid->setColumns(questionColumns());
+    questionsGrid->setTable(&questions);
+    layout->addWidget(questionsGrid, 3);
 
-    Memo1 = named(new QPlainTextEdit(page), "Memo1");
-    Memo1->setVisible(false);
+    hiddenMemo = named(new QPlainTextEdit(page), "hiddenMemo");
+    hiddenMemo->setVisible(false);
 
     auto *bar = new QHBoxLayout;
-    DBNavigator1 = named(new DBNavigator(page), "DBNavigator1");
-    DBNavigator1->setTable(&Table1);
-    DBNavigator1->beforeAction = [this](NavButton b) { DBNavigator1BeforeAction(b); };
-    bar->addWidget(DBNavigator1);
-    Button5 = named(new QPushButton(u("Пересчет №п/п"), page), "Button5");
-    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    bar->addWidget(Button5);
+    questionsNavigator = named(new DBNavigator(page), "questionsNavigator");
+    questionsNavigator->setTable(&questions);
+    questionsNavigator->beforeAction = [this](NavButton b) { beforeQuestionsNavigation(b); };
+    bar->addWidget(questionsNavigator);
+    renumberButton = named(new QPushButton(u("Пересчет №п/п"), page), "renumberButton");
+    connect(renumberButton, &QPushButton::clicked, this, &MainWindow::renumberQuestionsClicked);
+    bar->addWidget(renumberButton);
     bar->addStretch(1);
-    Button6 = named(new QPushButton(u("Анализ совпадения вопросов"), page), "Button6");
-    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    bar->addWidget(Button6);
+    similarityButton =
+        named(new QPushButton(u("Анализ совпадения вопросов"), page), "similarityButton");
+    connect(similarityButton, &QPushButton::clicked, this, &MainWindow::showSimilarity);
+    bar->addWidget(similarityButton);
     layout->addLayout(bar);
 
     layout->addWidget(label(u("Название группы"), page));
-    DBLookupComboBox1 = named(new DBLookupComboBox(page), "DBLookupComboBox1");
-    DBLookupComboBox1->setField(&Table1, "NGRUPPY");
-    DBLookupComboBox1->setListSource(&Table2, "NGRUPPY", "NAMEGRUPPA");
-    layout->addWidget(DBLookupComboBox1);
+    questionGroupCombo = named(new DBLookupComboBox(page), "questionGroupCombo");
+    questionGroupCombo->setField(&questions, "NGRUPPY");
+    questionGroupCombo->setListSource(&groups, "NGRUPPY", "NAMEGRUPPA");
+    layout->addWidget(questionGroupCombo);
 
     layout->addWidget(label(u("Полный текст вопроса"), page));
-    DBMemo1 = named(new DBMemo(page), "DBMemo1");
-    DBMemo1->setField(&Table1, "VOPRMEMO");
-    DBMemo1->setLocked(true);
-    layout->addWidget(DBMemo1, 2);
+    questionTextEdit = named(new DBMemo(page), "questionTextEdit");
+    questionTextEdit->setField(&questions, "VOPRMEMO");
+    questionTextEdit->setLocked(true);
+    layout->addWidget(questionTextEdit, 2);
     return page;
 }
 
-QWidget *TForm1::buildGroupsTab()
+QWidget *MainWindow::buildGroupsTab()
 {
-    auto *page = named(new QWidget, "TabSheet2");
+    auto *page = named(new QWidget, "groupsTab");
     auto *layout = new QVBoxLayout(page);
 
-    DBGrid2 = named(new DBGrid(page), "DBGrid2");
-    DBGrid2->setColumns({{"NGRUPPY", u("№ группы"), FieldKind::Integer},
-                         {"NAMEGRUPPA", u("Название группы"), FieldKind::Text}});
-    DBGrid2->setTable(&Table2);
-    layout->addWidget(DBGrid2, 3);
+    groupsGrid = named(new DBGrid(page), "groupsGrid");
+    groupsGrid->setColumns({{"NGRUPPY", u("№ группы"), FieldKind::Integer},
+                            {"NAMEGRUPPA", u("Название группы"), FieldKind::Text}});
+    groupsGrid->setTable(&groups);
+    layout->addWidget(groupsGrid, 3);
 
     auto *bar = new QHBoxLayout;
-    DBNavigator2 = named(new DBNavigator(page), "DBNavigator2");
-    DBNavigator2->setTable(&Table2);
-    DBNavigator2->beforeAction = [this](NavButton b) { DBNavigator2BeforeAction(b); };
-    bar->addWidget(DBNavigator2);
+    groupsNavigator = named(new DBNavigator(page), "groupsNavigator");
+    groupsNavigator->setTable(&groups);
+    groupsNavigator->beforeAction = [this](NavButton b) { beforeGroupsNavigation(b); };
+    bar->addWidget(groupsNavigator);
     bar->addSpacing(16);
     bar->addWidget(label(u("№ группы"), page));
-    DBEdit1 = named(new DBEdit(page), "DBEdit1");
-    DBEdit1->setField(&Table2, "NGRUPPY", FieldKind::Integer);
-    DBEdit1->setMaxLength(3);
-    DBEdit1->setFixedWidth(60);
-    DBEdit1->setLocked(true);
-    DigitKeyFilter::install(DBEdit1);
-    bar->addWidget(DBEdit1);
+    groupNumberEdit = named(new DBEdit(page), "groupNumberEdit");
+    groupNumberEdit->setField(&groups, "NGRUPPY", FieldKind::Integer);
+    groupNumberEdit->setMaxLength(3);
+    groupNumberEdit->setFixedWidth(60);
+    groupNumberEdit->setLocked(true);
+    DigitKeyFilter::install(groupNumberEdit);
+    bar->addWidget(groupNumberEdit);
     bar->addStretch(1);
     layout->addLayout(bar);
 
-    DBMemo2 = named(new DBMemo(page), "DBMemo2");
-    DBMemo2->setField(&Table2, "NAMEGRUPPA");
-    DBMemo2->setLocked(true);
-    layout->addWidget(DBMemo2, 1);
+    groupNameEdit = named(new DBMemo(page), "groupNameEdit");
+    groupNameEdit->setField(&groups, "NAMEGRUPPA");
+    groupNameEdit->setLocked(true);
+    layout->addWidget(groupNameEdit, 1);
     return page;
 }
 
-QWidget *TForm1::buildGroupViewTab()
+QWidget *MainWindow::buildGroupViewTab()
 {
-    auto *page = named(new QWidget, "TabSheet4");
+    auto *page = named(new QWidget, "groupViewTab");
     auto *layout = new QVBoxLayout(page);
 
     auto *top = new QGridLayout;
     top->addWidget(label(u("№ группы"), page), 0, 0);
-    Edit1 = named(new QLineEdit(u("1"), page), "Edit1");
-    Edit1->setFixedWidth(60);
-    DigitKeyFilter::install(Edit1);
-    top->addWidget(Edit1, 1, 0);
-    Button2 = named(new QPushButton(u("Показать все"), page), "Button2");
-    Button2->setToolTip(u("Показать все группы"));
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    top->addWidget(Button2, 1, 1);
-    Label4 = named(new QLabel(u("Всего вопросов показано - 0"), page), "Label4");
-    Label4->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
-    top->addWidget(Label4, 1, 2);
-    DBLookupComboBox3 = named(new DBLookupComboBox(page), "DBLookupComboBox3");
-    DBLookupComboBox3->setField(&Table4, "NGRUPPY");
-    DBLookupComboBox3->setListSource(&Table2, "NGRUPPY", "NAMEGRUPPA");
-    DBLookupComboBox3->setLocked(true);
-    top->addWidget(DBLookupComboBox3, 1, 3);
+    groupViewNumberEdit = named(new QLineEdit(u("1"), page), "groupViewNumberEdit");
+    groupViewNumberEdit->setFixedWidth(60);
+    DigitKeyFilter::install(groupViewNumberEdit);
+    top->addWidget(groupViewNumberEdit, 1, 0);
+    showAllGroupsButton = named(new QPushButton(u("Показать все"), page), "showAllGroupsButton");
+    showAllGroupsButton->setToolTip(u("Показать все группы"));
+    connect(showAllGroupsButton, &QPushButton::clicked, this, &MainWindow::showAllGroups);
+    top->addWidget(showAllGroupsButton, 1, 1);
+    groupViewCountLabel =
+        named(new QLabel(u("Всего вопросов показано - 0"), page), "groupViewCountLabel");
+    groupViewCountLabel->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+    top->addWidget(groupViewCountLabel, 1, 2);
+    groupViewNameCombo = named(new DBLookupComboBox(page), "groupViewNameCombo");
+    groupViewNameCombo->setField(&groupQuestions, "NGRUPPY");
+    groupViewNameCombo->setListSource(&groups, "NGRUPPY", "NAMEGRUPPA");
+    groupViewNameCombo->setLocked(true);
+    top->addWidget(groupViewNameCombo, 1, 3);
     top->setColumnStretch(3, 1);
     layout->addLayout(top);
 
-    DBGrid4 = named(new DBGrid(page), "DBGrid4");
-    DBGrid4->setColumns(questionColumns());
-    DBGrid4->setTable(&Table4);
-    layout->addWidget(DBGrid4, 3);
+    groupViewGrid = named(new DBGrid(page), "groupViewGrid");
+    groupViewGrid->setColumns(questionColumns());
+    groupViewGrid->setTable(&groupQuestions);
+    layout->addWidget(groupViewGrid, 3);
 
-    DBNavigator4 = named(new DBNavigator(page), "DBNavigator4");
-    DBNavigator4->setTable(&Table4);
-    DBNavigator4->setVisibleButtons(
+    groupViewNavigator = named(new DBNavigator(page), "groupViewNavigator");
+    groupViewNavigator->setTable(&groupQuestions);
+    groupViewNavigator->setVisibleButtons(
         {NavButton::First, NavButton::Prior, NavButton::Next, NavButton::Last, NavButton::Refresh});
-    layout->addWidget(DBNavigator4, 0, Qt::AlignLeft);
+    layout->addWidget(groupViewNavigator, 0, Qt::AlignLeft);
 
-    DBMemo4 = named(new DBMemo(page), "DBMemo4");
-    DBMemo4->setField(&Table4, "VOPRMEMO");
-    DBMemo4->setReadOnly(true);
-    layout->addWidget(DBMemo4, 2);
+    groupViewTextView = named(new DBMemo(page), "groupViewTextView");
+    groupViewTextView->setField(&groupQuestions, "VOPRMEMO");
+    groupViewTextView->setReadOnly(true);
+    layout->addWidget(groupViewTextView, 2);
     return page;
 }
 
-QWidget *TForm1::buildGenerationTab()
+QWidget *MainWindow::buildGenerationTab()
 {
-    auto *page = named(new QWidget, "TabSheet5");
+    auto *page = named(new QWidget, "generationTab");
     auto *layout = new QVBoxLayout(page);
 
     auto *counts = new QGridLayout;
     counts->addWidget(label(u("Количество билетов"), page), 0, 0);
-    EditKB = named(new QLineEdit(u("16"), page), "EditKB");
-    DigitKeyFilter::install(EditKB);
-    counts->addWidget(EditKB, 1, 0);
+    ticketCountEdit = named(new QLineEdit(u("16"), page), "ticketCountEdit");
+    DigitKeyFilter::install(ticketCountEdit);
+    counts->addWidget(ticketCountEdit, 1, 0);
     counts->addWidget(label(u("Количество вопросов в билете"), page), 2, 0);
-    EditKVB = named(new QLineEdit(u("9"), page), "EditKVB");
-    DigitKeyFilter::install(EditKVB);
-    counts->addWidget(EditKVB, 3, 0);
+    questionsPerTicketEdit = named(new QLineEdit(u("9"), page), "questionsPerTicketEdit");
+    DigitKeyFilter::install(questionsPerTicketEdit);
+    counts->addWidget(questionsPerTicketEdit, 3, 0);
     const auto counter = [page](const char *name, const char *text, bool right) {
         auto *l = named(new QLabel(u(text), page), name);
         l->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -606,26 +618,30 @@ QWidget *TForm1::buildGenerationTab()
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    LabelVVB = counter("LabelVVB", "Всего вопросов в базе - 0", true);
-    LabelGr = counter("LabelGr", "Групп - 0", false);
-    LabelVVB2 = counter("LabelVVB2", "Всего вопросов в билетах - 0", true);
-    counts->addWidget(LabelVVB, 1, 1);
-    counts->addWidget(LabelGr, 1, 2);
-    counts->addWidget(LabelVVB2, 3, 1);
+    baseQuestionCountLabel = counter("baseQuestionCountLabel", "Всего вопросов в базе - 0", true);
+    groupCountLabel = counter("groupCountLabel", "Групп - 0", false);
+    ticketQuestionCountLabel =
+        counter("ticketQuestionCountLabel", "Всего вопросов в билетах - 0", true);
+    counts->addWidget(baseQuestionCountLabel, 1, 1);
+    counts->addWidget(groupCountLabel, 1, 2);
+    counts->addWidget(ticketQuestionCountLabel, 3, 1);
     counts->setColumnStretch(3, 1);
     // The counters stand apart, so that "... - 24" and "Групп - 3" never run together.
     counts->setHorizontalSpacing(fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     layout->addLayout(counts);
 
-    auto *frame = named(new QGroupBox(u(" Параметры генерации билетов "), page), "GroupBox1");
+    auto *frame =
+        named(new QGroupBox(u(" Параметры генерации билетов "), page), "generationOptions");
     auto *fl = new QVBoxLayout(frame);
     auto *rules = new QHBoxLayout;
-    CheckBox1 = named(new QCheckBox(u("Разрешить одинаковые вопросы в разных билетах"), frame),
-                      "CheckBox1");
-    CheckBox3 = named(new QCheckBox(u("Разрешить более 1-го вопроса из группы в билете"), frame),
-                      "CheckBox3");
-    rules->addWidget(CheckBox1);
-    rules->addWidget(CheckBox3);
+    allowRepeatsCheck =
+        named(new QCheckBox(u("Разрешить одинаковые вопросы в разных билетах"), frame),
+              "allowRepeatsCheck");
+    allowGroupRepeatsCheck =
+        named(new QCheckBox(u("Разрешить более 1-го вопроса из группы в билете"), frame),
+              "allowGroupRepeatsCheck");
+    rules->addWidget(allowRepeatsCheck);
+    rules->addWidget(allowGroupRepeatsCheck);
     rules->addStretch(1);
     fl->addLayout(rules);
     // Said next to the repeats box whenever the counts force it on.
@@ -635,144 +651,149 @@ QWidget *TForm1::buildGenerationTab()
     forcedRepeatsNote->setStyleSheet(QStringLiteral("color: #a00000;"));
     forcedRepeatsNote->setVisible(false);
     fl->addWidget(forcedRepeatsNote);
-    CheckBox6 =
+    useGroupCountsCheck =
         named(new QCheckBox(
                   u("Задать кол. вопросов в билете из каждой группы (числа через пробел)"), frame),
-              "CheckBox6");
-    fl->addWidget(CheckBox6);
-    EditKV = named(new QLineEdit(frame), "EditKV");
-    EditKV->setEnabled(false);
-    EditKV->setStyleSheet(QStringLiteral("QLineEdit:disabled { background: silver; }"));
-    fl->addWidget(EditKV);
-    CheckBox2 = named(new QCheckBox(u("Упорядочить вопросы в билете "), frame), "CheckBox2");
-    CheckBox2->setChecked(true);
-    fl->addWidget(CheckBox2);
-    RadioGroup1 = named(new QGroupBox(frame), "RadioGroup1");
-    auto *rl = new QHBoxLayout(RadioGroup1);
-    RadioGroup1Npor = named(new QRadioButton(u("По № п/п"), RadioGroup1), "RadioGroup1Npor");
-    RadioGroup1Group = named(new QRadioButton(u("По группе"), RadioGroup1), "RadioGroup1Group");
-    RadioGroup1Npor->setChecked(true);
-    rl->addWidget(RadioGroup1Npor);
-    rl->addWidget(RadioGroup1Group);
+              "useGroupCountsCheck");
+    fl->addWidget(useGroupCountsCheck);
+    groupCountsEdit = named(new QLineEdit(frame), "groupCountsEdit");
+    groupCountsEdit->setEnabled(false);
+    groupCountsEdit->setStyleSheet(QStringLiteral("QLineEdit:disabled { background: silver; }"));
+    fl->addWidget(groupCountsEdit);
+    orderQuestionsCheck =
+        named(new QCheckBox(u("Упорядочить вопросы в билете "), frame), "orderQuestionsCheck");
+    orderQuestionsCheck->setChecked(true);
+    fl->addWidget(orderQuestionsCheck);
+    orderBox = named(new QGroupBox(frame), "orderBox");
+    auto *rl = new QHBoxLayout(orderBox);
+    orderByNumberRadio = named(new QRadioButton(u("По № п/п"), orderBox), "orderByNumberRadio");
+    orderByGroupRadio = named(new QRadioButton(u("По группе"), orderBox), "orderByGroupRadio");
+    orderByNumberRadio->setChecked(true);
+    rl->addWidget(orderByNumberRadio);
+    rl->addWidget(orderByGroupRadio);
     rl->addStretch(1);
-    fl->addWidget(RadioGroup1);
+    fl->addWidget(orderBox);
     layout->addWidget(frame);
     fairDrawPanel = new FairDrawPanel(page);
     layout->addWidget(fairDrawPanel);
 
     auto *buttons = new QHBoxLayout;
     const QIcon ok = style()->standardIcon(QStyle::SP_DialogOkButton);
-    BitBtn1 = named(new QPushButton(ok, u("Генерировать"), page), "BitBtn1");
-    BitBtn4 = named(new QPushButton(ok, u("Сгенерировать и просмотреть"), page), "BitBtn4");
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn4);
+    generateButton = named(new QPushButton(ok, u("Генерировать"), page), "generateButton");
+    generateAndShowButton =
+        named(new QPushButton(ok, u("Сгенерировать и просмотреть"), page), "generateAndShowButton");
+    connect(generateButton, &QPushButton::clicked, this, &MainWindow::generateTickets);
+    connect(generateAndShowButton, &QPushButton::clicked, this, &MainWindow::generateAndShow);
+    buttons->addWidget(generateButton);
+    buttons->addWidget(generateAndShowButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     layout->addStretch(1);
     return page;
 }
 
-QWidget *TForm1::buildTicketViewTab()
+QWidget *MainWindow::buildTicketViewTab()
 {
-    auto *page = named(new QWidget, "TabSheet6");
+    auto *page = named(new QWidget, "ticketViewTab");
     auto *layout = new QVBoxLayout(page);
 
     auto *top = new QGridLayout;
     top->addWidget(label(u("№ билета"), page), 0, 0);
-    Edit2 = named(new QLineEdit(u("1"), page), "Edit2");
-    Edit2->setFixedWidth(60);
-    DigitKeyFilter::install(Edit2);
-    top->addWidget(Edit2, 1, 0);
-    Button1 = named(new QPushButton(u("Показать все"), page), "Button1");
-    Button1->setToolTip(u("Показать все билеты"));
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    top->addWidget(Button1, 1, 1);
-    DBLookupComboBox2 = named(new DBLookupComboBox(page), "DBLookupComboBox2");
-    DBLookupComboBox2->setField(&Table3, "NGRUPPY");
-    DBLookupComboBox2->setListSource(&Table2, "NGRUPPY", "NAMEGRUPPA");
-    DBLookupComboBox2->setLocked(true);
-    top->addWidget(DBLookupComboBox2, 1, 2);
+    ticketViewNumberEdit = named(new QLineEdit(u("1"), page), "ticketViewNumberEdit");
+    ticketViewNumberEdit->setFixedWidth(60);
+    DigitKeyFilter::install(ticketViewNumberEdit);
+    top->addWidget(ticketViewNumberEdit, 1, 0);
+    showAllTicketsButton = named(new QPushButton(u("Показать все"), page), "showAllTicketsButton");
+    showAllTicketsButton->setToolTip(u("Показать все билеты"));
+    connect(showAllTicketsButton, &QPushButton::clicked, this, &MainWindow::showAllTickets);
+    top->addWidget(showAllTicketsButton, 1, 1);
+    ticketViewGroupCombo = named(new DBLookupComboBox(page), "ticketViewGroupCombo");
+    ticketViewGroupCombo->setField(&tickets, "NGRUPPY");
+    ticketViewGroupCombo->setListSource(&groups, "NGRUPPY", "NAMEGRUPPA");
+    ticketViewGroupCombo->setLocked(true);
+    top->addWidget(ticketViewGroupCombo, 1, 2);
     top->setColumnStretch(2, 1);
     layout->addLayout(top);
 
-    DBGrid3 = named(new DBGrid(page), "DBGrid3");
-    DBGrid3->setColumns({{"NBILETA", u("№Бл."), FieldKind::Integer},
-                         {"NVOPROSA", u("№В.в Бл."), FieldKind::Integer},
-                         {"NPOR", u("№п/п"), FieldKind::Integer},
-                         {"NGRUPPY", u("№ гр."), FieldKind::Integer},
-                         {"VOPROS", u("Текст вопроса"), FieldKind::Text}});
-    DBGrid3->setTable(&Table3);
-    layout->addWidget(DBGrid3, 3);
+    ticketViewGrid = named(new DBGrid(page), "ticketViewGrid");
+    ticketViewGrid->setColumns({{"NBILETA", u("№Бл."), FieldKind::Integer},
+                                {"NVOPROSA", u("№В.в Бл."), FieldKind::Integer},
+                                {"NPOR", u("№п/п"), FieldKind::Integer},
+                                {"NGRUPPY", u("№ гр."), FieldKind::Integer},
+                                {"VOPROS", u("Текст вопроса"), FieldKind::Text}});
+    ticketViewGrid->setTable(&tickets);
+    layout->addWidget(ticketViewGrid, 3);
 
-    DBNavigator3 = named(new DBNavigator(page), "DBNavigator3");
-    DBNavigator3->setTable(&Table3);
-    DBNavigator3->setVisibleButtons(
+    ticketViewNavigator = named(new DBNavigator(page), "ticketViewNavigator");
+    ticketViewNavigator->setTable(&tickets);
+    ticketViewNavigator->setVisibleButtons(
         {NavButton::First, NavButton::Prior, NavButton::Next, NavButton::Last, NavButton::Refresh});
-    layout->addWidget(DBNavigator3, 0, Qt::AlignLeft);
+    layout->addWidget(ticketViewNavigator, 0, Qt::AlignLeft);
 
-    DBMemo3 = named(new DBMemo(page), "DBMemo3");
-    DBMemo3->setField(&Table3, "VOPRMEMO");
-    DBMemo3->setReadOnly(true);
-    layout->addWidget(DBMemo3, 2);
+    ticketViewTextView = named(new DBMemo(page), "ticketViewTextView");
+    ticketViewTextView->setField(&tickets, "VOPRMEMO");
+    ticketViewTextView->setReadOnly(true);
+    layout->addWidget(ticketViewTextView, 2);
     return page;
 }
 
-QWidget *TForm1::buildPrintTab()
+QWidget *MainWindow::buildPrintTab()
 {
-    auto *page = named(new QWidget, "TabSheet7");
+    auto *page = named(new QWidget, "printTab");
     auto *layout = new QVBoxLayout(page);
 
     auto *options = new QGridLayout;
-    Button3 = named(new QPushButton(u("Получить билеты в текстовом виде"), page), "Button3");
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    options->addWidget(Button3, 0, 0);
-    CheckBox5 = named(new QCheckBox(u("Указать в скобках номер группы"), page), "CheckBox5");
-    CheckBox4 = named(new QCheckBox(u("Указать в скобках общий номер вопроса"), page), "CheckBox4");
-    options->addWidget(CheckBox5, 0, 1);
-    options->addWidget(CheckBox4, 1, 1);
-    CheckBoxSh = named(
+    layOutButton =
+        named(new QPushButton(u("Получить билеты в текстовом виде"), page), "layOutButton");
+    connect(layOutButton, &QPushButton::clicked, this, &MainWindow::layOutTickets);
+    options->addWidget(layOutButton, 0, 0);
+    groupNumberCheck =
+        named(new QCheckBox(u("Указать в скобках номер группы"), page), "groupNumberCheck");
+    questionNumberCheck = named(new QCheckBox(u("Указать в скобках общий номер вопроса"), page),
+                                "questionNumberCheck");
+    options->addWidget(groupNumberCheck, 0, 1);
+    options->addWidget(questionNumberCheck, 1, 1);
+    useTemplateCheck = named(
         new QCheckBox(u("Использовать шаблон (ДОЖДИТЕСЬ ЗАВЕРШЕНИЯ ПРИ ПОЛУЧЕНИИ БИЛЕТОВ)"), page),
-        "CheckBoxSh");
-    options->addWidget(CheckBoxSh, 2, 0, 1, 2);
-    ComboBoxSh = named(new DropDownComboBox(page), "ComboBoxSh");
-    ComboBoxSh->setEditable(true);
-    ComboBoxSh->setInsertPolicy(QComboBox::InsertAlphabetically);
-    options->addWidget(ComboBoxSh, 3, 0, 1, 2);
-    TrackBar1 = named(new QSlider(Qt::Horizontal, page), "TrackBar1");
-    TrackBar1->setRange(0, 80);
-    TrackBar1->setValue(0);
-    TrackBar1->setTickPosition(QSlider::TicksAbove);
-    TrackBar1->setToolTip(u("Отступ"));
-    options->addWidget(TrackBar1, 4, 0, 1, 2);
+        "useTemplateCheck");
+    options->addWidget(useTemplateCheck, 2, 0, 1, 2);
+    templateCombo = named(new DropDownComboBox(page), "templateCombo");
+    templateCombo->setEditable(true);
+    templateCombo->setInsertPolicy(QComboBox::InsertAlphabetically);
+    options->addWidget(templateCombo, 3, 0, 1, 2);
+    indentSlider = named(new QSlider(Qt::Horizontal, page), "indentSlider");
+    indentSlider->setRange(0, 80);
+    indentSlider->setValue(0);
+    indentSlider->setTickPosition(QSlider::TicksAbove);
+    indentSlider->setToolTip(u("Отступ"));
+    options->addWidget(indentSlider, 4, 0, 1, 2);
     options->setColumnStretch(2, 1);
     layout->addLayout(options);
 
-    RichEdit1 = named(new QTextEdit(page), "RichEdit1");
-    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit1->setTabChangesFocus(false);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setFont(kv::output::OutputFont());
-    layout->addWidget(RichEdit1, 1);
+    ticketsView = named(new QTextEdit(page), "ticketsView");
+    ticketsView->setLineWrapMode(QTextEdit::NoWrap);
+    ticketsView->setTabChangesFocus(false);
+    ticketsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ticketsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ticketsView->setFont(kv::output::OutputFont());
+    layout->addWidget(ticketsView, 1);
 
     auto *buttons = new QHBoxLayout;
-    BitBtn2 = named(new QPushButton(u("Печатать"), page), "BitBtn2");
-    BitBtn3 = named(new QPushButton(u("Сохранить в файл"), page), "BitBtn3");
-    Button4 = named(new QPushButton(u("Сохранить и открыть"), page), "Button4");
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
-    buttons->addWidget(Button4);
-    SavePdfButton = named(new QPushButton(u("Сохранить PDF…"), page), "SavePdfButton");
-    connect(SavePdfButton, &QPushButton::clicked, this, &TForm1::SavePdfButtonClick);
-    buttons->addWidget(SavePdfButton);
-    SheetButton = named(new QPushButton(u("Ведомость билетов…"), page), "SheetButton");
-    connect(SheetButton, &QPushButton::clicked, this, &TForm1::SheetButtonClick);
-    buttons->addWidget(SheetButton);
+    printButton = named(new QPushButton(u("Печатать"), page), "printButton");
+    saveAsButton = named(new QPushButton(u("Сохранить в файл"), page), "saveAsButton");
+    saveAndOpenButton = named(new QPushButton(u("Сохранить и открыть"), page), "saveAndOpenButton");
+    connect(printButton, &QPushButton::clicked, this, &MainWindow::print);
+    connect(saveAsButton, &QPushButton::clicked, this, &MainWindow::saveAs);
+    connect(saveAndOpenButton, &QPushButton::clicked, this, &MainWindow::saveAndOpen);
+    buttons->addWidget(printButton);
+    buttons->addWidget(saveAsButton);
+    buttons->addWidget(saveAndOpenButton);
+    savePdfButton = named(new QPushButton(u("Сохранить PDF…"), page), "savePdfButton");
+    connect(savePdfButton, &QPushButton::clicked, this, &MainWindow::savePdf);
+    buttons->addWidget(savePdfButton);
+    sheetButton = named(new QPushButton(u("Ведомость билетов…"), page), "sheetButton");
+    connect(sheetButton, &QPushButton::clicked, this, &MainWindow::saveExaminerSheet);
+    buttons->addWidget(sheetButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     return page;

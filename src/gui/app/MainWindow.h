@@ -59,22 +59,22 @@ struct KeyboardLayout
     std::string id; // "00000419" Russian, "00000409" English
 };
 
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The secondary windows, created after this one by the entry point.
-    QWidget *Form2 = nullptr;         // question import (modal)
-    QWidget *Form3 = nullptr;         // about (modal)
-    QWidget *Form4 = nullptr;         // group-name import (modal)
-    QWidget *Form5 = nullptr;         // group chooser
-    QWidget *Form6 = nullptr;         // help
-    QWidget *Form7 = nullptr;         // similarity analysis
-    QWidget *FormStatusBar = nullptr; // status message history
-    QWidget *LogForm = nullptr;       // operation log
+    QWidget *questionImportDialog = nullptr;  // question import (modal)
+    QWidget *aboutDialog = nullptr;           // about (modal)
+    QWidget *groupNameImportDialog = nullptr; // group-name import (modal)
+    QWidget *groupChooserDialog = nullptr;    // group chooser
+    QWidget *helpWindow = nullptr;            // help
+    QWidget *similarityWindow = nullptr;      // similarity analysis
+    QWidget *statusHistoryWindow = nullptr;   // status message history
+    QWidget *logWindow = nullptr;             // operation log
 
     // Set when the start-up check ended the program: the entry point then
     // does not show the window and does not run the event loop.
@@ -88,84 +88,92 @@ public:
     QString statusText() const;
 
     // --- shared state ------------------------------------------------------------
-    std::string ProgramDir;
-    std::string BaseFileName;
-    KeyboardLayout RussianLayout;
-    KeyboardLayout EnglishLayout;
-    int NewQuestionNumber = 0;
-    int NewGroupNumber = 0;
-    std::string TemplatePageSettings;
+    std::string programFolder;
+    std::string baseFileName;
+    KeyboardLayout russianLayout;
+    KeyboardLayout englishLayout;
+    int newQuestionNumber = 0;
+    int newGroupNumber = 0;
+    std::string templatePageSettings;
 
     // --- table views ---------------------------------------------------------------
-    kv::store::Table Table1;   // questions: list and editing
-    kv::store::Table Table2;   // groups: list and editing
-    kv::store::Table Table3;   // tickets (filtered view)
-    kv::store::Table Table4;   // questions of one group (filtered view)
-    kv::store::Table Table2_1; // groups, read-only, for the group-name lookup
+    kv::store::Table questions;      // questions: list and editing
+    kv::store::Table groups;         // groups: list and editing
+    kv::store::Table tickets;        // tickets (filtered view)
+    kv::store::Table groupQuestions; // questions of one group (filtered view)
+    kv::store::Table groupNames;     // groups, read-only, for the group-name lookup
 
     // --- controls ------------------------------------------------------------------
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet4 = nullptr, *TabSheet5 = nullptr,
-            *TabSheet6 = nullptr, *TabSheet7 = nullptr;
-    QLabel *StatusBar1 = nullptr;
+    QTabWidget *tabs = nullptr;
+    QWidget *questionsTab = nullptr, *groupsTab = nullptr, *groupViewTab = nullptr,
+            *generationTab = nullptr, *ticketViewTab = nullptr, *printTab = nullptr;
+    QLabel *statusLabel = nullptr;
 
-    QMenu *N1_Pack = nullptr, *N4 = nullptr, *N2 = nullptr;
-    QAction *N2_LoadB = nullptr, *N5_LoadG = nullptr, *N5 = nullptr, *N6_Pack = nullptr,
-            *N3 = nullptr, *N6 = nullptr, *N7 = nullptr, *N1 = nullptr, *N4_Exit = nullptr;
+    QMenu *fileMenu = nullptr, *settingsMenu = nullptr, *helpMenu = nullptr;
+    QAction *importQuestionListAction = nullptr, *importGroupNamesAction = nullptr,
+            *packSeparator = nullptr, *packTablesAction = nullptr, *baseFileSeparator = nullptr,
+            *openBaseAction = nullptr, *saveBaseAction = nullptr, *exitSeparator = nullptr,
+            *exitAction = nullptr;
     // "Импорт вопросов…" and "Экспорт вопросов…": Moodle XML and GIFT.
-    QAction *ImportQuestionsAction = nullptr, *ExportQuestionsAction = nullptr;
-    QAction *N5_PDel = nullptr, *N7_PerPriDel = nullptr, *N11 = nullptr, *N12 = nullptr;
-    QAction *N8 = nullptr, *N13 = nullptr, *N9 = nullptr, *N10 = nullptr;
+    QAction *importQuestionsAction = nullptr, *exportQuestionsAction = nullptr;
+    QAction *confirmDeleteAction = nullptr, *renumberOnDeleteAction = nullptr,
+            *deleteAllSeparator = nullptr, *deleteAllAction = nullptr;
+    QAction *helpAction = nullptr, *logAction = nullptr, *aboutSeparator = nullptr,
+            *aboutAction = nullptr;
 
     // "Вопросы"
-    kv::widgets::DBGrid *DBGrid1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    kv::widgets::DBNavigator *DBNavigator1 = nullptr;
-    QPushButton *Button5 = nullptr, *Button6 = nullptr;
-    kv::widgets::DBLookupComboBox *DBLookupComboBox1 = nullptr;
-    kv::widgets::DBMemo *DBMemo1 = nullptr;
+    kv::widgets::DBGrid *questionsGrid = nullptr;
+    QPlainTextEdit *hiddenMemo = nullptr;
+    kv::widgets::DBNavigator *questionsNavigator = nullptr;
+    QPushButton *renumberButton = nullptr, *similarityButton = nullptr;
+    kv::widgets::DBLookupComboBox *questionGroupCombo = nullptr;
+    kv::widgets::DBMemo *questionTextEdit = nullptr;
     // "Группы"
-    kv::widgets::DBGrid *DBGrid2 = nullptr;
-    kv::widgets::DBNavigator *DBNavigator2 = nullptr;
-    kv::widgets::DBEdit *DBEdit1 = nullptr;
-    kv::widgets::DBMemo *DBMemo2 = nullptr;
+    kv::widgets::DBGrid *groupsGrid = nullptr;
+    kv::widgets::DBNavigator *groupsNavigator = nullptr;
+    kv::widgets::DBEdit *groupNumberEdit = nullptr;
+    kv::widgets::DBMemo *groupNameEdit = nullptr;
     // "Просмотр групп"
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QLabel *Label4 = nullptr;
-    kv::widgets::DBLookupComboBox *DBLookupComboBox3 = nullptr;
-    kv::widgets::DBGrid *DBGrid4 = nullptr;
-    kv::widgets::DBNavigator *DBNavigator4 = nullptr;
-    kv::widgets::DBMemo *DBMemo4 = nullptr;
+    QLineEdit *groupViewNumberEdit = nullptr;
+    QPushButton *showAllGroupsButton = nullptr;
+    QLabel *groupViewCountLabel = nullptr;
+    kv::widgets::DBLookupComboBox *groupViewNameCombo = nullptr;
+    kv::widgets::DBGrid *groupViewGrid = nullptr;
+    kv::widgets::DBNavigator *groupViewNavigator = nullptr;
+    kv::widgets::DBMemo *groupViewTextView = nullptr;
     // "Генерация билетов"
-    QLineEdit *EditKB = nullptr, *EditKVB = nullptr, *EditKV = nullptr;
-    QLabel *LabelVVB = nullptr, *LabelGr = nullptr, *LabelVVB2 = nullptr;
+    QLineEdit *ticketCountEdit = nullptr, *questionsPerTicketEdit = nullptr,
+              *groupCountsEdit = nullptr;
+    QLabel *baseQuestionCountLabel = nullptr, *groupCountLabel = nullptr,
+           *ticketQuestionCountLabel = nullptr;
     QLabel *forcedRepeatsNote = nullptr;    // shown while the counts force repeats
     FairDrawPanel *fairDrawPanel = nullptr; // the fair draw's options under the parameters
-    QCheckBox *CheckBox1 = nullptr, *CheckBox3 = nullptr, *CheckBox6 = nullptr,
-              *CheckBox2 = nullptr;
-    QGroupBox *RadioGroup1 = nullptr;
-    QRadioButton *RadioGroup1Npor = nullptr, *RadioGroup1Group = nullptr;
-    QPushButton *BitBtn1 = nullptr, *BitBtn4 = nullptr;
+    QCheckBox *allowRepeatsCheck = nullptr, *allowGroupRepeatsCheck = nullptr,
+              *useGroupCountsCheck = nullptr, *orderQuestionsCheck = nullptr;
+    QGroupBox *orderBox = nullptr;
+    QRadioButton *orderByNumberRadio = nullptr, *orderByGroupRadio = nullptr;
+    QPushButton *generateButton = nullptr, *generateAndShowButton = nullptr;
     // "Просмотр билетов"
-    QLineEdit *Edit2 = nullptr;
-    QPushButton *Button1 = nullptr;
-    kv::widgets::DBLookupComboBox *DBLookupComboBox2 = nullptr;
-    kv::widgets::DBGrid *DBGrid3 = nullptr;
-    kv::widgets::DBNavigator *DBNavigator3 = nullptr;
-    kv::widgets::DBMemo *DBMemo3 = nullptr;
+    QLineEdit *ticketViewNumberEdit = nullptr;
+    QPushButton *showAllTicketsButton = nullptr;
+    kv::widgets::DBLookupComboBox *ticketViewGroupCombo = nullptr;
+    kv::widgets::DBGrid *ticketViewGrid = nullptr;
+    kv::widgets::DBNavigator *ticketViewNavigator = nullptr;
+    kv::widgets::DBMemo *ticketViewTextView = nullptr;
     // "Печать билетов"
-    QTextEdit *RichEdit1 = nullptr;
-    QSlider *TrackBar1 = nullptr;
-    QCheckBox *CheckBox5 = nullptr, *CheckBox4 = nullptr, *CheckBoxSh = nullptr;
-    kv::widgets::DropDownComboBox *ComboBoxSh = nullptr;
-    QPushButton *Button3 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *Button4 = nullptr;
-    QPushButton *SavePdfButton = nullptr; // "Сохранить PDF…"
-    QPushButton *SheetButton = nullptr;   // "Ведомость билетов…"
+    QTextEdit *ticketsView = nullptr;
+    QSlider *indentSlider = nullptr;
+    QCheckBox *groupNumberCheck = nullptr, *questionNumberCheck = nullptr,
+              *useTemplateCheck = nullptr;
+    kv::widgets::DropDownComboBox *templateCombo = nullptr;
+    QPushButton *layOutButton = nullptr, *printButton = nullptr, *saveAsButton = nullptr,
+                *saveAndOpenButton = nullptr;
+    QPushButton *savePdfButton = nullptr; // "Сохранить PDF…"
+    QPushButton *sheetButton = nullptr;   // "Ведомость билетов…"
 
     // The editor locks of the "Вопросы" and "Группы" tabs.
-    void SetQuestionEditorsEditable(bool editable);
-    void SetGroupEditorsEditable(bool editable);
+    void setQuestionEditorsEditable(bool editable);
+    void setGroupEditorsEditable(bool editable);
     // While a walk holds the bound controls back (an import, a renumbering),
     // the editors' lock is restyled once, when the walk lets them go.
     std::optional<bool> m_pendingQuestionEditable, m_pendingGroupEditable;
@@ -173,102 +181,103 @@ public:
 
 public slots:
     // Tab show steps.
-    void TabSheet1Show();
-    void TabSheet2Show();
-    void TabSheet4Show();
-    void TabSheet5Show();
+    void questionsTabShown();
+    void groupsTabShown();
+    void groupViewTabShown();
+    void generationTabShown();
     // Generation tab: count fields and switches.
-    void EditKBChange();
-    void EditKVBChange();
-    void CheckBox2Click();
-    void CheckBox6Click();
-    void TabSheet6Show();
-    void TabSheet7Show();
+    void ticketCountChanged();
+    void questionsPerTicketChanged();
+    void orderQuestionsToggled();
+    void useGroupCountsToggled();
+    void ticketViewTabShown();
+    void printTabShown();
 
     // Menu.
-    void N2_LoadBClick();
-    void N5_LoadGClick();
+    void importQuestionList();
+    void importGroupNames();
     // Questions from a Moodle XML or GIFT file, each category a new group.
-    void ImportQuestionsActionClick();
+    void importQuestions();
     // The questions of the base as a Moodle XML or GIFT file.
-    void ExportQuestionsActionClick();
-    void N6_PackClick();
-    void N6Click();
-    void N7Click();
+    void exportQuestions();
+    void packTables();
+    void openBase();
+    void saveBase();
 
 public:
-    // Writes the base into Base/<BaseFileName> under the program's folder
+    // Writes the base into Base/<baseFileName> under the program's folder
     // without asking (creating a missing Base folder) and shows the name in
     // the caption. Throws when the base cannot be read or the file written.
-    void SaveCurrentBase();
+    void saveCurrentBase();
     // The base-file dialogs keep their last file name between uses.
-    QString OpenDialog1FileName;
-    QString SaveDialog2FileName;
+    QString openBaseFileName;
+    QString saveBaseFileName;
 
 public slots:
-    void N4_ExitClick();
-    void N5_PDelClick();
-    void N7_PerPriDelClick();
-    void N12Click();
-    void N8Click();
-    void N13Click();
-    void N10Click();
+    void exitProgram();
+    void confirmDeleteToggled();
+    void renumberOnDeleteToggled();
+    void deleteAllQuestionsAndGroups();
+    void showHelp();
+    void showLog();
+    void showAbout();
 
     // Buttons whose work is filled in by the editing, browsing, generation and
     // output commands.
-    void Button5Click();
-    void Button6Click();
-    void Button2Click();
-    void Button1Click();
-    void BitBtn1Click();
-    void BitBtn4Click();
-    void Button3Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void Button4Click();
+    void renumberQuestionsClicked();
+    void showSimilarity();
+    void showAllGroups();
+    void showAllTickets();
+    void generateTickets();
+    void generateAndShow();
+    void layOutTickets();
+    void print();
+    void saveAs();
+    void saveAndOpen();
     // Saves the output area as PDF with the page of the template last used.
-    void SavePdfButtonClick();
+    void savePdf();
     // Saves the examiner's sheet of the stored tickets as RTF, PDF or CSV.
-    void SheetButtonClick();
-    void ComboBoxShDropDown();
-    void TrackBar1Change();
+    void saveExaminerSheet();
+    void listTemplates();
+    void indentChanged();
 
     // Navigator steps before their commands.
-    void DBNavigator1BeforeAction(kv::widgets::NavButton button);
-    void DBNavigator2BeforeAction(kv::widgets::NavButton button);
-    void DBGrid1DblClick();
-    void DBGrid2DblClick();
-    void UpDown1Click();
-    void UpDown2Click();
+    void beforeQuestionsNavigation(kv::widgets::NavButton button);
+    void beforeGroupsNavigation(kv::widgets::NavButton button);
+    void questionsGridDoubleClicked();
+    void groupsGridDoubleClicked();
+    void groupViewNumberStepped();
+    void ticketViewNumberStepped();
 
 public:
     // Question and group editing, browsing views.
-    kv::widgets::UpDown *UpDown1 = nullptr; // steps Edit1 (group view)
-    kv::widgets::UpDown *UpDown2 = nullptr; // steps Edit2 (ticket view)
-    void RenumberQuestions();
+    kv::widgets::UpDown *groupViewNumberStepper = nullptr; // steps groupViewNumberEdit
+    kv::widgets::UpDown *ticketViewNumberStepper =
+        nullptr; // steps ticketViewNumberEdit (ticket view)
+    void renumberQuestions();
     // The filter of a browsing view follows its number field.
-    void ApplyViewFilter(QLineEdit *field);
-    void ShowAllInView(QLineEdit *field);
-    void RefreshGroupViewCount();
+    void applyViewFilter(QLineEdit *field);
+    void showAllInView(QLineEdit *field);
+    void refreshGroupViewCount();
     // The print tab: the group-name lookup of templates, saving, and the
     // guard against a second layout while one runs.
     void setUpPrintTab();
-    std::string LookupGroupName(std::int64_t group);
+    std::string lookupGroupName(std::int64_t group);
     QString saveTickets(); // the chosen file name; empty when cancelled
     void setOutputCommandsEnabled(bool enabled);
     bool m_layoutRunning = false;
     // How long a generation or a layout runs before its progress window
     // appears.
-    int ProgressDelayMs = 1000;
+    int progressDelayMs = 1000;
     QString m_lastSaveName; // offered by the save dialog
 
 private:
     void setUpEditing();
     void setUpBrowsing();
-    void QuestionSaveSteps();
-    void GroupSaveSteps();
+    void saveQuestionEdit();
+    void saveGroupEdit();
     bool acceptUnconvertible(const QString &text);
-    void SavePendingEditsOnClose();
+    void savePendingEditsOnExit();
     // Whether the user changed the record being edited through the editors.
     bool m_questionTyped = false;
     bool m_groupTyped = false;
@@ -286,7 +295,7 @@ private:
         kv::store::Table *view;
         bool *typed;
         const char *question;
-        void (TForm1::*save)();
+        void (MainWindow::*save)();
     };
     std::array<PendingEdit, 2> pendingEdits();
     // Before the window closes: each typed edit is saved, dropped or keeps
@@ -309,17 +318,17 @@ private:
     void setUpTables();
     void onTabChanged(int index);
 
-    void FormCreate();
-    void FormDestroy();
-    void LoadSettings();
-    void SaveSettings();
+    void startUp();
+    void shutDown();
+    void loadSettings();
+    void saveSettings();
     void setUpGenerationTab();
     void countFieldChanged(QLineEdit *field);
     kv::generator::GenerationParams generationParams() const; // as the controls hold them
     int questionRecordCount() const;
     int groupRecordCount() const;
-    int radioGroup1Index() const; // -1 when neither item is selected
-    void setRadioGroup1Index(int index);
+    int orderIndex() const; // -1 when neither item is selected
+    void setOrderIndex(int index);
     QString settingsPath() const;
 
     bool m_terminateRequested = false;

@@ -29,23 +29,23 @@ const char *const kBaseFileFilter = "Текстовый файл базы воп
 const char *const kBaseFileSuffix = "txb";
 const char *const kDefaultBaseFileName = "default.txb";
 
-QString baseFolder(const TForm1 &form)
+QString baseFolder(const MainWindow &form)
 {
     return QString::fromStdString(
-        kv::dbf::resolvePathNoCase(form.ProgramDir + "/" + kv::base::kBaseFolder));
+        kv::dbf::resolvePathNoCase(form.programFolder + "/" + kv::base::kBaseFolder));
 }
 
-void showBaseFileName(TForm1 &form)
+void showBaseFileName(MainWindow &form)
 {
     form.setWindowTitle(u(kv::app::kProgramCaption) + u(",  файл: ") +
-                        QString::fromStdString(form.BaseFileName));
+                        QString::fromStdString(form.baseFileName));
 }
 
 // The base as the views show it (a record being edited as typed) into the
 // file `path`. Nothing is written unless the whole base could be read.
-void writeBaseFile(TForm1 &form, const QString &path)
+void writeBaseFile(MainWindow &form, const QString &path)
 {
-    for (const kv::store::Table *view : {&form.Table1, &form.Table2, &form.Table3}) {
+    for (const kv::store::Table *view : {&form.questions, &form.groups, &form.tickets}) {
         if (!view->isOpen())
             throw std::runtime_error(
                 u("Таблица %1 не открыта: база вопросов не может быть сохранена в файл %2")
@@ -54,7 +54,7 @@ void writeBaseFile(TForm1 &form, const QString &path)
     }
     kv::basefile::BaseData base;
     QString error;
-    if (!kv::basefile::collectBaseData(form.Table1, form.Table2, form.Table3, base, &error))
+    if (!kv::basefile::collectBaseData(form.questions, form.groups, form.tickets, base, &error))
         throw std::runtime_error(
             u("База вопросов не сохранена в файл %1: %2").arg(path, error).toStdString());
     kv::basefile::BaseFileWriter writer;
@@ -64,35 +64,35 @@ void writeBaseFile(TForm1 &form, const QString &path)
 
 } // namespace
 
-void TForm1::SaveCurrentBase()
+void MainWindow::saveCurrentBase()
 {
     const QString folder = baseFolder(*this);
     if (!QDir().mkpath(folder))
         throw std::runtime_error(u("Не удалось создать папку %1").arg(folder).toStdString());
     const QString path = QString::fromStdString(
-        kv::dbf::resolvePathNoCase(folder.toStdString() + "/" + BaseFileName));
+        kv::dbf::resolvePathNoCase(folder.toStdString() + "/" + baseFileName));
     writeBaseFile(*this, path);
     showBaseFileName(*this);
 }
 
-void TForm1::N6Click()
+void MainWindow::openBase()
 {
     // Only decides whether the old base is saved first.
     if (MessageService::show(u("ВНИМАНИЕ !!!"), u("Сохранить старую базу вопросов?"),
                              MessageButtons::OkCancel, MessageIcon::None,
                              this) == MessageAnswer::Ok) {
         WaitCursor wait;
-        if (!runGuarded([this] { SaveCurrentBase(); }))
+        if (!runGuarded([this] { saveCurrentBase(); }))
             return;
     }
 
     const QString path =
         MessageService::openFileName({u("Загрузить базу вопросов"), baseFolder(*this),
-                                      OpenDialog1FileName, u(kBaseFileFilter), u(kBaseFileSuffix)},
+                                      openBaseFileName, u(kBaseFileFilter), u(kBaseFileSuffix)},
                                      this);
     if (path.isEmpty())
         return;
-    OpenDialog1FileName = path;
+    openBaseFileName = path;
 
     WaitCursor wait;
     // The whole file is read and checked before the tables are touched.
@@ -104,33 +104,33 @@ void TForm1::N6Click()
     QString error;
     bool loaded = false;
     {
-        ViewsSetAside aside({&Table1, &Table2, &Table3, &Table4, &Table2_1});
-        loaded = kv::basefile::replaceBaseTables(QString::fromStdString(ProgramDir), reader.data(),
-                                                 &error);
+        ViewsSetAside aside({&questions, &groups, &tickets, &groupQuestions, &groupNames});
+        loaded = kv::basefile::replaceBaseTables(QString::fromStdString(programFolder),
+                                                 reader.data(), &error);
     }
     if (!loaded) {
         MessageService::showError(u("База вопросов не загружена из файла %1: %2").arg(path, error),
                                   this);
         return;
     }
-    BaseFileName = QFileInfo(path).fileName().toStdString();
+    baseFileName = QFileInfo(path).fileName().toStdString();
     showBaseFileName(*this);
-    TabSheet5Show();
+    generationTabShown();
 }
 
-void TForm1::N7Click()
+void MainWindow::saveBase()
 {
     // The current name is offered unless it is still the start-up name.
-    const QString preset = BaseFileName != kDefaultBaseFileName
-                               ? QString::fromStdString(BaseFileName)
-                               : SaveDialog2FileName;
+    const QString preset = baseFileName != kDefaultBaseFileName
+                               ? QString::fromStdString(baseFileName)
+                               : saveBaseFileName;
     const QString path =
         MessageService::saveFileName({u("Сохранить базу вопросов"), baseFolder(*this), preset,
                                       u(kBaseFileFilter), u(kBaseFileSuffix)},
                                      this);
     if (path.isEmpty())
         return;
-    SaveDialog2FileName = path;
+    saveBaseFileName = path;
 
     if (QFileInfo::exists(path) &&
         MessageService::show(u("ВНИМАНИЕ !!!"), u("Такой файл существует. Перезаписать?"),
@@ -141,7 +141,7 @@ void TForm1::N7Click()
     WaitCursor wait;
     if (!runGuarded([&] { writeBaseFile(*this, path); }))
         return;
-    BaseFileName = QFileInfo(path).fileName().toStdString();
+    baseFileName = QFileInfo(path).fileName().toStdString();
     showBaseFileName(*this);
 }
 

@@ -1,5 +1,5 @@
-// The browsing views "Просмотр групп" (questions of one group, Table4) and
-// "Просмотр билетов" (questions of one ticket, Table3): a number field with a
+// The browsing views "Просмотр групп" (questions of one group, groupQuestions) and
+// "Просмотр билетов" (questions of one ticket, tickets): a number field with a
 // step control sets the view's filter; "Показать все" lifts it.
 
 #include "gui/MessageService.h"
@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-void TForm1::setUpBrowsing()
+void MainWindow::setUpBrowsing()
 {
     const auto makeUpDown = [](QLineEdit *field, const char *name) {
         auto *upDown = new UpDown(field->parentWidget());
@@ -74,30 +74,34 @@ void TForm1::setUpBrowsing()
         placeBeside(field, upDown);
         return upDown;
     };
-    UpDown1 = makeUpDown(Edit1, "UpDown1");
-    UpDown2 = makeUpDown(Edit2, "UpDown2");
-    connect(UpDown1, &UpDown::stepped, this, &TForm1::UpDown1Click);
-    connect(UpDown2, &UpDown::stepped, this, &TForm1::UpDown2Click);
+    groupViewNumberStepper = makeUpDown(groupViewNumberEdit, "groupViewNumberStepper");
+    ticketViewNumberStepper = makeUpDown(ticketViewNumberEdit, "ticketViewNumberStepper");
+    connect(groupViewNumberStepper, &UpDown::stepped, this, &MainWindow::groupViewNumberStepped);
+    connect(ticketViewNumberStepper, &UpDown::stepped, this, &MainWindow::ticketViewNumberStepped);
 
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { ApplyViewFilter(Edit1); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { ApplyViewFilter(Edit2); });
-    Edit1->installEventFilter(new KeyReleaseWatch(Edit1, [this] { RefreshGroupViewCount(); }));
+    connect(groupViewNumberEdit, &QLineEdit::textChanged, this,
+            [this] { applyViewFilter(groupViewNumberEdit); });
+    connect(ticketViewNumberEdit, &QLineEdit::textChanged, this,
+            [this] { applyViewFilter(ticketViewNumberEdit); });
+    groupViewNumberEdit->installEventFilter(
+        new KeyReleaseWatch(groupViewNumberEdit, [this] { refreshGroupViewCount(); }));
 }
 
-void TForm1::RefreshGroupViewCount()
+void MainWindow::refreshGroupViewCount()
 {
     int count = 0;
     runGuarded([this, &count] {
-        if (Table4.isOpen())
-            count = Table4.recordCount();
+        if (groupQuestions.isOpen())
+            count = groupQuestions.recordCount();
     });
-    Label4->setText(QString::fromUtf8("Всего вопросов показано - ") + QString::number(count));
+    groupViewCountLabel->setText(QString::fromUtf8("Всего вопросов показано - ") +
+                                 QString::number(count));
 }
 
-void TForm1::ApplyViewFilter(QLineEdit *field)
+void MainWindow::applyViewFilter(QLineEdit *field)
 {
-    const bool groupView = field == Edit1;
-    kv::store::Table &view = groupView ? Table4 : Table3;
+    const bool groupView = field == groupViewNumberEdit;
+    kv::store::Table &view = groupView ? groupQuestions : tickets;
     const char *prefix = groupView ? "NGRUPPY=" : "NBILETA=";
 
     QString digits;
@@ -121,43 +125,44 @@ void TForm1::ApplyViewFilter(QLineEdit *field)
         view.setFiltered(true);
     });
     if (groupView)
-        RefreshGroupViewCount();
+        refreshGroupViewCount();
 }
 
-void TForm1::ShowAllInView(QLineEdit *field)
+void MainWindow::showAllInView(QLineEdit *field)
 {
-    UpDown *upDown = field == Edit1 ? UpDown1 : UpDown2;
+    UpDown *upDown =
+        field == groupViewNumberEdit ? groupViewNumberStepper : ticketViewNumberStepper;
     // The first write makes the second a change even on an empty field.
     field->setText(QStringLiteral("1"));
     field->setText(QString());
     upDown->setMinimum(0);
     upDown->setPosition(0);
-    if (field == Edit1)
-        RefreshGroupViewCount();
+    if (field == groupViewNumberEdit)
+        refreshGroupViewCount();
 }
 
-void TForm1::Button2Click()
+void MainWindow::showAllGroups()
 {
-    ShowAllInView(Edit1);
+    showAllInView(groupViewNumberEdit);
 }
 
-void TForm1::Button1Click()
+void MainWindow::showAllTickets()
 {
-    ShowAllInView(Edit2);
+    showAllInView(ticketViewNumberEdit);
 }
 
 // After "Показать все" the step control may stand at 0; a step brings its
 // lower bound back to 1.
-void TForm1::UpDown1Click()
+void MainWindow::groupViewNumberStepped()
 {
-    if (UpDown1->position() > 0)
-        UpDown1->setMinimum(1);
+    if (groupViewNumberStepper->position() > 0)
+        groupViewNumberStepper->setMinimum(1);
 }
 
-void TForm1::UpDown2Click()
+void MainWindow::ticketViewNumberStepped()
 {
-    if (UpDown2->position() > 0)
-        UpDown2->setMinimum(1);
+    if (ticketViewNumberStepper->position() > 0)
+        ticketViewNumberStepper->setMinimum(1);
 }
 
 } // namespace kv::gui

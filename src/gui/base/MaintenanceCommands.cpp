@@ -17,7 +17,7 @@ QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-bool ask(TForm1 &form, const char *title, const char *text)
+bool ask(MainWindow &form, const char *title, const char *text)
 {
     return MessageService::show(u(title), u(text), MessageButtons::OkCancel, MessageIcon::None,
                                 &form) == MessageAnswer::Ok;
@@ -30,11 +30,12 @@ const char *const kClearTitle = "ВНИМАНИЕ !!! УДАЛЕНИЕ ВСЕХ 
 // three (all in one replacement) and opens every view again for shared use. A table that another
 // view or program holds stops the work at that step; the views are opened
 // again all the same and the error is shown.
-void rewriteTables(TForm1 &form, bool emptyQuestionsAndGroups)
+void rewriteTables(MainWindow &form, bool emptyQuestionsAndGroups)
 {
     WaitCursor wait;
-    ViewsSetAside aside({&form.Table1, &form.Table2, &form.Table3, &form.Table4, &form.Table2_1});
-    const std::array<kv::store::Table *, 3> tables{&form.Table1, &form.Table2, &form.Table3};
+    ViewsSetAside aside(
+        {&form.questions, &form.groups, &form.tickets, &form.groupQuestions, &form.groupNames});
+    const std::array<kv::store::Table *, 3> tables{&form.questions, &form.groups, &form.tickets};
     runGuarded([&] {
         for (kv::store::Table *t : tables) {
             t->setExclusive(true);
@@ -43,7 +44,7 @@ void rewriteTables(TForm1 &form, bool emptyQuestionsAndGroups)
         // The three files are replaced together: a failure, or the machine
         // stopping, leaves either the old base or the new one.
         kv::store::Table::rewriteTogether(
-            {&form.Table1, &form.Table2, &form.Table3},
+            {&form.questions, &form.groups, &form.tickets},
             {emptyQuestionsAndGroups, emptyQuestionsAndGroups, false});
     });
     for (kv::store::Table *t : tables) {
@@ -55,19 +56,19 @@ void rewriteTables(TForm1 &form, bool emptyQuestionsAndGroups)
 
 } // namespace
 
-void TForm1::N6_PackClick()
+void MainWindow::packTables()
 {
     if (!ask(*this, "ВНИМАНИЕ !!!", "Упаковать базы?"))
         return;
     rewriteTables(*this, false);
 }
 
-void TForm1::N12Click()
+void MainWindow::deleteAllQuestionsAndGroups()
 {
     if (ask(*this, kClearTitle, "Перед удалением предварительно сохранить базу вопросов?")) {
         // A failed save stops the command before anything is deleted.
         WaitCursor wait;
-        if (!runGuarded([this] { SaveCurrentBase(); }))
+        if (!runGuarded([this] { saveCurrentBase(); }))
             return;
     }
     if (!ask(*this, kClearTitle, "Произвести удаление?"))

@@ -56,84 +56,84 @@ std::string groupNameLine(std::string_view text)
 
 } // namespace
 
-void TForm1::setUpEditing()
+void MainWindow::setUpEditing()
 {
-    Table1.beforeInsert = [this](Table &t) {
+    questions.beforeInsert = [this](Table &t) {
         m_newQuestion = -1;
         const kv::base::NextQuestionNumbers n = kv::base::nextQuestionNumbers(t);
-        NewQuestionNumber = static_cast<int>(n.npor);
-        NewGroupNumber = static_cast<int>(n.group);
+        newQuestionNumber = static_cast<int>(n.npor);
+        newGroupNumber = static_cast<int>(n.group);
     };
-    Table1.afterInsert = [this](Table &t) {
+    questions.afterInsert = [this](Table &t) {
         // The new question is stored with its numbers at once; the user then
         // types its texts in edit mode.
         t.post();
         t.edit();
-        t.setIntegerField("NPOR", NewQuestionNumber);
-        t.setIntegerField("NGRUPPY", NewGroupNumber);
+        t.setIntegerField("NPOR", newQuestionNumber);
+        t.setIntegerField("NGRUPPY", newGroupNumber);
         t.post();
         t.edit();
         if (std::exchange(m_userInserts, false))
             m_newQuestion = t.bookmark();
     };
-    Table1.afterEdit = [this](Table &) {
+    questions.afterEdit = [this](Table &) {
         m_questionTyped = false;
         setStatusText(QString::fromUtf8(kEditModeStatus));
-        SetQuestionEditorsEditable(true);
+        setQuestionEditorsEditable(true);
     };
-    Table1.afterPost = [this](Table &t) {
+    questions.afterPost = [this](Table &t) {
         setStatusText(QString());
-        SetQuestionEditorsEditable(false);
+        setQuestionEditorsEditable(false);
         dropUntypedNewRecord(t, m_newQuestion, m_questionTyped);
         m_questionTyped = false;
     };
-    Table1.afterCancel = Table1.afterPost;
-    Table1.afterDelete = [this](Table &) {
-        if (N7_PerPriDel->isChecked() && !m_droppingUntypedRecord)
-            RenumberQuestions();
+    questions.afterCancel = questions.afterPost;
+    questions.afterDelete = [this](Table &) {
+        if (renumberOnDeleteAction->isChecked() && !m_droppingUntypedRecord)
+            renumberQuestions();
     };
-    Table1.afterClose = [this](Table &) {
+    questions.afterClose = [this](Table &) {
         m_questionTyped = false;
         setStatusText(QString());
     };
 
     // The group steps serve the editing view and the lookup view alike.
-    for (Table *groups : {&Table2, &Table2_1}) {
-        groups->beforeInsert = [this](Table &t) {
+    for (Table *view : {&groups, &groupNames}) {
+        view->beforeInsert = [this](Table &t) {
             m_newGroup = -1;
-            NewGroupNumber = static_cast<int>(kv::base::nextGroupNumber(t));
-            DBEdit1->setReadOnly(false);
-            DBMemo2->setReadOnly(false);
+            newGroupNumber = static_cast<int>(kv::base::nextGroupNumber(t));
+            groupNumberEdit->setReadOnly(false);
+            groupNameEdit->setReadOnly(false);
         };
-        groups->afterInsert = [this](Table &t) {
+        view->afterInsert = [this](Table &t) {
             t.post();
             t.last();
             t.edit();
-            t.setIntegerField("NGRUPPY", NewGroupNumber);
+            t.setIntegerField("NGRUPPY", newGroupNumber);
             t.post();
             t.edit();
-            if (&t == &Table2 && std::exchange(m_userInserts, false))
+            if (&t == &groups && std::exchange(m_userInserts, false))
                 m_newGroup = t.bookmark();
         };
-        groups->afterEdit = [this](Table &) {
+        view->afterEdit = [this](Table &) {
             m_groupTyped = false;
             setStatusText(QString::fromUtf8(kEditModeStatus));
-            SetGroupEditorsEditable(true);
+            setGroupEditorsEditable(true);
         };
-        groups->afterPost = [this](Table &t) {
+        view->afterPost = [this](Table &t) {
             setStatusText(QString());
-            SetGroupEditorsEditable(false);
-            if (&t == &Table2)
+            setGroupEditorsEditable(false);
+            if (&t == &groups)
                 dropUntypedNewRecord(t, m_newGroup, m_groupTyped);
             m_groupTyped = false;
         };
-        groups->afterCancel = groups->afterPost;
-        groups->afterClose = [this](Table &) {
+        view->afterCancel = view->afterPost;
+        view->afterClose = [this](Table &) {
             m_groupTyped = false;
             setStatusText(QString());
-            SetGroupEditorsEditable(false);
+            setGroupEditorsEditable(false);
         };
-        groups->afterDelete = nullptr;
+        view->afterDelete = nullptr;
     }
 
     // Text reaching an unlocked editor while its view edits is the user's.
@@ -143,23 +143,27 @@ void TForm1::setUpEditing()
                 flag = true;
         };
     };
-    connect(DBMemo1, &QPlainTextEdit::textChanged, this, typed(m_questionTyped, DBMemo1, Table1));
-    connect(DBMemo2, &QPlainTextEdit::textChanged, this, typed(m_groupTyped, DBMemo2, Table2));
-    connect(DBEdit1, &QLineEdit::textEdited, this, [this] {
-        if (Table2.isEditing())
+    connect(questionTextEdit, &QPlainTextEdit::textChanged, this,
+            typed(m_questionTyped, questionTextEdit, questions));
+    connect(groupNameEdit, &QPlainTextEdit::textChanged, this,
+            typed(m_groupTyped, groupNameEdit, groups));
+    connect(groupNumberEdit, &QLineEdit::textEdited, this, [this] {
+        if (groups.isEditing())
             m_groupTyped = true;
     });
-    connect(DBLookupComboBox1, &QComboBox::activated, this, [this] {
-        if (Table1.isEditing())
+    connect(questionGroupCombo, &QComboBox::activated, this, [this] {
+        if (questions.isEditing())
             m_questionTyped = true;
     });
 
-    connect(DBGrid1, &kv::widgets::DBGrid::recordDoubleClicked, this, &TForm1::DBGrid1DblClick);
-    connect(DBGrid2, &kv::widgets::DBGrid::recordDoubleClicked, this, &TForm1::DBGrid2DblClick);
+    connect(questionsGrid, &kv::widgets::DBGrid::recordDoubleClicked, this,
+            &MainWindow::questionsGridDoubleClicked);
+    connect(groupsGrid, &kv::widgets::DBGrid::recordDoubleClicked, this,
+            &MainWindow::groupsGridDoubleClicked);
     setUpBrowsing();
 }
 
-void TForm1::dropUntypedNewRecord(Table &view, kv::store::Bookmark &newRecord, bool typed)
+void MainWindow::dropUntypedNewRecord(Table &view, kv::store::Bookmark &newRecord, bool typed)
 {
     // A record is stored as soon as "+" is pressed (or a double click starts
     // an empty list), so that it has its numbers at once; one whose first
@@ -176,26 +180,26 @@ void TForm1::dropUntypedNewRecord(Table &view, kv::store::Bookmark &newRecord, b
 
 // --- questions ---------------------------------------------------------------------
 
-void TForm1::DBNavigator1BeforeAction(NavButton button)
+void MainWindow::beforeQuestionsNavigation(NavButton button)
 {
     m_userInserts = button == NavButton::Insert;
     switch (button) {
     case NavButton::Edit:
-        SetQuestionEditorsEditable(true);
+        setQuestionEditorsEditable(true);
         break;
     case NavButton::Post:
-        QuestionSaveSteps();
+        saveQuestionEdit();
         break;
     case NavButton::Cancel:
     case NavButton::Refresh:
-        SetQuestionEditorsEditable(false);
+        setQuestionEditorsEditable(false);
         break;
     default:
         break;
     }
 }
 
-bool TForm1::acceptUnconvertible(const QString &text)
+bool MainWindow::acceptUnconvertible(const QString &text)
 {
     const QString lost = kv::text::unconvertibleCharacters(text);
     if (lost.isEmpty())
@@ -208,125 +212,125 @@ bool TForm1::acceptUnconvertible(const QString &text)
                                 MessageIcon::Warning, this) == MessageAnswer::Ok;
 }
 
-void TForm1::QuestionSaveSteps()
+void MainWindow::saveQuestionEdit()
 {
     // Leaving the full-text editor hands its text to the record.
-    DBLookupComboBox1->setFocus();
-    const QString text = DBMemo1->toPlainText();
+    questionGroupCombo->setFocus();
+    const QString text = questionTextEdit->toPlainText();
     if (!acceptUnconvertible(text))
         throw kv::widgets::CommandDeclined{};
-    Table1.setTextField("VOPROS", kv::text::MakeQuestionLine(editorBytes(text)));
-    SetQuestionEditorsEditable(false);
+    questions.setTextField("VOPROS", kv::text::MakeQuestionLine(editorBytes(text)));
+    setQuestionEditorsEditable(false);
 }
 
-void TForm1::DBGrid1DblClick()
+void MainWindow::questionsGridDoubleClicked()
 {
-    if (!Table1.isEditing()) {
-        m_userInserts = Table1.recordCount() == 0; // an empty list starts a new record
-        runGuarded([this] { Table1.edit(); });
+    if (!questions.isEditing()) {
+        m_userInserts = questions.recordCount() == 0; // an empty list starts a new record
+        runGuarded([this] { questions.edit(); });
         m_userInserts = false;
     }
 }
 
-void TForm1::Button5Click()
+void MainWindow::renumberQuestionsClicked()
 {
-    RenumberQuestions();
+    renumberQuestions();
 }
 
-void TForm1::RenumberQuestions()
+void MainWindow::renumberQuestions()
 {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     repaint();
-    const kv::store::Bookmark mark = Table1.bookmark();
-    DBGrid1->setTable(nullptr);
+    const kv::store::Bookmark mark = questions.bookmark();
+    questionsGrid->setTable(nullptr);
     // The bound editors follow the walk only at its end, not record by record.
-    Table1.disableControls();
+    questions.disableControls();
     const bool walked = runGuarded([this] {
-        const int count = Table1.recordCount();
+        const int count = questions.recordCount();
         if (count <= 0)
             return;
-        Table1.first();
+        questions.first();
         for (int n = 1; n <= count; ++n) {
             if (n > 1)
-                Table1.next();
-            Table1.edit();
-            Table1.setIntegerField("NPOR", n);
-            Table1.post();
+                questions.next();
+            questions.edit();
+            questions.setIntegerField("NPOR", n);
+            questions.post();
         }
     });
     // A failed walk leaves its record unposted: it is dropped, the numbers
     // already posted stay, and the list and cursor come back as after a walk.
-    if (!walked && Table1.isEditing())
-        runGuarded([this] { Table1.cancel(); });
-    Table1.enableControls();
-    DBGrid1->setTable(&Table1);
+    if (!walked && questions.isEditing())
+        runGuarded([this] { questions.cancel(); });
+    questions.enableControls();
+    questionsGrid->setTable(&questions);
     runGuarded([this, mark] {
         if (mark >= 0)
-            Table1.gotoBookmark(mark);
+            questions.gotoBookmark(mark);
     });
     QApplication::restoreOverrideCursor();
 }
 
 // --- groups ------------------------------------------------------------------------
 
-void TForm1::DBNavigator2BeforeAction(NavButton button)
+void MainWindow::beforeGroupsNavigation(NavButton button)
 {
     m_userInserts = button == NavButton::Insert;
     switch (button) {
     case NavButton::Insert:
     case NavButton::Edit:
-        SetGroupEditorsEditable(true);
+        setGroupEditorsEditable(true);
         break;
     case NavButton::Post:
-        GroupSaveSteps();
+        saveGroupEdit();
         break;
     case NavButton::Cancel:
     case NavButton::Refresh:
-        SetGroupEditorsEditable(false);
+        setGroupEditorsEditable(false);
         break;
     default:
         break;
     }
 }
 
-void TForm1::GroupSaveSteps()
+void MainWindow::saveGroupEdit()
 {
-    const QString number = DBEdit1->text();
+    const QString number = groupNumberEdit->text();
     const std::optional<std::int64_t> value = kv::text::ParseInteger(number.toStdString());
     if (!value)
         throw std::runtime_error(QString::fromUtf8("\"%1\" не является допустимым целым числом")
                                      .arg(number)
                                      .toStdString());
-    const QString name = DBMemo2->toPlainText();
+    const QString name = groupNameEdit->toPlainText();
     if (!acceptUnconvertible(name))
         throw kv::widgets::CommandDeclined{};
-    Table2.setIntegerField("NGRUPPY", *value);
-    Table2.setTextField("NAMEGRUPPA", groupNameLine(editorBytes(name)));
-    SetGroupEditorsEditable(false);
+    groups.setIntegerField("NGRUPPY", *value);
+    groups.setTextField("NAMEGRUPPA", groupNameLine(editorBytes(name)));
+    setGroupEditorsEditable(false);
 }
 
-void TForm1::DBGrid2DblClick()
+void MainWindow::groupsGridDoubleClicked()
 {
-    if (!Table2.isEditing()) {
-        m_userInserts = Table2.recordCount() == 0; // an empty list starts a new record
-        runGuarded([this] { Table2.edit(); });
+    if (!groups.isEditing()) {
+        m_userInserts = groups.recordCount() == 0; // an empty list starts a new record
+        runGuarded([this] { groups.edit(); });
         m_userInserts = false;
     }
 }
 
 // --- closing the program -------------------------------------------------------
 
-std::array<TForm1::PendingEdit, 2> TForm1::pendingEdits()
+std::array<MainWindow::PendingEdit, 2> MainWindow::pendingEdits()
 {
     return {{
-        {&Table1, &m_questionTyped, "Вопрос редактируется и не сохранён. Сохранить изменения?",
-         &TForm1::QuestionSaveSteps},
-        {&Table2, &m_groupTyped, "Группа редактируется и не сохранена. Сохранить изменения?",
-         &TForm1::GroupSaveSteps},
+        {&questions, &m_questionTyped, "Вопрос редактируется и не сохранён. Сохранить изменения?",
+         &MainWindow::saveQuestionEdit},
+        {&groups, &m_groupTyped, "Группа редактируется и не сохранена. Сохранить изменения?",
+         &MainWindow::saveGroupEdit},
     }};
 }
 
-bool TForm1::resolvePendingEditsBeforeClose()
+bool MainWindow::resolvePendingEditsBeforeClose()
 {
     // Typed text is never dropped without a word: the user saves it, drops
     // it, or goes back to the window (Cancel, Escape), where nothing changed.
@@ -367,7 +371,7 @@ bool TForm1::resolvePendingEditsBeforeClose()
     return true;
 }
 
-void TForm1::SavePendingEditsOnClose()
+void MainWindow::savePendingEditsOnExit()
 {
     // The program ends without the window being closed first (the
     // desktop session ends): OK saves, Cancel drops.

@@ -86,7 +86,7 @@ const char *const kAfterReference[] = {
 
 } // namespace
 
-QStringList TForm6::helpLines()
+QStringList HelpWindow::helpLines()
 {
     QStringList lines;
     for (const char *line : kBeforeReference)
@@ -98,50 +98,50 @@ QStringList TForm6::helpLines()
     return lines;
 }
 
-TForm6::TForm6(QWidget *parent) : QDialog(parent)
+HelpWindow::HelpWindow(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm6"));
+    setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Справка"));
     resize(713, 499);
 
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setReadOnly(true);
+    textView = new QTextEdit(this);
+    textView->setObjectName(QStringLiteral("textView"));
+    textView->setReadOnly(true);
     // Read-only, yet the caret is kept so that it can be put at the start.
-    RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = RichEdit1->palette();
+    textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = textView->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
-    RichEdit1->setPalette(palette);
+    textView->setPalette(palette);
     QFont font(QStringLiteral("Times New Roman"));
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(20);
-    RichEdit1->setFont(font);
-    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit1->setPlainText(helpLines().join(QLatin1Char('\n')));
+    textView->setFont(font);
+    textView->setLineWrapMode(QTextEdit::NoWrap);
+    textView->setPlainText(helpLines().join(QLatin1Char('\n')));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RichEdit1);
+    layout->addWidget(textView);
 
-    FormCreate();
+    fillText();
 }
 
-void TForm6::FormCreate()
+void HelpWindow::fillText()
 {
-    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    textView->setLineWrapMode(QTextEdit::WidgetWidth);
 }
 
-void TForm6::showEvent(QShowEvent *event)
+void HelpWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    moveToStart();
 }
 
-void TForm6::FormShow()
+void HelpWindow::moveToStart()
 {
-    RichEdit1->moveCursor(QTextCursor::Start);
-    RichEdit1->ensureCursorVisible();
+    textView->moveCursor(QTextCursor::Start);
+    textView->ensureCursorVisible();
 }
 
 } // namespace kv::gui

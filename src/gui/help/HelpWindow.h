@@ -11,13 +11,13 @@ class QTextEdit;
 
 namespace kv::gui {
 
-class TForm6 : public QDialog
+class HelpWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget *parent = nullptr);
+    explicit HelpWindow(QWidget *parent = nullptr);
 
-    QTextEdit *RichEdit1 = nullptr;
+    QTextEdit *textView = nullptr;
 
     // The help text, one paragraph per entry; the blocks are separated by
     // one empty entry.
@@ -27,8 +27,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormCreate();
-    void FormShow();
+    void fillText();
+    void moveToStart();
 };
 
 } // namespace kv::gui

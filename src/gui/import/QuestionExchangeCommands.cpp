@@ -9,7 +9,7 @@
 #include "core/import/TextList.h"
 #include "gui/MessageService.h"
 #include "gui/base/ViewsSetAside.h"
-#include "gui/import/ListImportWindow.h"
+#include "gui/import/ListImportDialog.h"
 #include "platform/store/Table.h"
 #include "platform/text/SafeFile.h"
 
@@ -47,7 +47,7 @@ bool looksLikeXml(const QByteArray &bytes)
 
 } // namespace
 
-void TForm1::ImportQuestionsActionClick()
+void MainWindow::importQuestions()
 {
     FileDialogRequest request;
     request.filter = kExchangeFilter;
@@ -67,9 +67,9 @@ void TForm1::ImportQuestionsActionClick()
         return;
     kv::exchange::ExchangeImportResult result;
     const bool added = runGuarded([&] {
-        ImportWorkGuard groupsGuard(Table2);
-        ImportWorkGuard questionsGuard(Table1);
-        result = kv::exchange::addToBase(Table2, Table1, set);
+        ImportWorkGuard groupsGuard(groups);
+        ImportWorkGuard questionsGuard(questions);
+        result = kv::exchange::addToBase(groups, questions, set);
     });
     if (!added)
         return;
@@ -80,10 +80,10 @@ void TForm1::ImportQuestionsActionClick()
         report += QStringLiteral("\nПропущены вопросы:\n") + set.skipped.join(u'\n');
     MessageService::show(QStringLiteral("Импорт вопросов"), report, MessageButtons::Ok,
                          MessageIcon::Information, this);
-    PageControl1->setCurrentWidget(TabSheet1);
+    tabs->setCurrentWidget(questionsTab);
 }
 
-void TForm1::ExportQuestionsActionClick()
+void MainWindow::exportQuestions()
 {
     FileDialogRequest request;
     request.filter = kExchangeFilter;
@@ -100,7 +100,7 @@ void TForm1::ExportQuestionsActionClick()
         WaitCursor busy;
         kv::basefile::BaseData base;
         QString error;
-        if (!kv::basefile::collectBaseData(Table1, Table2, Table3, base, &error))
+        if (!kv::basefile::collectBaseData(questions, groups, tickets, base, &error))
             throw std::runtime_error(error.toStdString());
         const kv::exchange::QuestionSet set = kv::exchange::questionsOfBase(base);
         const QByteArray bytes =

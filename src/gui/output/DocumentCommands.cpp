@@ -56,7 +56,7 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 } // namespace
 
-void TForm1::SavePdfButtonClick()
+void MainWindow::savePdf()
 {
     const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
                                              QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
@@ -67,14 +67,14 @@ void TForm1::SavePdfButtonClick()
     bool saved = false;
     {
         WaitCursor busy;
-        saved =
-            kv::output::SaveTicketsPdf(*RichEdit1->document(), TemplatePageSettings, path, &error);
+        saved = kv::output::SaveTicketsPdf(*ticketsView->document(), templatePageSettings, path,
+                                           &error);
     }
     if (!saved)
         reportSaveFailure(path, error, this);
 }
 
-void TForm1::SheetButtonClick()
+void MainWindow::saveExaminerSheet()
 {
     const QString path = chooseFileToReplace(
         QString(),
@@ -93,7 +93,7 @@ void TForm1::SheetButtonClick()
     {
         WaitCursor busy;
         kv::basefile::BaseData base;
-        saved = kv::basefile::collectBaseData(Table1, Table2, Table3, base, &error) &&
+        saved = kv::basefile::collectBaseData(questions, groups, tickets, base, &error) &&
                 kv::output::SaveExaminerSheet(kv::output::MakeExaminerSheet(base), format, path,
                                               &error);
     }

@@ -28,25 +28,26 @@
 
 namespace kv::gui {
 
-void TForm1::setUpPrintTab()
+void MainWindow::setUpPrintTab()
 {
-    connect(TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
-    connect(ComboBoxSh, &kv::widgets::DropDownComboBox::dropDown, this,
-            &TForm1::ComboBoxShDropDown);
+    connect(indentSlider, &QSlider::valueChanged, this, &MainWindow::indentChanged);
+    connect(templateCombo, &kv::widgets::DropDownComboBox::dropDown, this,
+            &MainWindow::listTemplates);
 }
 
-void TForm1::setOutputCommandsEnabled(bool enabled)
+void MainWindow::setOutputCommandsEnabled(bool enabled)
 {
-    for (QPushButton *b : {Button3, BitBtn4, BitBtn2, BitBtn3, Button4, SavePdfButton, SheetButton})
+    for (QPushButton *b : {layOutButton, generateAndShowButton, printButton, saveAsButton,
+                           saveAndOpenButton, savePdfButton, sheetButton})
         b->setEnabled(enabled);
 }
 
-std::string TForm1::LookupGroupName(std::int64_t group)
+std::string MainWindow::lookupGroupName(std::int64_t group)
 {
-    return kv::base::LookupGroupName(Table2_1, group);
+    return kv::base::LookupGroupName(groupNames, group);
 }
 
-void TForm1::Button3Click()
+void MainWindow::layOutTickets()
 {
     // One layout at a time: the commands stay disabled while it runs, and
     // the progress dialog lets window events through.
@@ -56,15 +57,15 @@ void TForm1::Button3Click()
     setOutputCommandsEnabled(false);
     {
         WaitCursor busy;
-        RichEdit1->clear();
-        RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+        ticketsView->clear();
+        ticketsView->setLineWrapMode(QTextEdit::NoWrap);
 
         kv::output::LayoutOptions options;
-        options.groupNumbers = CheckBox5->isChecked();
-        options.runningNumbers = CheckBox4->isChecked();
-        options.indent = TrackBar1->value();
-        options.useTemplate = CheckBoxSh->isChecked();
-        options.templateName = kv::text::toCp1251(ComboBoxSh->currentText());
+        options.groupNumbers = groupNumberCheck->isChecked();
+        options.runningNumbers = questionNumberCheck->isChecked();
+        options.indent = indentSlider->value();
+        options.useTemplate = useTemplateCheck->isChecked();
+        options.templateName = kv::text::toCp1251(templateCombo->currentText());
         // Indents in screen pixels, so that the area shows what will print.
         options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
 
@@ -72,51 +73,51 @@ void TForm1::Button3Click()
         // what was laid out until then stays.
         WorkProgress progress(this, QStringLiteral("Печать билетов"),
                               QStringLiteral("Получение билетов в текстовом виде..."));
-        progress.setDelay(ProgressDelayMs);
+        progress.setDelay(progressDelayMs);
         const auto step = [&progress](int done, int total) { return progress.step(done, total); };
-        const QString sys = QDir(QString::fromStdString(ProgramDir))
+        const QString sys = QDir(QString::fromStdString(programFolder))
                                 .filePath(QString::fromLatin1(kv::base::kSysFolder));
         const kv::output::LayoutResult result = kv::output::LayOutTickets(
-            Table3, *RichEdit1->document(), options, sys,
-            [this](std::int64_t group) { return LookupGroupName(group); }, step);
+            tickets, *ticketsView->document(), options, sys,
+            [this](std::int64_t group) { return lookupGroupName(group); }, step);
         if (result.pageSettings)
-            TemplatePageSettings = *result.pageSettings;
+            templatePageSettings = *result.pageSettings;
         if (result.kind == kv::output::LayoutKind::MissingTemplate)
-            ComboBoxSh->setEditText(QString());
+            templateCombo->setEditText(QString());
 
-        RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-        RichEdit1->viewport()->repaint();
+        ticketsView->setLineWrapMode(QTextEdit::WidgetWidth);
+        ticketsView->viewport()->repaint();
     }
     setOutputCommandsEnabled(true);
     m_layoutRunning = false;
 }
 
-void TForm1::BitBtn4Click()
+void MainWindow::generateAndShow()
 {
     // Whatever the generation's outcome, the stored tickets are shown.
-    BitBtn1Click();
-    PageControl1->setCurrentWidget(TabSheet7);
-    Button3Click();
+    generateTickets();
+    tabs->setCurrentWidget(printTab);
+    layOutTickets();
 }
 
-void TForm1::TrackBar1Change()
+void MainWindow::indentChanged()
 {
-    kv::output::SetStartIndent(*RichEdit1->document(), TrackBar1->value(),
+    kv::output::SetStartIndent(*ticketsView->document(), indentSlider->value(),
                                kv::output::ScreenUnitsPerPoint());
 }
 
-void TForm1::ComboBoxShDropDown()
+void MainWindow::listTemplates()
 {
-    const QString text = ComboBoxSh->currentText();
-    ComboBoxSh->clear();
-    const QString sys = QDir(QString::fromStdString(ProgramDir))
+    const QString text = templateCombo->currentText();
+    templateCombo->clear();
+    const QString sys = QDir(QString::fromStdString(programFolder))
                             .filePath(QString::fromLatin1(kv::base::kSysFolder));
     for (const QString &name : kv::output::TemplateNames(sys))
-        ComboBoxSh->addItem(name);
-    ComboBoxSh->setEditText(text);
+        templateCombo->addItem(name);
+    templateCombo->setEditText(text);
 }
 
-void TForm1::BitBtn2Click()
+void MainWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setCollateCopies(true);
@@ -124,10 +125,10 @@ void TForm1::BitBtn2Click()
         return;
     printer.setDocName(QString());
     WaitCursor busy;
-    kv::output::PrintTickets(*RichEdit1->document(), printer);
+    kv::output::PrintTickets(*ticketsView->document(), printer);
 }
 
-QString TForm1::saveTickets()
+QString MainWindow::saveTickets()
 {
     FileDialogRequest request;
     request.fileName = m_lastSaveName;
@@ -142,7 +143,7 @@ QString TForm1::saveTickets()
                              QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
                              MessageIcon::None, this) != MessageAnswer::Ok)
         return path;
-    if (!kv::output::SaveTicketsRtf(*RichEdit1->document(), TemplatePageSettings, path, nullptr,
+    if (!kv::output::SaveTicketsRtf(*ticketsView->document(), templatePageSettings, path, nullptr,
                                     kv::output::ScreenUnitsPerPoint()))
         MessageService::show(QStringLiteral("ОШИБКА"),
                              QStringLiteral("Файл возможно занят другой программой!"),
@@ -150,12 +151,12 @@ QString TForm1::saveTickets()
     return path;
 }
 
-void TForm1::BitBtn3Click()
+void MainWindow::saveAs()
 {
     saveTickets();
 }
 
-void TForm1::Button4Click()
+void MainWindow::saveAndOpen()
 {
     const QString path = saveTickets();
     if (!path.isEmpty() && QFile::exists(path))

@@ -10,34 +10,34 @@ class QPushButton;
 
 namespace kv::gui {
 
-class TForm3 : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget *parent = nullptr);
-    ~TForm3() override;
+    explicit AboutDialog(QWidget *parent = nullptr);
+    ~AboutDialog() override;
 
-    QLabel *Image1 = nullptr; // the picture behind everything
-    QLabel *Label5 = nullptr, *Label7 = nullptr;
-    QLabel *Label1 = nullptr, *Label2 = nullptr; // author
-    QLabel *Label3 = nullptr, *Label4 = nullptr; // mail
-    QLabel *Label6 = nullptr, *Label8 = nullptr; // web
-    QPushButton *BitBtn1 = nullptr;
+    QLabel *backgroundImage = nullptr; // the picture behind everything
+    QLabel *titleLabel = nullptr, *versionLabel = nullptr;
+    QLabel *authorCaption = nullptr, *authorLabel = nullptr; // author
+    QLabel *mailCaption = nullptr, *mailLabel = nullptr;     // mail
+    QLabel *webCaption = nullptr, *webLabel = nullptr;       // web
+    QPushButton *okButton = nullptr;
 
 public slots:
-    void BitBtn1Click();
+    void okClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void Label4MouseDown();
-    void Label8MouseDown();
+    void openMail();
+    void openWeb();
     // The pointing hand over an address: set only over the normal cursor,
     // and only the hand set here is taken back.
-    void Label4MouseMove();
-    void Label4MouseLeave();
+    void showLinkCursor();
+    void restoreCursor();
 
     bool m_handSet = false;
 };

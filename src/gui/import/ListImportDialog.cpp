@@ -1,4 +1,4 @@
-#include "ListImportWindow.h"
+#include "ListImportDialog.h"
 
 #include "core/import/DocumentList.h"
 #include "core/import/TextList.h"
@@ -23,9 +23,9 @@
 
 namespace kv::gui {
 
-ListImportWindow::ListImportWindow(QWidget *parent, const QString &objectName,
+ListImportDialog::ListImportDialog(QWidget *parent, const QString &objectName,
                                    const QString &caption, const QString &labelText)
-    : QDialog(parent), Form1(qobject_cast<TForm1 *>(parent))
+    : QDialog(parent), mainWindow(qobject_cast<MainWindow *>(parent))
 {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -36,44 +36,44 @@ ListImportWindow::ListImportWindow(QWidget *parent, const QString &objectName,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    N1_Open = MainMenu1->addAction(QStringLiteral("&Открыть файл"));
-    N1_Open->setObjectName(QStringLiteral("N1_Open"));
-    N2_Save = MainMenu1->addAction(QStringLiteral("&Сохранить файл"));
-    N2_Save->setObjectName(QStringLiteral("N2_Save"));
-    N3_Zagr = MainMenu1->addAction(QStringLiteral("&Загрузить в базу"));
-    N3_Zagr->setObjectName(QStringLiteral("N3_Zagr"));
-    connect(N1_Open, &QAction::triggered, this, &ListImportWindow::N1_OpenClick);
-    connect(N2_Save, &QAction::triggered, this, &ListImportWindow::N2_SaveClick);
-    connect(N3_Zagr, &QAction::triggered, this, [this] { N3_ZagrClick(); });
-    layout->setMenuBar(MainMenu1);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    openFileAction = menuBar->addAction(QStringLiteral("&Открыть файл"));
+    openFileAction->setObjectName(QStringLiteral("openFileAction"));
+    saveFileAction = menuBar->addAction(QStringLiteral("&Сохранить файл"));
+    saveFileAction->setObjectName(QStringLiteral("saveFileAction"));
+    loadAction = menuBar->addAction(QStringLiteral("&Загрузить в базу"));
+    loadAction->setObjectName(QStringLiteral("loadAction"));
+    connect(openFileAction, &QAction::triggered, this, &ListImportDialog::openFile);
+    connect(saveFileAction, &QAction::triggered, this, &ListImportDialog::saveFile);
+    connect(loadAction, &QAction::triggered, this, [this] { loadIntoBase(); });
+    layout->setMenuBar(menuBar);
 
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(m_body, 1);
 
-    Label1 = new QLabel(labelText, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = Label1->font();
+    captionLabel = new QLabel(labelText, this);
+    captionLabel->setObjectName(QStringLiteral("captionLabel"));
+    QFont bold = captionLabel->font();
     bold.setBold(true);
-    Label1->setFont(bold);
+    captionLabel->setFont(bold);
     // The instruction wraps rather than being cut in a narrow window.
-    Label1->setWordWrap(true);
+    captionLabel->setWordWrap(true);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    listEdit = new QPlainTextEdit(this);
+    listEdit->setObjectName(QStringLiteral("listEdit"));
     QFont memoFont(QStringLiteral("Times New Roman"));
     memoFont.setPixelSize(20);
-    Memo1->setFont(memoFont);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(false);
+    listEdit->setFont(memoFont);
+    listEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    listEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listEdit->setTabChangesFocus(false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    layout->addWidget(StatusBar1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    layout->addWidget(statusBar);
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
@@ -82,38 +82,43 @@ ListImportWindow::ListImportWindow(QWidget *parent, const QString &objectName,
     }
 }
 
-void ListImportWindow::finishLayout()
+void ListImportDialog::finishLayout()
 {
-    m_body->addWidget(Label1);
-    m_body->addWidget(Memo1, 1);
+    m_body->addWidget(captionLabel);
+    m_body->addWidget(listEdit, 1);
 }
 
-QString ListImportWindow::baseFolder() const
+QString ListImportDialog::baseFolder() const
 {
-    const std::string programDir = Form1 ? Form1->ProgramDir : QDir::currentPath().toStdString();
+    const std::string programDir =
+        mainWindow ? mainWindow->programFolder : QDir::currentPath().toStdString();
     const std::string folder = kv::dbf::resolvePathNoCase(programDir + "/Base");
     return QString::fromStdString(folder);
 }
 
-void ListImportWindow::N1_OpenClick()
+void ListImportDialog::openFile()
 {
-    const QString path = MessageService::openFileName(
-        {QString(), baseFolder(), QString(), OpenDialog1.filter, OpenDialog1.defaultSuffix}, this);
+    const QString path =
+        MessageService::openFileName({QString(), baseFolder(), QString(), openDialogSettings.filter,
+                                      openDialogSettings.defaultSuffix},
+                                     this);
     if (path.isEmpty())
         return;
     runGuarded([&] {
         const QString text = kv::import::readListFile(path);
-        Memo1->setPlainText(text);
+        listEdit->setPlainText(text);
     });
 }
 
-void ListImportWindow::N2_SaveClick()
+void ListImportDialog::saveFile()
 {
-    const QString path = MessageService::saveFileName(
-        {QString(), baseFolder(), QString(), SaveDialog1.filter, SaveDialog1.defaultSuffix}, this);
+    const QString path =
+        MessageService::saveFileName({QString(), baseFolder(), QString(), saveDialogSettings.filter,
+                                      saveDialogSettings.defaultSuffix},
+                                     this);
     if (path.isEmpty())
         return;
-    const QString text = Memo1->toPlainText();
+    const QString text = listEdit->toPlainText();
     const QString lost = kv::text::unconvertibleCharacters(text);
     if (!lost.isEmpty() &&
         !MessageService::confirm(
@@ -126,10 +131,10 @@ void ListImportWindow::N2_SaveClick()
     runGuarded([&] { kv::import::writeTextListFile(path, text); });
 }
 
-bool ListImportWindow::takeLines(std::vector<std::string> &lines)
+bool ListImportDialog::takeLines(std::vector<std::string> &lines)
 {
     QString lost;
-    lines = kv::import::linesOf(Memo1->toPlainText(), &lost);
+    lines = kv::import::linesOf(listEdit->toPlainText(), &lost);
     return confirmLostCharacters(lost, this);
 }
 

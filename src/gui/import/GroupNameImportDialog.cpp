@@ -1,4 +1,4 @@
-#include "GroupNameImportWindow.h"
+#include "GroupNameImportDialog.h"
 
 #include "core/import/Imports.h"
 #include "gui/MessageService.h"
@@ -8,31 +8,32 @@
 
 namespace kv::gui {
 
-TForm4::TForm4(QWidget *parent)
-    : ListImportWindow(parent, QStringLiteral("TForm4"), QStringLiteral("Загрузка названий групп"),
+GroupNameImportDialog::GroupNameImportDialog(QWidget *parent)
+    : ListImportDialog(parent, QStringLiteral("groupNameImportDialog"),
+                       QStringLiteral("Загрузка названий групп"),
                        QStringLiteral("Текст названий групп. Каждая строка является названием "
                                       "группы вопросов"))
 {
     finishLayout();
 }
 
-void TForm4::N3_ZagrClick()
+void GroupNameImportDialog::loadIntoBase()
 {
-    if (!Form1)
+    if (!mainWindow)
         return;
     std::vector<std::string> lines;
     if (!takeLines(lines))
         return;
     std::vector<std::string> warnings;
     const bool done = runGuarded([&] {
-        ImportWorkGuard guard(Form1->Table2);
-        warnings = kv::import::importGroupNames(Form1->Table2, lines).warnings;
+        ImportWorkGuard guard(mainWindow->groups);
+        warnings = kv::import::importGroupNames(mainWindow->groups, lines).warnings;
     });
     if (!done)
         return;
     showImportWarnings(warnings, this);
     accept();
-    Form1->PageControl1->setCurrentWidget(Form1->TabSheet2);
+    mainWindow->tabs->setCurrentWidget(mainWindow->groupsTab);
 }
 
 } // namespace kv::gui

@@ -20,24 +20,24 @@ class DBGrid;
 
 namespace kv::gui {
 
-class TForm5 : public QDialog
+class GroupChooserDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget *parent = nullptr);
+    explicit GroupChooserDialog(QWidget *parent = nullptr);
 
-    kv::store::Table Table1; // the groups, read-only
-    kv::widgets::DBGrid *DBGrid1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    kv::store::Table groups; // the groups, read-only
+    kv::widgets::DBGrid *groupsGrid = nullptr;
+    QStatusBar *statusBar = nullptr;
 
 public slots:
     // A double click on a row (which made it current) closes the window with
     // that row's group number plus 10, or with no choice.
-    void DBGrid1DblClick();
+    void chooseCurrentGroup();
 
 protected:
-    void showEvent(QShowEvent *event) override; // FormShow: opens Table1
-    void hideEvent(QHideEvent *event) override; // FormHide: closes Table1
+    void showEvent(QShowEvent *event) override; // opens the groups view
+    void hideEvent(QHideEvent *event) override; // closes the groups view
 };
 
 } // namespace kv::gui

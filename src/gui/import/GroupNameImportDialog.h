@@ -5,21 +5,21 @@
 // Created at start-up with the other windows; lives until the program ends,
 // keeping its text from one opening to the next.
 
-#include "ListImportWindow.h"
+#include "ListImportDialog.h"
 
 namespace kv::gui {
 
-class TForm4 : public ListImportWindow
+class GroupNameImportDialog : public ListImportDialog
 {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
+    explicit GroupNameImportDialog(QWidget *parent = nullptr);
 
 public slots:
     // Appends one group per non-blank line (blank lines make nothing and
     // leave no gap), then closes and shows the "Группы" tab. A failure is
     // reported and leaves the window open with the earlier lines stored.
-    void N3_ZagrClick() override;
+    void loadIntoBase() override;
 };
 
 } // namespace kv::gui

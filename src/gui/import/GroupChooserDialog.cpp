@@ -1,4 +1,4 @@
-#include "GroupChooserWindow.h"
+#include "GroupChooserDialog.h"
 
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
@@ -14,36 +14,37 @@
 
 namespace kv::gui {
 
-TForm5::TForm5(QWidget *parent) : QDialog(parent)
+GroupChooserDialog::GroupChooserDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm5"));
+    setObjectName(QStringLiteral("groupChooserDialog"));
     setWindowTitle(QStringLiteral("Выберите номер группы"));
     resize(500, 400);
 
-    Table1.setObjectName(QStringLiteral("Table1"));
-    Table1.setFileName(kv::base::kGroupsFile);
-    Table1.setReadOnly(true);
+    groups.setObjectName(QStringLiteral("groups"));
+    groups.setFileName(kv::base::kGroupsFile);
+    groups.setReadOnly(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    DBGrid1 = new kv::widgets::DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setColumns(
+    groupsGrid = new kv::widgets::DBGrid(this);
+    groupsGrid->setObjectName(QStringLiteral("groupsGrid"));
+    groupsGrid->setColumns(
         {{"NGRUPPY", QStringLiteral("№ группы"), kv::widgets::FieldKind::Integer},
          {"NAMEGRUPPA", QStringLiteral("Название группы"), kv::widgets::FieldKind::Text}});
-    DBGrid1->setRowSelect(true);
+    groupsGrid->setRowSelect(true);
     // The usual font, a little larger for a list read at a glance.
-    QFont gridFont = DBGrid1->font();
+    QFont gridFont = groupsGrid->font();
     gridFont.setPointSizeF(gridFont.pointSizeF() * 1.25);
-    DBGrid1->setFont(gridFont);
-    DBGrid1->setTable(&Table1);
-    layout->addWidget(DBGrid1, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    layout->addWidget(StatusBar1);
+    groupsGrid->setFont(gridFont);
+    groupsGrid->setTable(&groups);
+    layout->addWidget(groupsGrid, 1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    layout->addWidget(statusBar);
 
-    connect(DBGrid1, &kv::widgets::DBGrid::recordDoubleClicked, this, &TForm5::DBGrid1DblClick);
+    connect(groupsGrid, &kv::widgets::DBGrid::recordDoubleClicked, this,
+            &GroupChooserDialog::chooseCurrentGroup);
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
@@ -52,11 +53,11 @@ TForm5::TForm5(QWidget *parent) : QDialog(parent)
     }
 }
 
-void TForm5::DBGrid1DblClick()
+void GroupChooserDialog::chooseCurrentGroup()
 {
     std::optional<std::int64_t> group;
-    if (Table1.isOpen() && Table1.recordCount() > 0)
-        group = Table1.integerField("NGRUPPY");
+    if (groups.isOpen() && groups.recordCount() > 0)
+        group = groups.integerField("NGRUPPY");
     // Numbers of 0 and below give no choice; one too large for a result too.
     if (group && *group > 0 && *group <= std::numeric_limits<int>::max() - 10)
         done(int(*group) + 10);
@@ -64,16 +65,16 @@ void TForm5::DBGrid1DblClick()
         done(QDialog::Rejected);
 }
 
-void TForm5::showEvent(QShowEvent *event)
+void GroupChooserDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!Table1.isOpen())
-        runGuarded([this] { Table1.open(); });
+    if (!groups.isOpen())
+        runGuarded([this] { groups.open(); });
 }
 
-void TForm5::hideEvent(QHideEvent *event)
+void GroupChooserDialog::hideEvent(QHideEvent *event)
 {
-    Table1.close();
+    groups.close();
     QDialog::hideEvent(event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the two list import windows share: the menu bar "&Открыть файл",
 // "&Сохранить файл", "&Загрузить в базу", the bold caption over the list, the
-// list editor Memo1, the two file dialogs and an unused status bar. The
+// list editor listEdit, the two file dialogs and an unused status bar. The
 // windows are created at start-up and live until the program ends, so the
 // text stays from one opening to the next.
 
@@ -23,7 +23,7 @@ class Table;
 
 namespace kv::gui {
 
-class TForm1;
+class MainWindow;
 
 // The settings of a standard file dialog.
 struct FileDialogSettings
@@ -32,43 +32,43 @@ struct FileDialogSettings
     QString defaultSuffix; // without the dot
 };
 
-class ListImportWindow : public QDialog
+class ListImportDialog : public QDialog
 {
     Q_OBJECT
 public:
     // The main window, whose table views the import fills (the parent given
     // at creation when it is the main window).
-    TForm1 *Form1 = nullptr;
+    MainWindow *mainWindow = nullptr;
 
-    QMenuBar *MainMenu1 = nullptr;
-    QAction *N1_Open = nullptr, *N2_Save = nullptr, *N3_Zagr = nullptr;
-    QLabel *Label1 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    FileDialogSettings OpenDialog1{QStringLiteral("Текстовые (*.txt )|*.txt|Все (*.*)|*.*"),
-                                   QStringLiteral("txt")};
-    FileDialogSettings SaveDialog1{QStringLiteral("Текст (*.txt )|*.txt|Все (*.*)|*.*"),
-                                   QStringLiteral("txt")};
+    QMenuBar *menuBar = nullptr;
+    QAction *openFileAction = nullptr, *saveFileAction = nullptr, *loadAction = nullptr;
+    QLabel *captionLabel = nullptr;
+    QPlainTextEdit *listEdit = nullptr;
+    QStatusBar *statusBar = nullptr;
+    FileDialogSettings openDialogSettings{QStringLiteral("Текстовые (*.txt )|*.txt|Все (*.*)|*.*"),
+                                          QStringLiteral("txt")};
+    FileDialogSettings saveDialogSettings{QStringLiteral("Текст (*.txt )|*.txt|Все (*.*)|*.*"),
+                                          QStringLiteral("txt")};
 
 public slots:
     // Replaces the list by the lines of a chosen file; cancelling changes
     // nothing, an unreadable file is reported and leaves the list.
-    void N1_OpenClick();
+    void openFile();
     // Writes the list to a chosen file (Windows-1251, CR LF after every line,
     // an existing file replaced without asking).
-    void N2_SaveClick();
-    virtual void N3_ZagrClick() = 0;
+    void saveFile();
+    virtual void loadIntoBase() = 0;
 
 protected:
-    ListImportWindow(QWidget *parent, const QString &objectName, const QString &caption,
+    ListImportDialog(QWidget *parent, const QString &objectName, const QString &caption,
                      const QString &labelText);
 
-    // The layout under the menu bar; the list caption and Memo1 are added by
+    // The layout under the menu bar; the list caption and listEdit are added by
     // finishLayout after what the window puts above them.
     QVBoxLayout *body() const { return m_body; }
     void finishLayout();
 
-    // The lines of Memo1 as Windows-1251 text. Characters the code page cannot
+    // The lines of listEdit as Windows-1251 text. Characters the code page cannot
     // hold are named to the user first: OK takes them as '?', Cancel returns
     // false and nothing is to be done.
     bool takeLines(std::vector<std::string> &lines);

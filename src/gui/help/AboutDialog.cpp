@@ -1,4 +1,4 @@
-#include "AboutWindow.h"
+#include "AboutDialog.h"
 
 #include "core/app/ProjectInfo.h"
 #include "gui/MessageService.h"
@@ -61,7 +61,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QCol
     return l;
 }
 
-QLabel *titleLabel(QWidget *parent, const char *name, const QString &text)
+QLabel *makeTitleLabel(QWidget *parent, const char *name, const QString &text)
 {
     QLabel *l = label(parent, name, text, Qt::yellow, true);
     QFont font(QStringLiteral("Times New Roman"));
@@ -75,24 +75,24 @@ QLabel *titleLabel(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TForm3::TForm3(QWidget *parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm3"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("О программе"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kWidth, kHeight);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(backgroundPicture());
-    Image1->setScaledContents(true);
-    Image1->setGeometry(0, 0, kWidth, kHeight);
+    backgroundImage = new QLabel(this);
+    backgroundImage->setObjectName(QStringLiteral("backgroundImage"));
+    backgroundImage->setPixmap(backgroundPicture());
+    backgroundImage->setScaledContents(true);
+    backgroundImage->setGeometry(0, 0, kWidth, kHeight);
 
-    Label5 = titleLabel(this, "Label5", QString::fromUtf8(kv::app::kApplicationTitle));
-    Label5->setGeometry(0, 14, 260, 36);
-    Label7 = titleLabel(this, "Label7", QStringLiteral("v1.3  2018 г."));
-    Label7->setGeometry(0, 52, 260, 36);
+    titleLabel = makeTitleLabel(this, "titleLabel", QString::fromUtf8(kv::app::kApplicationTitle));
+    titleLabel->setGeometry(0, 14, 260, 36);
+    versionLabel = makeTitleLabel(this, "versionLabel", QStringLiteral("v1.3  2018 г."));
+    versionLabel->setGeometry(0, 52, 260, 36);
 
     const QColor navy(0x00, 0x00, 0x80);
     const auto caption = [&](const char *name, const char *text, int y) {
@@ -121,49 +121,49 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
         l->setFont(fitted);
         return l;
     };
-    Label1 = caption("Label1", "Автор:", 120);
-    Label2 = value("Label2", kv::app::kAuthorLine, 120, false);
-    Label3 = caption("Label3", "Mail:", 146);
-    Label4 = value("Label4", kv::app::kAuthorMail, 146, true);
-    Label6 = caption("Label6", "www:", 172);
-    Label8 = value("Label8", kv::app::kWebAddress, 172, true);
+    authorCaption = caption("authorCaption", "Автор:", 120);
+    authorLabel = value("authorLabel", kv::app::kAuthorLine, 120, false);
+    mailCaption = caption("mailCaption", "Mail:", 146);
+    mailLabel = value("mailLabel", kv::app::kAuthorMail, 146, true);
+    webCaption = caption("webCaption", "www:", 172);
+    webLabel = value("webLabel", kv::app::kWebAddress, 172, true);
 
-    Image1->setMouseTracking(true);
-    Image1->installEventFilter(this);
+    backgroundImage->setMouseTracking(true);
+    backgroundImage->installEventFilter(this);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    QFont font = BitBtn1->font();
+    okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                               QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    QFont font = okButton->font();
     font.setBold(true);
     font.setPixelSize(15);
-    BitBtn1->setFont(font);
-    BitBtn1->setDefault(true);
-    BitBtn1->setGeometry(kWidth - 100, kHeight - 40, 88, 30);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
+    okButton->setFont(font);
+    okButton->setDefault(true);
+    okButton->setGeometry(kWidth - 100, kHeight - 40, 88, 30);
+    connect(okButton, &QPushButton::clicked, this, &AboutDialog::okClicked);
 }
 
-TForm3::~TForm3()
+AboutDialog::~AboutDialog()
 {
-    Label4MouseLeave();
+    restoreCursor();
 }
 
-void TForm3::BitBtn1Click()
+void AboutDialog::okClicked()
 {
     accept();
 }
 
-void TForm3::Label4MouseDown()
+void AboutDialog::openMail()
 {
-    MessageService::openUrl(QUrl(QStringLiteral("mailto:") + Label4->text()));
+    MessageService::openUrl(QUrl(QStringLiteral("mailto:") + mailLabel->text()));
 }
 
-void TForm3::Label8MouseDown()
+void AboutDialog::openWeb()
 {
-    MessageService::openUrl(QUrl(Label8->text()));
+    MessageService::openUrl(QUrl(webLabel->text()));
 }
 
-void TForm3::Label4MouseMove()
+void AboutDialog::showLinkCursor()
 {
     if (QApplication::overrideCursor() == nullptr) {
         QApplication::setOverrideCursor(Qt::PointingHandCursor);
@@ -171,7 +171,7 @@ void TForm3::Label4MouseMove()
     }
 }
 
-void TForm3::Label4MouseLeave()
+void AboutDialog::restoreCursor()
 {
     if (m_handSet) {
         m_handSet = false;
@@ -179,26 +179,26 @@ void TForm3::Label4MouseLeave()
     }
 }
 
-bool TForm3::eventFilter(QObject *watched, QEvent *event)
+bool AboutDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool address = watched == Label4 || watched == Label8;
+    const bool address = watched == mailLabel || watched == webLabel;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (watched == Label4)
-            Label4MouseDown();
-        else if (watched == Label8)
-            Label8MouseDown();
+        if (watched == mailLabel)
+            openMail();
+        else if (watched == webLabel)
+            openWeb();
         break;
     case QEvent::MouseMove:
     case QEvent::Enter:
         if (address)
-            Label4MouseMove();
-        else if (watched == Image1)
-            Label4MouseLeave();
+            showLinkCursor();
+        else if (watched == backgroundImage)
+            restoreCursor();
         break;
     case QEvent::Leave:
         if (address)
-            Label4MouseLeave();
+            restoreCursor();
         break;
     default:
         break;
@@ -206,10 +206,10 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm3::hideEvent(QHideEvent *event)
+void AboutDialog::hideEvent(QHideEvent *event)
 {
     // A hand left over an address must not outlive the box.
-    Label4MouseLeave();
+    restoreCursor();
     QDialog::hideEvent(event);
 }
 

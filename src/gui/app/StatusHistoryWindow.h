@@ -11,21 +11,21 @@ class QPlainTextEdit;
 
 namespace kv::gui {
 
-class TFormStatusBar : public QDialog
+class StatusHistoryWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormStatusBar(QWidget *parent = nullptr);
-    ~TFormStatusBar() override;
+    explicit StatusHistoryWindow(QWidget *parent = nullptr);
+    ~StatusHistoryWindow() override;
 
-    QPlainTextEdit *Memo1 = nullptr;
+    QPlainTextEdit *historyEdit = nullptr;
 
     // The folder recorded at creation (the working folder at start-up).
     const QString &folder() const { return m_folder; }
 
 private:
-    void FormCreate();
-    void FormDestroy();
+    void loadHistory();
+    void saveHistory();
 
     QString m_folder;
 };
