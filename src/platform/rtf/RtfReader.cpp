@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "RtfControlWords.h"
+#include "RtfTables.h"
 #include "RtfTokenizer.h"
 #include "platform/text/SafeFile.h"
 
@@ -15,8 +16,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv::rtf {
@@ -26,6 +27,9 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr int kMaxUnicodeSkip = 64;
 constexpr char16_t kReplacement = 0xFFFD;
 
+// What the text of a group is: the document's body, one of the tables the
+// body refers to, the information group or its title, or a destination whose
+// content is no text (the stylesheet among them), which is skipped whole.
 enum class Destination { Body, FontTable, ColorTable, Info, Title, Skip };
 
 struct CharState
@@ -63,13 +67,149 @@ struct GroupState
     int unicodeSkip = 1;
 };
 
-struct FontEntry
+// A character format word of the body applied to `chr`; false for any other
+// word.
+bool applyCharacterWord(Word word, const Token &token, CharState &chr)
 {
-    std::string nameBytes;
-    QString name;
-    int codePage = 0; // 0: the document's code page
-    int charset = -1;
-};
+    const int param = token.parameter;
+    const bool on = !token.hasParameter || param != 0;
+    switch (word) {
+    case Word::Plain:
+        chr = CharState();
+        return true;
+    case Word::Bold:
+        chr.bold = on;
+        return true;
+    case Word::Italic:
+        chr.italic = on;
+        return true;
+    case Word::Underline:
+        chr.underline = on;
+        return true;
+    case Word::UnderlineNone:
+        chr.underline = false;
+        return true;
+    case Word::Strike:
+        chr.strike = on;
+        return true;
+    case Word::Hidden:
+        chr.hidden = on;
+        return true;
+    case Word::FontSize:
+        chr.halfPoints =
+            token.hasParameter && param > 0 ? std::min(param, 3276) : kDefaultHalfPoints;
+        return true;
+    case Word::Font:
+        chr.font = param;
+        return true;
+    case Word::ForeColor:
+        chr.foreColor = param;
+        return true;
+    case Word::BackColor:
+    case Word::Highlight:
+        chr.backColor = param;
+        return true;
+    case Word::Subscript:
+        chr.vertical = on ? -1 : 0;
+        return true;
+    case Word::Superscript:
+        chr.vertical = on ? 1 : 0;
+        return true;
+    case Word::NoSuperSub:
+        chr.vertical = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A paragraph format word of the body applied to `para`; false for any other
+// word.
+bool applyParagraphWord(Word word, const Token &token, ParaState &para)
+{
+    const int param = token.parameter;
+    switch (word) {
+    case Word::ParagraphDefault:
+        para = ParaState();
+        return true;
+    case Word::AlignLeft:
+        para.alignment = Qt::AlignLeft;
+        return true;
+    case Word::AlignCenter:
+        para.alignment = Qt::AlignHCenter;
+        return true;
+    case Word::AlignRight:
+        para.alignment = Qt::AlignRight;
+        return true;
+    case Word::AlignJustify:
+        para.alignment = Qt::AlignJustify;
+        return true;
+    case Word::LeftIndent:
+        para.leftTwips = param;
+        return true;
+    case Word::RightIndent:
+        para.rightTwips = param;
+        return true;
+    case Word::FirstIndent:
+        para.firstTwips = param;
+        return true;
+    case Word::SpaceBefore:
+        para.beforeTwips = param;
+        return true;
+    case Word::SpaceAfter:
+        para.afterTwips = param;
+        return true;
+    case Word::InTable:
+        para.inTable = true;
+        return true;
+    case Word::PageBreakBefore:
+        para.pageBreakBefore = !token.hasParameter || param != 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character a word of the body stands for; 0 when it stands for none.
+char16_t specialCharacter(Word word)
+{
+    switch (word) {
+    case Word::Line:
+        return QChar::LineSeparator;
+    case Word::Tab:
+        return u'\t';
+    case Word::EmDash:
+        return 0x2014;
+    case Word::EnDash:
+        return 0x2013;
+    case Word::EmSpace:
+        return 0x2003;
+    case Word::EnSpace:
+        return 0x2002;
+    case Word::QmSpace:
+        return 0x2005;
+    case Word::Bullet:
+        return 0x2022;
+    case Word::LeftQuote:
+        return 0x2018;
+    case Word::RightQuote:
+        return 0x2019;
+    case Word::LeftDoubleQuote:
+        return 0x201C;
+    case Word::RightDoubleQuote:
+        return 0x201D;
+    case Word::ZeroWidthJoiner:
+        return 0x200D;
+    case Word::ZeroWidthNonJoiner:
+        return 0x200C;
+    case Word::LtrMark:
+        return 0x200E;
+    case Word::RtlMark:
+        return 0x200F;
+    default:
+        return 0;
+    }
+}
 
 // Builds the document through a cursor: text runs with their character
 // format, paragraph ends with the format of the paragraph they close.
@@ -101,6 +241,9 @@ private:
     bool m_blockHasText = false;
 };
 
+// Reads the tokens group by group. Each group has a destination, inherited
+// from the group around it until a word changes it, and each destination has
+// its own handler for control words and text.
 class Parser
 {
 public:
@@ -115,14 +258,36 @@ public:
 
 private:
     GroupState &state() { return m_stack.back(); }
-    void handleWord(const Token &token);
-    void handleSymbol(const Token &token);
-    void handleText(std::string_view bytes);
-    void handleFontTableText(std::string_view bytes);
-    void handleColorTableText(std::string_view bytes);
-    void commitFont();
-    int fontCodePage() const; // of the font table entry being read
 
+    // Structure.
+    bool readHeader();
+    void noteAfterEnd(const Token &token);
+    bool skipFallback(const Token &token);
+    bool openGroup();
+    void closeGroup();
+    void handleSymbol(const Token &token);
+    void handleWord(const Token &token);
+    void handleText(std::string_view bytes);
+
+    // Words that count in every destination but a skipped one.
+    bool destinationWord(Word word, bool ignorable);
+    bool settingWord(Word word, const Token &token);
+    void enter(Destination destination);
+
+    // The control words of each destination: the font table's, the
+    // information group's, its title's and the body's (the colour table takes
+    // its own; a skipped destination takes none).
+    void fontTableWord(Word word, const Token &token);
+    void infoWord(Word word);
+    void titleWord(Word word, const Token &token);
+    void bodyWord(Word word, const Token &token);
+    void unicodeWord(const Token &token);
+    void rowEnd();
+    void pageBreak();
+    void cellEnd();
+
+    // The text of the body and the title.
+    const FontEntry *fontOf(const CharState &chr) const;
     int currentCodePage();
     void addBytes(std::string_view bytes);
     void addUnicode(int value);
@@ -153,14 +318,8 @@ private:
     // Document settings.
     int m_ansiCodePage = kCodePageAnsi;
     int m_defaultFont = 0; // font 0 unless \deff says otherwise
-    std::map<int, FontEntry> m_fonts;
-    std::vector<QColor> m_colors;
-
-    // Font and colour table entries being read.
-    int m_fontNumber = -1;
-    FontEntry m_font;
-    bool m_fontOpen = false;
-    int m_red = -1, m_green = -1, m_blue = -1;
+    FontTable m_fontTable;
+    ColorTable m_colorTable;
 
     // Text waiting for output.
     int m_skip = 0;               // fallback characters still to skip after \uN
@@ -178,71 +337,25 @@ private:
 ReadError Parser::run()
 {
     m_stack.emplace_back();
-    bool started = false;
+    if (!readHeader())
+        return ReadError::NotRtf;
     for (;;) {
         const Token token = m_tokens.next();
         if (token.kind == TokenKind::End)
             break;
-        if (!started) {
-            // The header must open the document.
-            if (token.kind != TokenKind::GroupOpen) {
-                m_errorPosition = token.position;
-                return ReadError::NotRtf;
-            }
-            const Token word = m_tokens.next();
-            if (word.kind != TokenKind::ControlWord || word.word != "rtf") {
-                m_errorPosition = word.position;
-                return ReadError::NotRtf;
-            }
-            m_stack.push_back(m_stack.back());
-            started = true;
+        noteAfterEnd(token);
+        if (skipFallback(token))
             continue;
-        }
-        if (m_rootClosed &&
-            (token.kind != TokenKind::Text ||
-             token.text.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos))
-            m_repaired = true; // more than blanks after the end of the document
-        if (m_skip > 0 && token.kind != TokenKind::GroupOpen &&
-            token.kind != TokenKind::GroupClose) {
-            // Fallback characters of \uN: a text run counts byte by byte,
-            // every other token as one character.
-            if (token.kind == TokenKind::Text) {
-                const auto n = std::min<std::size_t>(std::size_t(m_skip), token.text.size());
-                m_skip -= int(n);
-                if (n < token.text.size())
-                    handleText(token.text.substr(n));
-            } else {
-                --m_skip;
-            }
-            continue;
-        }
         switch (token.kind) {
         case TokenKind::GroupOpen:
-            m_skip = 0;
-            if (int(m_stack.size()) > RtfReader::kMaxGroupDepth) {
+            if (!openGroup()) {
                 m_errorPosition = token.position;
                 finish();
                 return ReadError::TooDeep;
             }
-            flushBytes();
-            m_stack.push_back(m_stack.back());
             break;
         case TokenKind::GroupClose:
-            m_skip = 0;
-            m_ignorableNext = false;
-            flushBytes();
-            if (state().destination == Destination::FontTable)
-                commitFont();
-            if (m_stack.size() <= 2) {
-                // The document's own group closes here; a second time is a
-                // brace without its group, and what follows is read as if it
-                // were still inside the document.
-                if (m_rootClosed)
-                    m_repaired = true;
-                m_rootClosed = true;
-                break;
-            }
-            m_stack.pop_back();
+            closeGroup();
             break;
         case TokenKind::ControlWord:
             handleWord(token);
@@ -263,14 +376,86 @@ ReadError Parser::run()
             break;
         }
     }
-    if (!started) {
-        m_errorPosition = 0;
-        return ReadError::NotRtf;
-    }
     if (!m_rootClosed)
         m_repaired = true; // cut off inside groups
     finish();
     return ReadError::None;
+}
+
+// The header must open the document: "{" and then "\rtf".
+bool Parser::readHeader()
+{
+    const Token open = m_tokens.next();
+    if (open.kind == TokenKind::End) {
+        m_errorPosition = 0;
+        return false;
+    }
+    if (open.kind != TokenKind::GroupOpen) {
+        m_errorPosition = open.position;
+        return false;
+    }
+    const Token word = m_tokens.next();
+    if (word.kind != TokenKind::ControlWord || word.word != "rtf") {
+        m_errorPosition = word.position;
+        return false;
+    }
+    m_stack.push_back(m_stack.back());
+    return true;
+}
+
+void Parser::noteAfterEnd(const Token &token)
+{
+    if (m_rootClosed &&
+        (token.kind != TokenKind::Text ||
+         token.text.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos))
+        m_repaired = true; // more than blanks after the end of the document
+}
+
+// The fallback characters of \uN: a text run counts byte by byte, every other
+// token but a brace as one character. True when the token was one of them.
+bool Parser::skipFallback(const Token &token)
+{
+    if (m_skip <= 0 || token.kind == TokenKind::GroupOpen || token.kind == TokenKind::GroupClose)
+        return false;
+    if (token.kind == TokenKind::Text) {
+        const auto n = std::min<std::size_t>(std::size_t(m_skip), token.text.size());
+        m_skip -= int(n);
+        if (n < token.text.size())
+            handleText(token.text.substr(n));
+    } else {
+        --m_skip;
+    }
+    return true;
+}
+
+// False when the group would be nested too deep.
+bool Parser::openGroup()
+{
+    m_skip = 0;
+    if (int(m_stack.size()) > RtfReader::kMaxGroupDepth)
+        return false;
+    flushBytes();
+    m_stack.push_back(m_stack.back());
+    return true;
+}
+
+void Parser::closeGroup()
+{
+    m_skip = 0;
+    m_ignorableNext = false;
+    flushBytes();
+    if (state().destination == Destination::FontTable)
+        m_fontTable.endEntry(m_ansiCodePage);
+    if (m_stack.size() <= 2) {
+        // The document's own group closes here; a second time is a brace
+        // without its group, and what follows is read as if it were still
+        // inside the document.
+        if (m_rootClosed)
+            m_repaired = true;
+        m_rootClosed = true;
+        return;
+    }
+    m_stack.pop_back();
 }
 
 void Parser::handleSymbol(const Token &token)
@@ -308,300 +493,28 @@ void Parser::handleSymbol(const Token &token)
 void Parser::handleWord(const Token &token)
 {
     const Word word = lookupWord(token.word);
-    const bool ignorable = m_ignorableNext;
-    m_ignorableNext = false;
-    GroupState &st = state();
-    if (st.destination == Destination::Skip)
+    const bool ignorable = std::exchange(m_ignorableNext, false);
+    if (state().destination == Destination::Skip)
         return;
-    if (ignorable && word != Word::FontTable && word != Word::ColorTable) {
-        // An optional destination we do not read.
-        flushBytes();
-        st.destination = Destination::Skip;
+    if (destinationWord(word, ignorable) || settingWord(word, token))
         return;
-    }
-    const int param = token.parameter;
-    const bool on = !token.hasParameter || param != 0;
-    // Settings that hold in any destination.
-    switch (word) {
-    case Word::SkipDestination:
-        flushBytes();
-        st.destination = Destination::Skip;
-        return;
-    case Word::FontTable:
-        flushBytes();
-        st.destination = Destination::FontTable;
-        return;
-    case Word::Info:
-        flushBytes();
-        st.destination = Destination::Info;
-        return;
-    case Word::ListNumberText:
-        if (!m_options.listNumbers) {
-            flushBytes();
-            st.destination = Destination::Skip;
-        }
-        return;
-    case Word::ColorTable:
-        flushBytes();
-        st.destination = Destination::ColorTable;
-        m_colors.clear();
-        m_red = m_green = m_blue = -1;
-        return;
-    case Word::Ansi:
-        m_ansiCodePage = kCodePageAnsi;
-        return;
-    case Word::Mac:
-        m_ansiCodePage = 10000;
-        return;
-    case Word::Pc:
-        m_ansiCodePage = 437;
-        return;
-    case Word::Pca:
-        m_ansiCodePage = 850;
-        return;
-    case Word::AnsiCodePage:
-        if (token.hasParameter && param > 0)
-            m_ansiCodePage = param;
-        return;
-    case Word::DefaultFont:
-        m_defaultFont = param;
-        return;
-    case Word::UnicodeSkip:
-        st.unicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
-        return;
-    default:
+    switch (state().destination) {
+    case Destination::Body:
+        bodyWord(word, token);
         break;
-    }
-    if (st.destination == Destination::FontTable) {
-        switch (word) {
-        case Word::Font:
-            commitFont();
-            m_fontNumber = param;
-            m_fontOpen = true;
-            break;
-        case Word::FontCharset:
-            m_font.charset = param;
-            break;
-        case Word::FontCodePage:
-            m_font.codePage = param;
-            break;
-        case Word::Unicode:
-            if (m_fontOpen) {
-                const int codePage = fontCodePage();
-                m_font.name += decodeBytes(codePage ? codePage : m_ansiCodePage, m_font.nameBytes);
-                m_font.nameBytes.clear();
-                m_font.name.append(QChar(char16_t(param)));
-            }
-            m_skip = st.unicodeSkip;
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (st.destination == Destination::ColorTable) {
-        const int value = std::clamp(param, 0, 255);
-        if (word == Word::Red)
-            m_red = value;
-        else if (word == Word::Green)
-            m_green = value;
-        else if (word == Word::Blue)
-            m_blue = value;
-        return;
-    }
-    if (st.destination == Destination::Info) {
-        if (word == Word::Title) {
-            flushBytes();
-            st.destination = Destination::Title;
-        }
-        return;
-    }
-    if (st.destination == Destination::Title) {
-        if (word == Word::Unicode) {
-            addUnicode(param);
-            m_skip = st.unicodeSkip;
-        }
-        return;
-    }
-    // Body.
-    CharState &chr = st.chr;
-    ParaState &para = st.para;
-    switch (word) {
-    case Word::Unicode:
-        addUnicode(param);
-        m_skip = st.unicodeSkip;
+    case Destination::FontTable:
+        fontTableWord(word, token);
         break;
-    case Word::Par:
-    case Word::Sect:
-        endParagraph();
+    case Destination::ColorTable:
+        m_colorTable.word(word, token.parameter);
         break;
-    case Word::Row:
-    case Word::NestRow:
-        // With cells as paragraphs the last cell has ended the row's text.
-        if (!(m_options.cellsAsParagraphs && m_cellJustEnded && !m_out.blockHasText() &&
-              m_text.isEmpty() && m_bytes.empty()))
-            endParagraph();
+    case Destination::Info:
+        infoWord(word);
         break;
-    case Word::Page:
-        flushBytes();
-        flushText();
-        if (m_out.blockHasText())
-            endParagraph();
-        m_pageBreakNext = true;
+    case Destination::Title:
+        titleWord(word, token);
         break;
-    case Word::Line:
-        addChar(QChar::LineSeparator);
-        break;
-    case Word::Tab:
-        addChar(u'\t');
-        break;
-    case Word::Cell:
-    case Word::NestCell:
-        if (m_options.cellsAsParagraphs) {
-            endParagraph();
-            m_cellJustEnded = true;
-            return;
-        }
-        flushBytes();
-        ++m_pendingCells;
-        break;
-    case Word::EmDash:
-        addChar(0x2014);
-        break;
-    case Word::EnDash:
-        addChar(0x2013);
-        break;
-    case Word::EmSpace:
-        addChar(0x2003);
-        break;
-    case Word::EnSpace:
-        addChar(0x2002);
-        break;
-    case Word::QmSpace:
-        addChar(0x2005);
-        break;
-    case Word::Bullet:
-        addChar(0x2022);
-        break;
-    case Word::LeftQuote:
-        addChar(0x2018);
-        break;
-    case Word::RightQuote:
-        addChar(0x2019);
-        break;
-    case Word::LeftDoubleQuote:
-        addChar(0x201C);
-        break;
-    case Word::RightDoubleQuote:
-        addChar(0x201D);
-        break;
-    case Word::ZeroWidthJoiner:
-        addChar(0x200D);
-        break;
-    case Word::ZeroWidthNonJoiner:
-        addChar(0x200C);
-        break;
-    case Word::LtrMark:
-        addChar(0x200E);
-        break;
-    case Word::RtlMark:
-        addChar(0x200F);
-        break;
-    case Word::ParagraphDefault:
-        para = ParaState();
-        break;
-    case Word::AlignLeft:
-        para.alignment = Qt::AlignLeft;
-        break;
-    case Word::AlignCenter:
-        para.alignment = Qt::AlignHCenter;
-        break;
-    case Word::AlignRight:
-        para.alignment = Qt::AlignRight;
-        break;
-    case Word::AlignJustify:
-        para.alignment = Qt::AlignJustify;
-        break;
-    case Word::LeftIndent:
-        para.leftTwips = param;
-        break;
-    case Word::RightIndent:
-        para.rightTwips = param;
-        break;
-    case Word::FirstIndent:
-        para.firstTwips = param;
-        break;
-    case Word::SpaceBefore:
-        para.beforeTwips = param;
-        break;
-    case Word::SpaceAfter:
-        para.afterTwips = param;
-        break;
-    case Word::InTable:
-        para.inTable = true;
-        break;
-    case Word::PageBreakBefore:
-        para.pageBreakBefore = on;
-        break;
-    case Word::Plain:
-        flushBytes();
-        chr = CharState();
-        break;
-    case Word::Bold:
-        flushBytes();
-        chr.bold = on;
-        break;
-    case Word::Italic:
-        flushBytes();
-        chr.italic = on;
-        break;
-    case Word::Underline:
-        flushBytes();
-        chr.underline = on;
-        break;
-    case Word::UnderlineNone:
-        flushBytes();
-        chr.underline = false;
-        break;
-    case Word::Strike:
-        flushBytes();
-        chr.strike = on;
-        break;
-    case Word::Hidden:
-        flushBytes();
-        chr.hidden = on;
-        break;
-    case Word::FontSize:
-        flushBytes();
-        chr.halfPoints =
-            token.hasParameter && param > 0 ? std::min(param, 3276) : kDefaultHalfPoints;
-        break;
-    case Word::Font:
-        flushBytes();
-        chr.font = param;
-        break;
-    case Word::ForeColor:
-        flushBytes();
-        chr.foreColor = param;
-        break;
-    case Word::BackColor:
-    case Word::Highlight:
-        flushBytes();
-        chr.backColor = param;
-        break;
-    case Word::Subscript:
-        flushBytes();
-        chr.vertical = on ? -1 : 0;
-        break;
-    case Word::Superscript:
-        flushBytes();
-        chr.vertical = on ? 1 : 0;
-        break;
-    case Word::NoSuperSub:
-        flushBytes();
-        chr.vertical = 0;
-        break;
-    default:
+    case Destination::Skip:
         break;
     }
 }
@@ -613,10 +526,10 @@ void Parser::handleText(std::string_view bytes)
     case Destination::Info:
         return;
     case Destination::FontTable:
-        handleFontTableText(bytes);
+        m_fontTable.text(bytes, m_ansiCodePage);
         return;
     case Destination::ColorTable:
-        handleColorTableText(bytes);
+        m_colorTable.text(bytes);
         return;
     case Destination::Body:
     case Destination::Title:
@@ -625,69 +538,176 @@ void Parser::handleText(std::string_view bytes)
     }
 }
 
-void Parser::handleFontTableText(std::string_view bytes)
+// A word that gives its group a destination. After \* the group of a word we
+// do not read as a destination is skipped. True when the word was handled.
+bool Parser::destinationWord(Word word, bool ignorable)
 {
-    if (!m_fontOpen)
-        return;
-    for (char c : bytes) {
-        if (c == ';') {
-            commitFont();
-            continue;
-        }
-        // Bounded: a font name never needs more.
-        if (m_font.nameBytes.size() < 256)
-            m_font.nameBytes.push_back(c);
+    if (ignorable && word != Word::FontTable && word != Word::ColorTable) {
+        enter(Destination::Skip);
+        return true;
+    }
+    switch (word) {
+    case Word::SkipDestination:
+        enter(Destination::Skip);
+        return true;
+    case Word::FontTable:
+        enter(Destination::FontTable);
+        return true;
+    case Word::Info:
+        enter(Destination::Info);
+        return true;
+    case Word::ListNumberText:
+        if (!m_options.listNumbers)
+            enter(Destination::Skip);
+        return true;
+    case Word::ColorTable:
+        enter(Destination::ColorTable);
+        m_colorTable.clear();
+        return true;
+    default:
+        return false;
     }
 }
 
-int Parser::fontCodePage() const
+// A setting of the document or of the group. True when the word was one.
+bool Parser::settingWord(Word word, const Token &token)
 {
-    int codePage = m_font.codePage;
-    if (codePage == 0)
-        codePage = codePageOfCharset(m_font.charset);
-    if (m_font.charset == 77 && m_ansiCodePage >= 10000)
-        codePage = m_ansiCodePage; // a Mac charset follows the document's Mac code page
-    return codePage;
-}
-
-void Parser::commitFont()
-{
-    if (!m_fontOpen)
-        return;
-    const int codePage = fontCodePage();
-    FontEntry entry = m_font;
-    entry.codePage = codePage;
-    entry.name += decodeBytes(codePage ? codePage : m_ansiCodePage, m_font.nameBytes);
-    entry.name = entry.name.trimmed();
-    entry.nameBytes.clear();
-    m_fonts[m_fontNumber] = entry;
-    m_font = FontEntry();
-    m_fontOpen = false;
-}
-
-void Parser::handleColorTableText(std::string_view bytes)
-{
-    for (char c : bytes) {
-        if (c != ';')
-            continue;
-        if (m_red < 0 && m_green < 0 && m_blue < 0)
-            m_colors.emplace_back(); // "auto"
-        else
-            m_colors.emplace_back(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0));
-        m_red = m_green = m_blue = -1;
-        if (m_colors.size() > 4096)
-            m_colors.pop_back();
+    const int param = token.parameter;
+    switch (word) {
+    case Word::Ansi:
+        m_ansiCodePage = kCodePageAnsi;
+        return true;
+    case Word::Mac:
+        m_ansiCodePage = 10000;
+        return true;
+    case Word::Pc:
+        m_ansiCodePage = 437;
+        return true;
+    case Word::Pca:
+        m_ansiCodePage = 850;
+        return true;
+    case Word::AnsiCodePage:
+        if (token.hasParameter && param > 0)
+            m_ansiCodePage = param;
+        return true;
+    case Word::DefaultFont:
+        m_defaultFont = param;
+        return true;
+    case Word::UnicodeSkip:
+        state().unicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
+        return true;
+    default:
+        return false;
     }
+}
+
+void Parser::enter(Destination destination)
+{
+    flushBytes();
+    state().destination = destination;
+}
+
+void Parser::fontTableWord(Word word, const Token &token)
+{
+    m_fontTable.word(word, token.parameter, m_ansiCodePage);
+    if (word == Word::Unicode)
+        m_skip = state().unicodeSkip;
+}
+
+void Parser::infoWord(Word word)
+{
+    if (word == Word::Title)
+        enter(Destination::Title);
+}
+
+void Parser::titleWord(Word word, const Token &token)
+{
+    if (word == Word::Unicode)
+        unicodeWord(token);
+}
+
+void Parser::bodyWord(Word word, const Token &token)
+{
+    if (const char16_t ch = specialCharacter(word)) {
+        addChar(ch);
+        return;
+    }
+    if (applyParagraphWord(word, token, state().para))
+        return;
+    CharState chr = state().chr;
+    if (applyCharacterWord(word, token, chr)) {
+        flushBytes(); // in the format it came in
+        state().chr = chr;
+        return;
+    }
+    switch (word) {
+    case Word::Unicode:
+        unicodeWord(token);
+        break;
+    case Word::Par:
+    case Word::Sect:
+        endParagraph();
+        break;
+    case Word::Row:
+    case Word::NestRow:
+        rowEnd();
+        break;
+    case Word::Page:
+        pageBreak();
+        break;
+    case Word::Cell:
+    case Word::NestCell:
+        cellEnd();
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::unicodeWord(const Token &token)
+{
+    addUnicode(token.parameter);
+    m_skip = state().unicodeSkip;
+}
+
+void Parser::rowEnd()
+{
+    // With cells as paragraphs the last cell has ended the row's text.
+    if (!(m_options.cellsAsParagraphs && m_cellJustEnded && !m_out.blockHasText() &&
+          m_text.isEmpty() && m_bytes.empty()))
+        endParagraph();
+}
+
+void Parser::pageBreak()
+{
+    flushBytes();
+    flushText();
+    if (m_out.blockHasText())
+        endParagraph();
+    m_pageBreakNext = true;
+}
+
+void Parser::cellEnd()
+{
+    if (m_options.cellsAsParagraphs) {
+        endParagraph();
+        m_cellJustEnded = true;
+        return;
+    }
+    flushBytes();
+    ++m_pendingCells;
+}
+
+const FontEntry *Parser::fontOf(const CharState &chr) const
+{
+    return m_fontTable.find(chr.font < 0 ? m_defaultFont : chr.font);
 }
 
 int Parser::currentCodePage()
 {
-    int font = state().chr.font;
-    if (font < 0)
-        font = m_defaultFont;
-    const auto it = m_fonts.find(font);
-    if (it != m_fonts.end() && it->second.codePage != 0)
-        return it->second.codePage;
+    const FontEntry *font = fontOf(state().chr);
+    if (font && font->codePage != 0)
+        return font->codePage;
     return m_ansiCodePage;
 }
 
@@ -834,9 +854,8 @@ void Parser::finish()
 QTextCharFormat Parser::charFormat(const CharState &chr) const
 {
     QTextCharFormat f;
-    const auto font = m_fonts.find(chr.font < 0 ? m_defaultFont : chr.font);
-    if (font != m_fonts.end() && !font->second.name.isEmpty())
-        f.setFontFamilies({font->second.name});
+    if (const FontEntry *font = fontOf(chr); font && !font->name.isEmpty())
+        f.setFontFamilies({font->name});
     f.setFontPointSize(chr.halfPoints / 2.0);
     if (chr.bold)
         f.setFontWeight(QFont::Bold);
@@ -849,13 +868,9 @@ QTextCharFormat Parser::charFormat(const CharState &chr) const
     if (chr.vertical != 0)
         f.setVerticalAlignment(chr.vertical > 0 ? QTextCharFormat::AlignSuperScript
                                                 : QTextCharFormat::AlignSubScript);
-    const auto color = [this](int index) {
-        return index > 0 && std::size_t(index) < m_colors.size() ? m_colors[std::size_t(index)]
-                                                                 : QColor();
-    };
-    if (const QColor fg = color(chr.foreColor); fg.isValid())
+    if (const QColor fg = m_colorTable.color(chr.foreColor); fg.isValid())
         f.setForeground(fg);
-    if (const QColor bg = color(chr.backColor); bg.isValid())
+    if (const QColor bg = m_colorTable.color(chr.backColor); bg.isValid())
         f.setBackground(bg);
     return f;
 }

@@ -40,6 +40,10 @@ public:
 
 private:
     Token readControl(std::size_t start);
+    void readHexByte(Token &token);
+    void readWord(Token &token);
+    void readParameter(Token &token);
+    void readBinary(Token &token);
 
     std::string_view m_input;
     std::size_t m_pos = 0;
