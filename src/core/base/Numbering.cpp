@@ -1,5 +1,6 @@
 #include "Numbering.h"
 
+#include "core/base/Schema.h"
 #include "platform/store/Table.h"
 
 namespace kv::base {
@@ -10,8 +11,8 @@ NextQuestionNumbers nextQuestionNumbers(kv::store::Table &questions)
     questions.last();
     if (questions.recordCount() == 0)
         return next;
-    next.npor = questions.integerField("NPOR").value_or(0) + 1;
-    next.group = questions.integerField("NGRUPPY").value_or(1);
+    next.npor = questions.integerField(field::kRunningNumber).value_or(0) + 1;
+    next.group = questions.integerField(field::kGroup).value_or(1);
     return next;
 }
 
@@ -20,7 +21,7 @@ std::int64_t nextGroupNumber(kv::store::Table &groups)
     groups.last();
     if (groups.recordCount() == 0)
         return 1;
-    return groups.integerField("NGRUPPY").value_or(0) + 1;
+    return groups.integerField(field::kGroup).value_or(0) + 1;
 }
 
 } // namespace kv::base

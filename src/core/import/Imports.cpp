@@ -2,6 +2,7 @@
 
 #include "core/base/BaseTables.h"
 #include "core/base/Numbering.h"
+#include "core/base/Schema.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
@@ -123,13 +124,14 @@ ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<
         }
         const std::string text = CutToFieldWidth(line);
         appendRecord(questions, [&] {
-            questions.setIntegerField("NPOR", next.npor);
-            questions.setIntegerField(
-                "NGRUPPY", options.assignGroup ? groupNumberOf(options.groupText) : next.group);
-            questions.setTextField("VOPROS", text);
+            questions.setIntegerField(kv::base::field::kRunningNumber, next.npor);
+            questions.setIntegerField(kv::base::field::kGroup,
+                                      options.assignGroup ? groupNumberOf(options.groupText)
+                                                          : next.group);
+            questions.setTextField(kv::base::field::kQuestionLine, text);
             questions.post();
             questions.edit();
-            questions.setTextField("VOPRMEMO", text);
+            questions.setTextField(kv::base::field::kQuestionText, text);
             questions.post();
         });
         ++next.npor;
@@ -157,8 +159,8 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
             if (isBlankLine(line))
                 continue;
             appendRecord(groups, [&] {
-                groups.setIntegerField("NGRUPPY", next);
-                groups.setTextField("NAMEGRUPPA", kv::text::CutToFieldWidth(line));
+                groups.setIntegerField(kv::base::field::kGroup, next);
+                groups.setTextField(kv::base::field::kGroupName, kv::text::CutToFieldWidth(line));
                 groups.post();
             });
             ++next;
@@ -166,6 +168,23 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
         }
         return result;
     });
+}
+
+ImportResult importQuestionsIntoBase(const QString &folder, const std::vector<std::string> &lines,
+                                     QuestionImportOptions options)
+{
+    kv::store::Table questions;
+    questions.setFileName(kv::base::tablePath(folder, kv::base::kQuestionsFile));
+    questions.open();
+    return importQuestions(questions, lines, std::move(options));
+}
+
+ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<std::string> &lines)
+{
+    kv::store::Table groups;
+    groups.setFileName(kv::base::tablePath(folder, kv::base::kGroupsFile));
+    groups.open();
+    return importGroupNames(groups, lines);
 }
 
 void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,

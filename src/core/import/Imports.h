@@ -3,6 +3,8 @@
 // records are appended through the views, so the views' insert steps run for
 // each of them; the import then sets its own numbers over theirs.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,6 +44,12 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
 // One group per non-blank line, numbered on from the last group; all or
 // nothing, as above.
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines);
+
+// The same into the tables of the working folder `folder`, opened for this
+// import alone (no window's steps run for its records).
+ImportResult importQuestionsIntoBase(const QString &folder, const std::vector<std::string> &lines,
+                                     QuestionImportOptions options);
+ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<std::string> &lines);
 
 // Runs `append`, which appends records to `tables`, all or nothing: when it
 // throws, every record it stored is removed again (also after a stop of the
