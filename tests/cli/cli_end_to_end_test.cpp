@@ -35,8 +35,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef KV_CLI_EXECUTABLE
-
 namespace {
 
 struct CliResult
@@ -551,5 +549,3 @@ TEST_F(CliEndToEnd, AnImportMeetingAFileSizeLimitStoresNothing)
 }
 
 } // namespace
-
-#endif // KV_CLI_EXECUTABLE
