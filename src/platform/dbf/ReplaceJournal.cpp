@@ -63,12 +63,9 @@ bool endsWith(const std::string &s, const std::string &suffix)
 // Flushes the folder's entries (renames, removals) to disk.
 bool syncFolder(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
+    const int error = text::flushFolder(folder);
+    errno = error;
+    return error == 0;
 }
 
 [[noreturn]] void fail(const std::string &what, int error)

@@ -13,8 +13,6 @@
 
 namespace kv::text {
 
-namespace {
-
 bool writeAll(int fd, const char *data, std::size_t size)
 {
     while (size > 0) {
@@ -29,6 +27,8 @@ bool writeAll(int fd, const char *data, std::size_t size)
     }
     return true;
 }
+
+namespace {
 
 mode_t newFileMode()
 {
@@ -94,13 +94,17 @@ FileReplacement replaceFileAtomically(const std::string &path, std::string_view 
         return fail(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail(errno);
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return {errno, true};
-    const bool synced = ::fsync(folderFd) == 0 || errno == EINVAL;
-    const int error = synced ? 0 : errno;
-    ::close(folderFd);
-    return {error, true};
+    return {flushFolder(folder), true};
+}
+
+int flushFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error)

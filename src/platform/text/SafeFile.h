@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,14 @@ struct FileReplacement
     bool renamed = false; // the new file bears the name: only the folder's
                           // flush may have failed (`error` then says so)
 };
+
+// Writes all `size` bytes to `fd`, again after an interruption; false on a
+// failure (errno says which).
+bool writeAll(int fd, const char *data, std::size_t size);
+
+// Flushes the entries of `folder` (renames, removals) to disk: 0, or the
+// errno of the failure (a system that cannot flush a folder counts as done).
+int flushFolder(const std::string &folder);
 
 // The one way the program replaces a single file: `bytes` go to a new file
 // beside `path` (named `tempPath` when given, else a unique hidden name),
