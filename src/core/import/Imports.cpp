@@ -30,10 +30,9 @@ std::int64_t groupNumberOf(const std::string &text)
 }
 
 // Drops the record being appended after a failed step, so that no half-made
-// record stays in the table: a pending new record is cancelled; one the
-// view's insert steps (or an earlier post) already stored is removed, without
-// the view's delete step, as this is no deletion by the user. Errors of this
-// cleanup give way to the failure that caused it.
+// record stays in the table: a pending new record is cancelled; one an
+// earlier post already stored is removed. Errors of this cleanup give way to
+// the failure that caused it.
 void discardNewRecord(kv::store::Table &table)
 {
     try {
@@ -43,17 +42,43 @@ void discardNewRecord(kv::store::Table &table)
         }
         if (table.isEditing())
             table.cancel();
-        auto afterDelete = std::exchange(table.afterDelete, nullptr);
-        try {
-            table.remove();
-        } catch (...) {
-            table.afterDelete = std::move(afterDelete);
-            throw;
-        }
-        table.afterDelete = std::move(afterDelete);
+        table.remove();
     } catch (...) {
     }
 }
+
+// While alive: the insert and delete steps a window attached to the views
+// are set aside. An import numbers its records itself and removes only what
+// it appended, so it runs the same whoever opened the views.
+class ViewStepsAside
+{
+public:
+    explicit ViewStepsAside(const std::vector<kv::store::Table *> &tables) : m_tables(tables)
+    {
+        for (kv::store::Table *t : m_tables)
+            m_steps.push_back({std::exchange(t->beforeInsert, nullptr),
+                               std::exchange(t->afterInsert, nullptr),
+                               std::exchange(t->afterDelete, nullptr)});
+    }
+    ~ViewStepsAside()
+    {
+        for (std::size_t i = 0; i < m_tables.size(); ++i) {
+            m_tables[i]->beforeInsert = std::move(m_steps[i].beforeInsert);
+            m_tables[i]->afterInsert = std::move(m_steps[i].afterInsert);
+            m_tables[i]->afterDelete = std::move(m_steps[i].afterDelete);
+        }
+    }
+    ViewStepsAside(const ViewStepsAside &) = delete;
+    ViewStepsAside &operator=(const ViewStepsAside &) = delete;
+
+private:
+    struct Steps
+    {
+        std::function<void(kv::store::Table &)> beforeInsert, afterInsert, afterDelete;
+    };
+    std::vector<kv::store::Table *> m_tables;
+    std::vector<Steps> m_steps;
+};
 
 // Appends a record and fills it; a failure leaves no part of it behind.
 template <class Fill> void appendRecord(kv::store::Table &table, Fill &&fill)
@@ -190,6 +215,7 @@ ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<s
 void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
                         const std::function<void()> &append)
 {
+    const ViewStepsAside aside(tables);
     std::vector<kv::dbf::AppendMark> marks;
     marks.reserve(tables.size());
     for (kv::store::Table *table : tables)
