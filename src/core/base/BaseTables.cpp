@@ -68,7 +68,7 @@ std::string existingPath(const QString &folder, const char *relativeName)
 void createMissingBaseFolders(const QString &folder)
 {
     for (const char *sub : {kSysFolder, kBaseFolder}) {
-        const std::string resolved = dbf::resolvePathNoCase(tablePath(folder, sub));
+        const std::string resolved = existingPath(folder, sub);
         const QString path = QFile::decodeName(QByteArray::fromStdString(resolved));
         if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
             throw std::runtime_error("Не удалось создать папку " + resolved);
@@ -111,7 +111,7 @@ std::vector<std::string> createMissingBaseTables(const QString &folder)
 
 bool canWorkInFolder(const QString &folder, QString *why)
 {
-    const std::string sys = dbf::resolvePathNoCase(tablePath(folder, kSysFolder));
+    const std::string sys = existingPath(folder, kSysFolder);
     const QString shown = QDir::toNativeSeparators(
         QFile::decodeName(QByteArray::fromStdString(tablePath(folder, kSysFolder))));
     auto fail = [&](const QString &text) {
