@@ -54,7 +54,7 @@ struct LargeBase
 void BM_GenerateInMemory(benchmark::State &state)
 {
     LargeBase large;
-    const std::vector<SourceQuestion> questions = ReadQuestions(large.tables.questions);
+    const std::vector<SourceQuestion> questions = kv::base::readQuestions(large.tables.questions);
     const GenerationParams params = thousandTicketsOfTen();
     SeedRandom(1);
     for (auto _ : state) {

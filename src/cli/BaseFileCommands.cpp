@@ -5,7 +5,6 @@
 #include "core/base/BaseTables.h"
 #include "core/basefile/BaseFile.h"
 #include "core/basefile/BaseTransfer.h"
-#include "platform/dbf/FileLookup.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,8 +27,8 @@ std::string singlePath(const Args &args)
 // that a load replaces.
 QString backupPath(const QString &folder)
 {
-    const QString base = QFile::decodeName(QByteArray::fromStdString(
-        kv::dbf::resolvePathNoCase(kv::base::tablePath(folder, kv::base::kBaseFolder))));
+    const QString base = QFile::decodeName(
+        QByteArray::fromStdString(kv::base::existingPath(folder, kv::base::kBaseFolder)));
     if (!QDir().mkpath(base))
         throw std::runtime_error("Не удалось создать папку " + base.toStdString() +
                                  ": прежняя база не сохранена, новая не загружена.");
@@ -47,7 +46,7 @@ int runLoadBase(Context &context)
 {
     const Args args(context.args, {"--no-backup"}, {});
     const QString file = QFileInfo(QString::fromStdString(singlePath(args))).absoluteFilePath();
-    const QString folder = QDir::currentPath();
+    const QString folder = context.folder;
     // The file is read and checked whole before anything else happens.
     kv::basefile::BaseFileReader reader;
     if (!reader.read(file))
@@ -75,7 +74,7 @@ int runSaveBase(Context &context)
         throw std::runtime_error("Файл уже существует: " + file.toStdString() +
                                  " (--force заменяет его)");
     QString error;
-    if (!kv::basefile::saveBaseFile(QDir::currentPath(), file, &error))
+    if (!kv::basefile::saveBaseFile(context.folder, file, &error))
         throw std::runtime_error(error.toStdString());
     return kExitOk;
 }

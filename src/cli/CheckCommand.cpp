@@ -10,10 +10,9 @@ namespace kv::cli {
 
 int runCheck(Context &context)
 {
-    const GenerationRequest request = readGenerationRequest(context.args);
+    const GenerationRequest request = readGenerationRequest(context.args, context.folder);
     const kv::generator::FeasibilityReport report = kv::generator::CheckGeneration(
-        kv::generator::GenerationTables::inFolder(QDir::currentPath()), request.params,
-        request.fair);
+        kv::generator::GenerationTables::inFolder(context.folder), request.params, request.fair);
     context.out << report.text << '\n';
     return report.feasible ? kExitOk : kExitFailed;
 }

@@ -111,10 +111,13 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         err << "kvirton-cli: нет папки " << folder << "\n";
         return kExitFailed;
     }
+    // Relative file names of the arguments stay relative to the working
+    // folder; the base itself is always reached through context.folder.
+    context.folder = QDir::currentPath();
     try {
         kv::base::BaseLock lock;
         if (const auto access = baseAccessOf(command->name))
-            lock = kv::base::BaseLock::acquire(QDir::currentPath(), *access);
+            lock = kv::base::BaseLock::acquire(context.folder, *access);
         return command->run(context);
     } catch (const UsageError &e) {
         err << "kvirton-cli " << command->name << ": " << e.what() << "\n"

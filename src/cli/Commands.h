@@ -4,6 +4,8 @@
 
 #include "Cli.h"
 
+#include <QString>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ struct Context
     std::ostream &out;             // UTF-8
     std::ostream &err;             // UTF-8
     bool errIsTerminal = false;    // progress lines may go to `err`
+    QString folder{};              // the working folder (holding Sys and Base)
 };
 
 struct Command

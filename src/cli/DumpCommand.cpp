@@ -2,8 +2,9 @@
 #include "Args.h"
 #include "Commands.h"
 
+#include "core/base/BaseRecords.h"
 #include "core/base/BaseTables.h"
-#include "platform/store/Table.h"
+#include "core/base/Schema.h"
 
 #include <array>
 
@@ -51,11 +52,15 @@ int runDump(Context &context)
     if (args.positional().size() != 1)
         throw UsageError("укажите одну таблицу: questions, groups или tickets");
     const std::array<DumpedTable, 3> tables = {{
-        {"questions", kv::base::kQuestionsFile, {"NPOR", "NGRUPPY", "VOPROS", "VOPRMEMO"}},
-        {"groups", kv::base::kGroupsFile, {"NGRUPPY", "NAMEGRUPPA"}},
+        {"questions",
+         kv::base::kQuestionsFile,
+         {kv::base::field::kRunningNumber, kv::base::field::kGroup, kv::base::field::kQuestionLine,
+          kv::base::field::kQuestionText}},
+        {"groups", kv::base::kGroupsFile, {kv::base::field::kGroup, kv::base::field::kGroupName}},
         {"tickets",
          kv::base::kTicketsFile,
-         {"NBILETA", "NVOPROSA", "NPOR", "NGRUPPY", "VOPROS", "VOPRMEMO"}},
+         {kv::base::field::kTicket, kv::base::field::kPlace, kv::base::field::kRunningNumber,
+          kv::base::field::kGroup, kv::base::field::kQuestionLine, kv::base::field::kQuestionText}},
     }};
     const DumpedTable *chosen = nullptr;
     for (const DumpedTable &s : tables)
@@ -65,35 +70,19 @@ int runDump(Context &context)
         throw UsageError("неизвестная таблица " + args.positional()[0] +
                          " (questions, groups или tickets)");
 
-    kv::store::Table table;
-    table.setFileName(chosen->fileName);
-    table.setReadOnly(true);
-    table.open();
-    std::vector<int> columns;
-    std::vector<bool> numeric;
-    for (const std::string &name : chosen->fields) {
-        const int index = table.fieldIndex(name);
-        if (index < 0)
-            throw kv::store::StoreError("В таблице " + std::string(chosen->fileName) +
-                                        " нет поля " + name);
-        columns.push_back(index);
-    }
-    const int count = table.recordCount();
-    for (int row = 0; row < count; ++row) {
-        std::string line;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i)
-                line += '\t';
-            const std::string &name = chosen->fields[i];
-            if (name == "VOPROS" || name == "VOPRMEMO" || name == "NAMEGRUPPA") {
-                line += escapeField(toUtf8(table.textAt(row, columns[i])));
-            } else if (const auto n = table.integerAt(row, columns[i])) {
-                line += std::to_string(*n);
-            }
-        }
-        context.out << line << '\n';
-    }
-    table.close();
+    kv::base::readFieldValues(kv::base::tablePath(context.folder, chosen->fileName),
+                              chosen->fileName, chosen->fields,
+                              [&](const std::vector<std::string> &values) {
+                                  std::string line;
+                                  for (std::size_t i = 0; i < values.size(); ++i) {
+                                      if (i)
+                                          line += '\t';
+                                      line += kv::base::field::isText(chosen->fields[i])
+                                                  ? escapeField(toUtf8(values[i]))
+                                                  : values[i];
+                                  }
+                                  context.out << line << '\n';
+                              });
     return kExitOk;
 }
 

@@ -3,13 +3,11 @@
 #include "Args.h"
 #include "Commands.h"
 
-#include "core/base/BaseTables.h"
 #include "core/basefile/BaseTransfer.h"
 #include "core/exchange/GiftFormat.h"
 #include "core/exchange/MoodleXml.h"
 #include "core/exchange/QuestionSet.h"
 #include "core/import/TextList.h"
-#include "platform/store/Table.h"
 #include "platform/text/SafeFile.h"
 
 #include <QDir>
@@ -41,7 +39,7 @@ int runExport(Context &context)
     const auto [format, file] = formatAndFile(args);
     kv::basefile::BaseData base;
     QString error;
-    if (!kv::basefile::collectBaseData(QDir::currentPath(), base, &error))
+    if (!kv::basefile::collectBaseData(context.folder, base, &error))
         throw std::runtime_error(error.toStdString());
     const kv::exchange::QuestionSet set = kv::exchange::questionsOfBase(base);
     const QByteArray bytes = format == Format::MoodleXml ? kv::exchange::writeMoodleXml(set)
@@ -70,12 +68,7 @@ int runImport(Context &context)
         throw std::runtime_error("В файле " + file +
                                  " есть символы, которые нельзя сохранить в базе (Windows-1251): " +
                                  bad.toStdString() + ". Ничего не загружено.");
-    kv::store::Table groups, questions;
-    groups.setFileName(kv::base::kGroupsFile);
-    questions.setFileName(kv::base::kQuestionsFile);
-    groups.open();
-    questions.open();
-    const auto result = kv::exchange::addToBase(groups, questions, set);
+    const auto result = kv::exchange::addToBaseInFolder(context.folder, set);
     context.out << "Добавлено вопросов: " << result.questions << ", групп: " << result.groups
                 << "\n";
     for (const QString &skipped : set.skipped)

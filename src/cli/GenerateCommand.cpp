@@ -3,11 +3,12 @@
 #include "GenerationArgs.h"
 #include "Progress.h"
 
+#include "core/base/BaseRecords.h"
 #include "core/generator/CountRules.h"
 #include "core/generator/FairDrawRun.h"
 #include "core/generator/GenerationRun.h"
+#include "core/generator/GenerationSettings.h"
 #include "core/generator/RandomSource.h"
-#include "core/generator/TicketStore.h"
 
 #include <QDir>
 
@@ -18,18 +19,15 @@ namespace kv::cli {
 int runGenerate(Context &context)
 {
     using namespace kv::generator;
-    const GenerationRequest request = readGenerationRequest(context.args);
+    const GenerationRequest request = readGenerationRequest(context.args, context.folder);
     GenerationParams params = request.params;
     const std::uint32_t seed = request.seed.value_or(std::uint32_t(std::time(nullptr)));
     SeedRandom(seed);
 
-    const GenerationTables tables = GenerationTables::inFolder(QDir::currentPath());
+    const GenerationTables tables = GenerationTables::inFolder(context.folder);
     // A base smaller than the tickets need forces repeats, as the count
     // fields of the tab do.
-    const CountState counts = EvaluateCounts(params.ticketCountText, params.questionsPerTicketText,
-                                             CountRecords(tables.questions));
-    if (counts.readable && counts.repeatsForced)
-        params.allowRepeats = true;
+    applyForcedRepeats(params, kv::base::countRecords(tables.questions));
 
     TerminalProgress progress(context.err, context.errIsTerminal, "Генерация билетов");
     GenerationCallbacks callbacks;
@@ -53,7 +51,7 @@ int runGenerate(Context &context)
         pool = fair.pool;
     } else {
         result = RunGeneration(tables, params, callbacks);
-        pool = std::size_t(CountRecords(tables.questions));
+        pool = std::size_t(kv::base::countRecords(tables.questions));
     }
     progress.clear();
     if (!result.stored)

@@ -2,39 +2,12 @@
 
 #include "Args.h"
 
-#include "core/app/Settings.h"
-#include "platform/dbf/FileLookup.h"
+#include "core/generator/GenerationSettings.h"
 #include "platform/text/Cp1251.h"
 
 #include <QString>
 
 namespace kv::cli {
-
-namespace {
-
-// The parameters as the window holds them after reading the settings file at
-// start-up: a ticked per-group box has ticked the group box and chosen the
-// order by group, then the stored order is applied last.
-kv::generator::GenerationParams paramsFromSettings()
-{
-    using kv::generator::TicketOrder;
-    const std::string file = kv::dbf::resolvePathNoCase(kv::app::kSettingsFile);
-    const kv::app::ProgramSettings s = kv::app::LoadSettingsFile(QString::fromStdString(file));
-    kv::generator::GenerationParams p;
-    p.ticketCountText = s.ticketCount.empty() ? "0" : s.ticketCount;
-    p.questionsPerTicketText = s.questionsPerTicket.empty() ? "0" : s.questionsPerTicket;
-    p.groupCountsText = s.groupCounts;
-    p.allowRepeats = s.allowRepeats;
-    p.allowGroupRepeats = s.allowGroupRepeats || s.useGroupCounts;
-    p.useGroupCounts = s.useGroupCounts;
-    p.orderQuestions = s.orderQuestions;
-    p.order = s.order == 0   ? TicketOrder::ByNumber
-              : s.order == 1 ? TicketOrder::ByGroup
-                             : TicketOrder::None;
-    return p;
-}
-
-} // namespace
 
 const char *const kGenerationOptionsHelp =
     "  --tickets T              количество билетов (16)\n"
@@ -53,7 +26,8 @@ const char *const kGenerationOptionsHelp =
     "                           на P процентов и более (как анализ совпадения)\n"
     "  --exclude-stored         не брать вопросы из сохранённых билетов\n";
 
-GenerationRequest readGenerationRequest(const std::vector<std::string> &arguments)
+GenerationRequest readGenerationRequest(const std::vector<std::string> &arguments,
+                                        const QString &folder)
 {
     using namespace kv::generator;
     const Args args(
@@ -64,33 +38,31 @@ GenerationRequest readGenerationRequest(const std::vector<std::string> &argument
         throw UsageError("лишний аргумент " + args.positional()[0]);
 
     GenerationRequest request;
-    GenerationParams &params = request.params;
-    params = paramsFromSettings();
+    // The options change the settings as the controls of the tab would.
+    kv::app::ProgramSettings settings = storedSettingsOnTab(folder);
     if (const auto t = args.number("--tickets"))
-        params.ticketCountText = std::to_string(*t);
+        settings.ticketCount = std::to_string(*t);
     if (const auto k = args.number("--questions"))
-        params.questionsPerTicketText = std::to_string(*k);
+        settings.questionsPerTicket = std::to_string(*k);
     if (args.has("--allow-repeats"))
-        params.allowRepeats = true;
+        settings.allowRepeats = true;
     if (args.has("--allow-group-repeats"))
-        params.allowGroupRepeats = true;
+        settings.allowGroupRepeats = true;
     if (const auto counts = args.value("--group-counts")) {
-        // Ticking the per-group box also ticks the group box and orders by group.
-        params.useGroupCounts = true;
-        params.allowGroupRepeats = true;
-        params.order = TicketOrder::ByGroup;
-        params.groupCountsText = kv::text::toCp1251(QString::fromStdString(*counts));
+        tickGroupCounts(settings);
+        settings.groupCounts = kv::text::toCp1251(QString::fromStdString(*counts));
     }
     if (const auto order = args.value("--order")) {
         if (*order == "number")
-            params.order = TicketOrder::ByNumber, params.orderQuestions = true;
+            settings.order = 0, settings.orderQuestions = true;
         else if (*order == "group")
-            params.order = TicketOrder::ByGroup, params.orderQuestions = true;
+            settings.order = 1, settings.orderQuestions = true;
         else if (*order == "none")
-            params.orderQuestions = false;
+            settings.orderQuestions = false;
         else
             throw UsageError("--order принимает number, group или none");
     }
+    request.params = generationParams(settings);
     if (const auto seed = args.number("--seed"))
         request.seed = std::uint32_t(*seed);
 

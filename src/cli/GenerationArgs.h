@@ -1,8 +1,10 @@
 #pragma once
 // The options that generate and check share: the generation tab's parameters
-// (unset ones from Sys/sys.ini), the fair draw's options and the seed.
+// (unset ones from Sys/sys.ini of `folder`), the fair draw's options and the seed.
 
 #include "core/generator/FairDraw.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +21,8 @@ struct GenerationRequest
 };
 
 // Throws UsageError for an unknown option, a missing value or a bad one.
-GenerationRequest readGenerationRequest(const std::vector<std::string> &args);
+GenerationRequest readGenerationRequest(const std::vector<std::string> &args,
+                                        const QString &folder);
 
 // The options as the help texts list them.
 extern const char *const kGenerationOptionsHelp;

@@ -4,11 +4,9 @@
 #include "Args.h"
 #include "Commands.h"
 
-#include "core/base/BaseTables.h"
 #include "core/import/DocumentList.h"
 #include "core/import/Imports.h"
 #include "core/import/TextList.h"
-#include "platform/store/Table.h"
 
 #include <stdexcept>
 
@@ -48,10 +46,7 @@ int runImportQuestions(Context &context)
         options.groupText = std::to_string(*group);
     }
     const auto lines = readLines(file, args.has("--strip-numbers"));
-    kv::store::Table questions;
-    questions.setFileName(kv::base::kQuestionsFile);
-    questions.open();
-    const auto result = kv::import::importQuestions(questions, lines, options);
+    const auto result = kv::import::importQuestionsIntoBase(context.folder, lines, options);
     for (const std::string &warning : result.warnings)
         context.err << warning << "\n";
     context.out << "Загружено вопросов: " << result.imported << "\n";
@@ -62,10 +57,7 @@ int runImportGroups(Context &context)
 {
     const Args args(context.args, {}, {});
     const auto lines = readLines(singleFile(args));
-    kv::store::Table groups;
-    groups.setFileName(kv::base::kGroupsFile);
-    groups.open();
-    const auto result = kv::import::importGroupNames(groups, lines);
+    const auto result = kv::import::importGroupNamesIntoBase(context.folder, lines);
     for (const std::string &warning : result.warnings)
         context.err << warning << "\n";
     context.out << "Загружено названий групп: " << result.imported << "\n";

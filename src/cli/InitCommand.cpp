@@ -16,10 +16,9 @@ int runInit(Context &context)
         throw UsageError("команда init не принимает аргументов");
     // The folders first, so that the lock file has its place; then the
     // tables, with the base held alone.
-    kv::base::createMissingBaseFolders(QDir::currentPath());
-    const auto lock =
-        kv::base::BaseLock::acquire(QDir::currentPath(), kv::base::BaseAccess::Change);
-    kv::base::createMissingBaseTables(QDir::currentPath());
+    kv::base::createMissingBaseFolders(context.folder);
+    const auto lock = kv::base::BaseLock::acquire(context.folder, kv::base::BaseAccess::Change);
+    kv::base::createMissingBaseTables(context.folder);
     return kExitOk;
 }
 

@@ -5,12 +5,9 @@
 #include "Commands.h"
 #include "Progress.h"
 
-#include "core/base/BaseTables.h"
-#include "core/base/GroupLookup.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
-#include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 
 #include <QDir>
@@ -44,22 +41,10 @@ int runLayout(Context &context)
         options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
     }
 
-    kv::store::Table tickets;
-    tickets.setFileName(kv::base::kTicketsFile);
-    tickets.setReadOnly(true);
-    tickets.open();
-    kv::store::Table groups;
-    groups.setFileName(kv::base::kGroupsFile);
-    groups.setReadOnly(true);
-
     QTextDocument document;
     document.setDefaultFont(kv::output::OutputFont());
-    const QString sysFolder = QDir::current().filePath(QString::fromLatin1(kv::base::kSysFolder));
     const kv::output::LayoutResult result =
-        kv::output::LayOutTickets(tickets, document, options, sysFolder, [&](std::int64_t group) {
-            return kv::base::LookupGroupName(groups, group);
-        });
-    tickets.close();
+        kv::output::layOutStoredTickets(context.folder, document, options);
     if (result.kind == kv::output::LayoutKind::MissingTemplate) {
         context.err << "Шаблон «" << *args.value("--template") << "» не найден в папке Sys.\n";
         return kExitFailed;

@@ -30,7 +30,7 @@ int runSheet(Context &context)
         throw UsageError("нужен ровно один из ключей --rtf, --pdf и --csv");
     kv::basefile::BaseData base;
     QString error;
-    if (!kv::basefile::collectBaseData(QDir::currentPath(), base, &error))
+    if (!kv::basefile::collectBaseData(context.folder, base, &error))
         throw std::runtime_error(error.toStdString());
     const kv::output::ExaminerSheet sheet = kv::output::MakeExaminerSheet(base);
     const QString path = QString::fromStdString(target->second);

@@ -6,7 +6,6 @@
 
 #include "core/analysis/Similarity.h"
 #include "core/base/BaseTables.h"
-#include "platform/store/Table.h"
 
 namespace kv::cli {
 
@@ -19,17 +18,9 @@ int runSimilar(Context &context)
     if (percent > 100)
         throw UsageError("--percent принимает число от 0 до 100");
 
-    kv::store::Table table;
-    table.setFileName(kv::base::kQuestionsFile);
-    table.setReadOnly(true);
-    table.open();
-    std::vector<kv::analysis::AnalysisQuestion> questions;
-    questions.reserve(std::size_t(table.recordCount()));
-    const int npor = table.fieldIndex("NPOR");
-    const int memo = table.fieldIndex("VOPRMEMO");
-    for (int row = 0; row < table.recordCount(); ++row)
-        questions.push_back({table.integerAt(row, npor).value_or(0), table.textAt(row, memo)});
-    table.close();
+    const std::vector<kv::analysis::AnalysisQuestion> questions =
+        kv::analysis::readAnalysisQuestions(
+            kv::base::tablePath(context.folder, kv::base::kQuestionsFile));
 
     // A question's entry is converted once, however many blocks list it.
     std::vector<std::string> entries(questions.size());

@@ -35,8 +35,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef KV_CLI_EXECUTABLE
-
 namespace {
 
 struct CliResult
@@ -173,7 +171,7 @@ TEST_F(CliEndToEnd, FromAnEmptyFolderToASavedAndReloadedBase)
     params.order = kv::generator::TicketOrder::ByGroup;
     kv::generator::SeedRandom(4242);
     const kv::generator::GenerationResult expected = kv::generator::GenerateTickets(
-        kv::generator::ReadQuestions((folder + "/Sys/Voprosy.DBF").toStdString()), 3, params);
+        kv::base::readQuestions((folder + "/Sys/Voprosy.DBF").toStdString()), 3, params);
     ASSERT_TRUE(expected.ok);
     ASSERT_EQ(expected.places.size(), 15u);
     kv::store::Table tickets;
@@ -551,5 +549,3 @@ TEST_F(CliEndToEnd, AnImportMeetingAFileSizeLimitStoresNothing)
 }
 
 } // namespace
-
-#endif // KV_CLI_EXECUTABLE

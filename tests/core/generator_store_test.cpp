@@ -250,7 +250,7 @@ TEST_F(GenerationStore, QuestionsAreReadInNaturalOrderWithBlanksAsMissing)
         questions.appendRecord({{}, std::int64_t{1}, {}, {}, {}, {}});
         questions.commit();
     }
-    const std::vector<SourceQuestion> qs = ReadQuestions(tables.questions);
+    const std::vector<SourceQuestion> qs = kv::base::readQuestions(tables.questions);
     ASSERT_EQ(qs.size(), 2u);
     EXPECT_EQ(qs[0].NPOR, 9);
     EXPECT_EQ(qs[0].VOPRMEMO, "Девять");

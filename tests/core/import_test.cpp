@@ -71,6 +71,29 @@ TEST_F(ImportTest, QuestionsContinueTheLastGroupAndBlankLinesAdvanceIt)
     EXPECT_EQ(questions.textField("VOPROS"), "Q4");
 }
 
+// Steps a window attached to the view take no part: the records are the
+// same, and the steps are back afterwards.
+TEST_F(ImportTest, TheViewsStepsAreSetAsideWhileImporting)
+{
+    int calls = 0;
+    questions.beforeInsert = [&](Table &) { ++calls; };
+    questions.afterInsert = [&](Table &t) {
+        ++calls;
+        t.setIntegerField("NPOR", 999);
+    };
+    questions.afterDelete = [&](Table &) { ++calls; };
+    addQuestion(10, 3);
+    EXPECT_EQ(calls, 2);
+    const auto r = kv::import::importQuestions(questions, kExampleLines, {});
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(rows(questions, 0, "NPOR", "NGRUPPY", "VOPRMEMO"),
+              (std::vector<std::string>{"10/3/", "11/3/Q1", "12/3/Q2", "13/4/Q3", "14/6/Q4"}));
+    questions.first();
+    questions.remove();
+    EXPECT_EQ(calls, 3);
+}
+
 TEST_F(ImportTest, AssignedGroupAdvancesTheGroupField)
 {
     addQuestion(10, 3);

@@ -54,3 +54,37 @@ TEST(SafeFile, OnlyRegularFilesWithinTheLimitAreRead)
     EXPECT_FALSE(saveFileSafely(dir.filePath("no/such/folder/f.txt"), "x", &error));
     EXPECT_EQ(error, "файл или папка не найдены");
 }
+
+TEST(SafeFile, ReplacementKeepsModeFollowsLinksAndLeavesNoNewFileOnFailure)
+{
+    QTemporaryDir dir;
+    const std::string file = QFile::encodeName(dir.filePath("base.txb")).toStdString();
+    const std::string link = QFile::encodeName(dir.filePath("link.txb")).toStdString();
+    ASSERT_TRUE(saveFileSafely(dir.filePath("base.txb"), "old"));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+
+    const FileReplacement done = replaceFileAtomically(link, "new");
+    EXPECT_EQ(done.error, 0);
+    EXPECT_TRUE(done.renamed);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::string bytes;
+    ASSERT_TRUE(readRegularFile(dir.filePath("base.txb"), bytes, nullptr));
+    EXPECT_EQ(bytes, "new");
+
+    // A folder in the way: the rename fails, the named new file is removed.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("record"));
+    const std::string record = QFile::encodeName(dir.filePath("record")).toStdString();
+    const FileReplacement failed = replaceFileAtomically(record, "x", record + ".new");
+    EXPECT_NE(failed.error, 0);
+    EXPECT_FALSE(failed.renamed);
+    EXPECT_FALSE(QFile::exists(dir.filePath("record.new")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"base.txb", "link.txb", "record"}));
+}

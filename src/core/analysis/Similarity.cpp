@@ -1,5 +1,6 @@
 #include "Similarity.h"
 
+#include "core/base/BaseRecords.h"
 #include "platform/text/TextCase.h"
 #include "platform/text/TextHelpers.h"
 
@@ -635,6 +636,16 @@ std::vector<SimilarPair> FindSimilarPairs(const std::vector<AnalysisQuestion> &q
                                  pairs.push_back({first, k});
                          });
     return pairs;
+}
+
+std::vector<AnalysisQuestion> readAnalysisQuestions(const std::string &path)
+{
+    const std::vector<base::StoredQuestion> stored = base::readQuestions(path);
+    std::vector<AnalysisQuestion> questions;
+    questions.reserve(stored.size());
+    for (const base::StoredQuestion &q : stored)
+        questions.push_back({q.NPOR.value_or(0), q.VOPRMEMO.value_or(std::string())});
+    return questions;
 }
 
 } // namespace kv::analysis

@@ -85,6 +85,11 @@ using SimilarBlock = std::function<void(std::size_t first, const std::vector<std
 // percentage field read as a whole number (0 or less lists every pair; when
 // the field does not hold one, the window lists nothing). Returns false when
 // the progress callback stopped it (after a whole block).
+// The questions of the questions table `path` in natural order: the running
+// number (0 when blank) and the full text of every record. Throws
+// store::StoreError naming the file.
+std::vector<AnalysisQuestion> readAnalysisQuestions(const std::string &path);
+
 bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int percent,
                           const SimilarBlock &block, const AnalysisProgress &progress = {});
 

@@ -1,6 +1,9 @@
 #include "Settings.h"
 
+#include "core/base/BaseTables.h"
+
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -45,6 +48,11 @@ bool WriteSettings(ini::IniFile &file, const ProgramSettings &s, std::string *ba
            file.writeBool(m, "CheckBox6", s.useGroupCounts) &&
            file.writeBool(m, "CheckBoxSh", s.useTemplate) && text("ComboBoxSh", s.templateName) &&
            file.writeInteger(m, "RadioGroup1", s.order);
+}
+
+QString settingsFilePath(const QString &folder)
+{
+    return QFile::decodeName(QByteArray::fromStdString(base::existingPath(folder, kSettingsFile)));
 }
 
 ProgramSettings LoadSettingsFile(const QString &path)

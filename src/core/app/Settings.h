@@ -93,6 +93,10 @@ ProgramSettings ReadSettings(const ini::IniFile &file);
 bool WriteSettings(ini::IniFile &file, const ProgramSettings &settings,
                    std::string *badKey = nullptr);
 
+// The settings file of the working folder `folder`, in the letter case it
+// has on disk.
+QString settingsFilePath(const QString &folder);
+
 // The settings stored at `path`; the defaults when the file is missing or
 // cannot be read (no message: a first start has no file). Never creates it.
 ProgramSettings LoadSettingsFile(const QString &path);

@@ -1,7 +1,6 @@
 #include "WorkingFolder.h"
 
 #include "core/base/BaseTables.h"
-#include "platform/dbf/FileLookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +14,7 @@ namespace {
 
 bool holdsSysFolder(const QString &folder)
 {
-    const std::string resolved = dbf::resolvePathNoCase(base::tablePath(folder, base::kSysFolder));
+    const std::string resolved = base::existingPath(folder, base::kSysFolder);
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(resolved))).isDir();
 }
 

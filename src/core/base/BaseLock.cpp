@@ -95,7 +95,7 @@ void BaseLock::release()
 
 BaseLock BaseLock::acquire(const QString &folder, BaseAccess access)
 {
-    const std::string sys = dbf::resolvePathNoCase(tablePath(folder, kSysFolder));
+    const std::string sys = existingPath(folder, kSysFolder);
     struct stat st
     {
     };

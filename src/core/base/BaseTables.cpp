@@ -1,5 +1,6 @@
 #include "BaseTables.h"
 
+#include "core/base/Schema.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/dbf/NewTableFile.h"
 #include "platform/text/TextHelpers.h"
@@ -22,28 +23,30 @@ const int kTextWidth = static_cast<int>(text::kFieldWidth);
 
 std::vector<dbf::FieldDef> questionFields()
 {
-    return {
-        dbf::numericField("NPOR", kIntegerWidth),     dbf::numericField("NGRUPPY", kIntegerWidth),
-        dbf::characterField("VOPROS", kTextWidth),    dbf::memoField("VOPRMEMO"),
-        dbf::numericField("SLOGNOST", kIntegerWidth), dbf::numericField("VAGNOST", kIntegerWidth)};
+    return {dbf::numericField(field::kRunningNumber, kIntegerWidth),
+            dbf::numericField(field::kGroup, kIntegerWidth),
+            dbf::characterField(field::kQuestionLine, kTextWidth),
+            dbf::memoField(field::kQuestionText),
+            dbf::numericField(field::kDifficulty, kIntegerWidth),
+            dbf::numericField(field::kWeight, kIntegerWidth)};
 }
 
 std::vector<dbf::FieldDef> groupFields()
 {
-    return {dbf::numericField("NGRUPPY", kIntegerWidth),
-            dbf::characterField("NAMEGRUPPA", kTextWidth)};
+    return {dbf::numericField(field::kGroup, kIntegerWidth),
+            dbf::characterField(field::kGroupName, kTextWidth)};
 }
 
 std::vector<dbf::FieldDef> ticketFields()
 {
-    return {dbf::numericField("NBILETA", kShortIntegerWidth),
-            dbf::numericField("NVOPROSA", kShortIntegerWidth),
-            dbf::numericField("NPOR", kShortIntegerWidth),
-            dbf::numericField("NGRUPPY", kShortIntegerWidth),
-            dbf::numericField("SLOGNOST", kShortIntegerWidth),
-            dbf::numericField("VAGNOST", kShortIntegerWidth),
-            dbf::characterField("VOPROS", kTextWidth),
-            dbf::memoField("VOPRMEMO")};
+    return {dbf::numericField(field::kTicket, kShortIntegerWidth),
+            dbf::numericField(field::kPlace, kShortIntegerWidth),
+            dbf::numericField(field::kRunningNumber, kShortIntegerWidth),
+            dbf::numericField(field::kGroup, kShortIntegerWidth),
+            dbf::numericField(field::kDifficulty, kShortIntegerWidth),
+            dbf::numericField(field::kWeight, kShortIntegerWidth),
+            dbf::characterField(field::kQuestionLine, kTextWidth),
+            dbf::memoField(field::kQuestionText)};
 }
 
 std::string tablePath(const QString &folder, const char *relativeName)
@@ -57,10 +60,15 @@ std::string tablePath(const QString &folder, const char *relativeName)
     return base + name;
 }
 
+std::string existingPath(const QString &folder, const char *relativeName)
+{
+    return dbf::resolvePathNoCase(tablePath(folder, relativeName));
+}
+
 void createMissingBaseFolders(const QString &folder)
 {
     for (const char *sub : {kSysFolder, kBaseFolder}) {
-        const std::string resolved = dbf::resolvePathNoCase(tablePath(folder, sub));
+        const std::string resolved = existingPath(folder, sub);
         const QString path = QFile::decodeName(QByteArray::fromStdString(resolved));
         if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
             throw std::runtime_error("Не удалось создать папку " + resolved);
@@ -103,7 +111,7 @@ std::vector<std::string> createMissingBaseTables(const QString &folder)
 
 bool canWorkInFolder(const QString &folder, QString *why)
 {
-    const std::string sys = dbf::resolvePathNoCase(tablePath(folder, kSysFolder));
+    const std::string sys = existingPath(folder, kSysFolder);
     const QString shown = QDir::toNativeSeparators(
         QFile::decodeName(QByteArray::fromStdString(tablePath(folder, kSysFolder))));
     auto fail = [&](const QString &text) {

@@ -1,7 +1,8 @@
 #pragma once
-// The program's three tables: their file names (relative to the program's
-// folder) and field definitions, and creating them where they are missing.
+// The program's three tables: their field definitions, and creating them
+// where they are missing. Their file and field names are in Schema.h.
 
+#include "Schema.h"
 #include "platform/dbf/DbfTypes.h"
 
 #include <QString>
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace kv::base {
-
-inline constexpr const char *kQuestionsFile = "Sys/Voprosy.DBF";
-inline constexpr const char *kGroupsFile = "Sys/Gruppy.dbf";
-inline constexpr const char *kTicketsFile = "Sys/Bilety.DBF";
-inline constexpr const char *kSysFolder = "Sys";
-inline constexpr const char *kBaseFolder = "Base";
 
 // Width of the integer fields of the questions and groups tables.
 inline constexpr int kIntegerWidth = 11;
@@ -39,6 +34,10 @@ std::vector<dbf::FieldDef> ticketFields();
 
 // `folder` joined with a relative file name such as kQuestionsFile.
 std::string tablePath(const QString &folder, const char *relativeName);
+
+// The file or folder `relativeName` of `folder` in the letter case it has on
+// disk; as tablePath gives it where no such entry exists.
+std::string existingPath(const QString &folder, const char *relativeName);
 
 // Creates in `folder` the folders Sys and Base and the three empty tables
 // where they are missing; an existing table (in any letter case) is never

@@ -1,5 +1,6 @@
 #include "GroupLookup.h"
 
+#include "core/base/Schema.h"
 #include "platform/store/Table.h"
 
 namespace kv::base {
@@ -12,7 +13,7 @@ std::string LookupGroupName(kv::store::Table &groupsView, std::int64_t group)
     groupsView.open();
     std::string name;
     if (groupsView.recordCount() > 0)
-        name = groupsView.textField("NAMEGRUPPA");
+        name = groupsView.textField(field::kGroupName);
     groupsView.close();
     return name;
 }

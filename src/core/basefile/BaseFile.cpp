@@ -44,28 +44,6 @@ QString writeError(const QString &path, const QString &why)
     return QStringLiteral("Не удалось записать файл базы вопросов %1: %2").arg(shown(path), why);
 }
 
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 bool readWholeFile(const QString &path, std::string &bytes, QString *error)
@@ -99,35 +77,14 @@ bool replaceFile(const QString &path, std::string_view bytes, QString *error)
         return false;
     }
 
-    QByteArray temp = QFile::encodeName(info.absolutePath()) + "/." +
-                      QFile::encodeName(info.fileName()) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        setError(error, writeError(path, reason(errno)));
-        return false;
-    }
-    auto fail = [&](int e) {
-        ::unlink(temp.constData());
-        setError(error, writeError(path, reason(e)));
-        return false;
-    };
-    const mode_t mode = exists ? (old.st_mode & 07777) : newFileMode();
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return fail(e);
-    }
-    if (::close(fd) != 0)
-        return fail(errno);
-    if (::rename(temp.constData(), target.constData()) != 0)
-        return fail(errno);
-    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    // Once renamed the file is written; its folder's entry is flushed where
+    // the system allows it.
+    const kv::text::FileReplacement done =
+        kv::text::replaceFileAtomically(target.toStdString(), bytes);
+    if (done.renamed)
+        return true;
+    setError(error, writeError(path, reason(done.error)));
+    return false;
 }
 
 bool BaseFileReader::read(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "BaseFile.h"
 #include "core/base/BaseTables.h"
+#include "core/base/Schema.h"
 #include "platform/dbf/DbfTypes.h"
 #include "platform/dbf/NewTableFile.h"
 #include "platform/store/Table.h"
@@ -69,8 +70,8 @@ std::int64_t numberAt(const store::Table &table, int row, int field)
 void collectGroups(store::Table &table, std::vector<BaseGroup> &out)
 {
     FilterAside aside(table);
-    const int number = requiredField(table, "NGRUPPY");
-    const int name = requiredField(table, "NAMEGRUPPA");
+    const int number = requiredField(table, kv::base::field::kGroup);
+    const int name = requiredField(table, kv::base::field::kGroupName);
     const int count = table.recordCount();
     out.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
@@ -80,9 +81,9 @@ void collectGroups(store::Table &table, std::vector<BaseGroup> &out)
 void collectQuestions(store::Table &table, std::vector<BaseQuestion> &out)
 {
     FilterAside aside(table);
-    const int npor = requiredField(table, "NPOR");
-    const int group = requiredField(table, "NGRUPPY");
-    const int memo = requiredField(table, "VOPRMEMO");
+    const int npor = requiredField(table, kv::base::field::kRunningNumber);
+    const int group = requiredField(table, kv::base::field::kGroup);
+    const int memo = requiredField(table, kv::base::field::kQuestionText);
     const int count = table.recordCount();
     out.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
@@ -93,11 +94,11 @@ void collectQuestions(store::Table &table, std::vector<BaseQuestion> &out)
 void collectTickets(store::Table &table, std::vector<BaseTicket> &out)
 {
     FilterAside aside(table);
-    const int ticket = requiredField(table, "NBILETA");
-    const int position = requiredField(table, "NVOPROSA");
-    const int npor = requiredField(table, "NPOR");
-    const int group = requiredField(table, "NGRUPPY");
-    const int memo = requiredField(table, "VOPRMEMO");
+    const int ticket = requiredField(table, kv::base::field::kTicket);
+    const int position = requiredField(table, kv::base::field::kPlace);
+    const int npor = requiredField(table, kv::base::field::kRunningNumber);
+    const int group = requiredField(table, kv::base::field::kGroup);
+    const int memo = requiredField(table, kv::base::field::kQuestionText);
     const int count = table.recordCount();
     out.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
@@ -135,7 +136,8 @@ void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
     RecordBuilder record(file.fields());
     for (const auto &g : groups) {
         record.clear();
-        record.set("NGRUPPY", g.number).set("NAMEGRUPPA", text::CutToFieldWidth(g.name));
+        record.set(kv::base::field::kGroup, g.number)
+            .set(kv::base::field::kGroupName, text::CutToFieldWidth(g.name));
         file.appendRecord(record.values());
     }
 }
@@ -145,12 +147,12 @@ void fillQuestions(dbf::NewTableFile &file, const std::vector<BaseQuestion> &que
     RecordBuilder record(file.fields());
     for (const auto &q : questions) {
         record.clear();
-        record.set("NPOR", q.number)
-            .set("NGRUPPY", q.group)
-            .set("VOPROS", text::MakeQuestionLine(q.fullText))
-            .set("VOPRMEMO", q.fullText)
-            .set("SLOGNOST", std::int64_t{0})
-            .set("VAGNOST", std::int64_t{0});
+        record.set(kv::base::field::kRunningNumber, q.number)
+            .set(kv::base::field::kGroup, q.group)
+            .set(kv::base::field::kQuestionLine, text::MakeQuestionLine(q.fullText))
+            .set(kv::base::field::kQuestionText, q.fullText)
+            .set(kv::base::field::kDifficulty, std::int64_t{0})
+            .set(kv::base::field::kWeight, std::int64_t{0});
         file.appendRecord(record.values());
     }
 }
@@ -160,12 +162,12 @@ void fillTickets(dbf::NewTableFile &file, const std::vector<BaseTicket> &tickets
     RecordBuilder record(file.fields());
     for (const auto &t : tickets) {
         record.clear();
-        record.set("NBILETA", t.ticket)
-            .set("NVOPROSA", t.position)
-            .set("NPOR", t.question)
-            .set("NGRUPPY", t.group)
-            .set("VOPROS", text::MakeQuestionLine(t.fullText))
-            .set("VOPRMEMO", t.fullText);
+        record.set(kv::base::field::kTicket, t.ticket)
+            .set(kv::base::field::kPlace, t.position)
+            .set(kv::base::field::kRunningNumber, t.question)
+            .set(kv::base::field::kGroup, t.group)
+            .set(kv::base::field::kQuestionLine, text::MakeQuestionLine(t.fullText))
+            .set(kv::base::field::kQuestionText, t.fullText);
         file.appendRecord(record.values());
     }
 }

@@ -1,7 +1,9 @@
 #include "QuestionSet.h"
 
+#include "core/base/BaseTables.h"
 #include "core/base/Numbering.h"
 #include "core/base/QuestionText.h"
+#include "core/base/Schema.h"
 #include "core/basefile/BaseData.h"
 #include "core/import/Imports.h"
 #include "platform/store/Table.h"
@@ -120,13 +122,14 @@ ExchangeImportResult appendSet(kv::store::Table &groups, kv::store::Table &quest
                                const QuestionSet &set)
 {
     ExchangeImportResult result;
-    std::int64_t group =
-        std::max(largestNumber(groups, "NGRUPPY"), largestNumber(questions, "NGRUPPY")) + 1;
+    std::int64_t group = std::max(largestNumber(groups, kv::base::field::kGroup),
+                                  largestNumber(questions, kv::base::field::kGroup)) +
+                         1;
     std::int64_t npor = kv::base::nextQuestionNumbers(questions).npor;
     for (const ExchangeCategory &category : set.categories) {
         appendRecord(groups, [&] {
-            groups.setIntegerField("NGRUPPY", group);
-            groups.setTextField("NAMEGRUPPA",
+            groups.setIntegerField(kv::base::field::kGroup, group);
+            groups.setTextField(kv::base::field::kGroupName,
                                 kv::text::CutToFieldWidth(kv::text::toCp1251(category.name)));
         });
         ++result.groups;
@@ -135,10 +138,11 @@ ExchangeImportResult appendSet(kv::store::Table &groups, kv::store::Table &quest
             text.replace(u'\n', QLatin1String("\r\n"));
             const std::string fullText = kv::text::toCp1251(text);
             appendRecord(questions, [&] {
-                questions.setIntegerField("NPOR", npor);
-                questions.setIntegerField("NGRUPPY", group);
-                questions.setTextField("VOPROS", kv::text::MakeQuestionLine(fullText));
-                questions.setTextField("VOPRMEMO", fullText);
+                questions.setIntegerField(kv::base::field::kRunningNumber, npor);
+                questions.setIntegerField(kv::base::field::kGroup, group);
+                questions.setTextField(kv::base::field::kQuestionLine,
+                                       kv::text::MakeQuestionLine(fullText));
+                questions.setTextField(kv::base::field::kQuestionText, fullText);
             });
             ++npor;
             ++result.questions;
@@ -159,6 +163,16 @@ ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &quest
     kv::import::appendAllOrNothing({&groups, &questions},
                                    [&] { result = appendSet(groups, questions, set); });
     return result;
+}
+
+ExchangeImportResult addToBaseInFolder(const QString &folder, const QuestionSet &set)
+{
+    kv::store::Table groups, questions;
+    groups.setFileName(kv::base::tablePath(folder, kv::base::kGroupsFile));
+    questions.setFileName(kv::base::tablePath(folder, kv::base::kQuestionsFile));
+    groups.open();
+    questions.open();
+    return addToBase(groups, questions, set);
 }
 
 } // namespace kv::exchange

@@ -72,4 +72,7 @@ struct ExchangeImportResult
 ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &questions,
                                const QuestionSet &set);
 
+// The same into the tables of the working folder `folder`.
+ExchangeImportResult addToBaseInFolder(const QString &folder, const QuestionSet &set);
+
 } // namespace kv::exchange

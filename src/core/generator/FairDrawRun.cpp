@@ -21,12 +21,12 @@ FairDrawSource ReadFairDrawSource(const GenerationTables &tables, const Generati
                                   const FairDrawOptions &options)
 {
     FairDrawSource source;
-    source.questions = ReadQuestions(tables.questions);
+    source.questions = kv::base::readQuestions(tables.questions);
     if (params.useGroupCounts)
-        source.groupCount = CountRecords(tables.groups);
+        source.groupCount = kv::base::countRecords(tables.groups);
     // The tickets table has the question fields of the questions table.
     if (options.excludeStored)
-        source.stored = ReadQuestions(tables.tickets);
+        source.stored = kv::base::readQuestions(tables.tickets);
     return source;
 }
 

@@ -33,9 +33,9 @@ GenerationResult RunGeneration(const GenerationTables &tables, const GenerationP
     std::vector<SourceQuestion> questions;
     int groupCount = 0;
     try {
-        questions = ReadQuestions(tables.questions);
+        questions = kv::base::readQuestions(tables.questions);
         if (params.useGroupCounts)
-            groupCount = CountRecords(tables.groups);
+            groupCount = kv::base::countRecords(tables.groups);
     } catch (const std::exception &e) {
         GenerationResult failed;
         report(failed, callbacks, {kTitleError, GeneralError(e.what())});

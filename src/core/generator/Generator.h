@@ -5,6 +5,8 @@
 
 #include "CountRules.h"
 
+#include "core/base/BaseRecords.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,15 +28,8 @@ struct hb
     std::string VOPRMEMO;
 };
 
-// A question as read from the questions table; a missing number or text is
-// std::nullopt.
-struct SourceQuestion
-{
-    std::optional<std::int64_t> NPOR;
-    std::optional<std::int64_t> NGRUPPY;
-    std::optional<std::string> VOPROS;
-    std::optional<std::string> VOPRMEMO;
-};
+// A question as read from the questions table.
+using SourceQuestion = base::StoredQuestion;
 
 // Ordering of the questions inside a ticket (the radio group's index).
 enum class TicketOrder { ByNumber = 0, ByGroup = 1, None = -1 };

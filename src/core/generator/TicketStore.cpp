@@ -1,52 +1,12 @@
 #include "TicketStore.h"
 
+#include "core/base/Schema.h"
 #include "platform/dbf/NewTableFile.h"
 #include "platform/store/Table.h"
 
 #include <array>
 
 namespace kv::generator {
-
-std::vector<SourceQuestion> ReadQuestions(const std::string &path)
-{
-    store::Table table;
-    table.setFileName(path);
-    table.setReadOnly(true);
-    table.open();
-    // Every field is checked before anything is drawn or stored.
-    const auto field = [&](const char *name) {
-        const int index = table.fieldIndex(name);
-        if (index < 0)
-            throw store::StoreError("В таблице " + path + " нет поля " + name);
-        return index;
-    };
-    const int npor = field("NPOR");
-    const int group = field("NGRUPPY");
-    const int line = field("VOPROS");
-    const int memo = field("VOPRMEMO");
-    auto text = [&](int row, int field) -> std::optional<std::string> {
-        std::string value = table.textAt(row, field);
-        if (value.empty())
-            return std::nullopt;
-        return value;
-    };
-    const int count = table.recordCount();
-    std::vector<SourceQuestion> questions;
-    questions.reserve(std::size_t(count));
-    for (int row = 0; row < count; ++row)
-        questions.push_back({table.integerAt(row, npor), table.integerAt(row, group),
-                             text(row, line), text(row, memo)});
-    return questions;
-}
-
-int CountRecords(const std::string &path)
-{
-    store::Table table;
-    table.setFileName(path);
-    table.setReadOnly(true);
-    table.open();
-    return table.recordCount();
-}
 
 void StoreTickets(const std::string &path, const std::vector<hb> &places)
 {
@@ -58,12 +18,13 @@ void StoreTickets(const std::string &path, const std::vector<hb> &places)
     held.open();
 
     enum Source { None, Ticket, Place, Number, Group, Line, Memo };
-    static constexpr std::array<std::pair<const char *, Source>, 6> kWritten{{{"NBILETA", Ticket},
-                                                                              {"NVOPROSA", Place},
-                                                                              {"NPOR", Number},
-                                                                              {"NGRUPPY", Group},
-                                                                              {"VOPROS", Line},
-                                                                              {"VOPRMEMO", Memo}}};
+    static constexpr std::array<std::pair<const char *, Source>, 6> kWritten{
+        {{kv::base::field::kTicket, Ticket},
+         {kv::base::field::kPlace, Place},
+         {kv::base::field::kRunningNumber, Number},
+         {kv::base::field::kGroup, Group},
+         {kv::base::field::kQuestionLine, Line},
+         {kv::base::field::kQuestionText, Memo}}};
     const std::vector<dbf::FieldDef> fields = held.fields();
     std::vector<Source> sources(fields.size(), None);
     for (const auto &[name, source] : kWritten) {

@@ -1,6 +1,6 @@
 #pragma once
-// The generator's access to the tables: the questions it draws from, the
-// number of groups, and replacing the stored ticket set.
+// Replacing the stored ticket set (the generator reads the tables through
+// core/base/BaseRecords.h).
 
 #include "Generator.h"
 
@@ -8,13 +8,6 @@
 #include <vector>
 
 namespace kv::generator {
-
-// The questions table `path` in natural order (NPOR, NGRUPPY, VOPROS,
-// VOPRMEMO); a blank number or text is nullopt. Throws store::StoreError.
-std::vector<SourceQuestion> ReadQuestions(const std::string &path);
-
-// Number of records of the table `path`. Throws store::StoreError.
-int CountRecords(const std::string &path);
 
 // Makes the tickets table `path` hold exactly `places`, in their order: one
 // record per place with NBILETA, NVOPROSA, NPOR, NGRUPPY, VOPROS and

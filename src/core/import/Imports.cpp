@@ -2,6 +2,7 @@
 
 #include "core/base/BaseTables.h"
 #include "core/base/Numbering.h"
+#include "core/base/Schema.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
@@ -29,10 +30,9 @@ std::int64_t groupNumberOf(const std::string &text)
 }
 
 // Drops the record being appended after a failed step, so that no half-made
-// record stays in the table: a pending new record is cancelled; one the
-// view's insert steps (or an earlier post) already stored is removed, without
-// the view's delete step, as this is no deletion by the user. Errors of this
-// cleanup give way to the failure that caused it.
+// record stays in the table: a pending new record is cancelled; one an
+// earlier post already stored is removed. Errors of this cleanup give way to
+// the failure that caused it.
 void discardNewRecord(kv::store::Table &table)
 {
     try {
@@ -42,17 +42,43 @@ void discardNewRecord(kv::store::Table &table)
         }
         if (table.isEditing())
             table.cancel();
-        auto afterDelete = std::exchange(table.afterDelete, nullptr);
-        try {
-            table.remove();
-        } catch (...) {
-            table.afterDelete = std::move(afterDelete);
-            throw;
-        }
-        table.afterDelete = std::move(afterDelete);
+        table.remove();
     } catch (...) {
     }
 }
+
+// While alive: the insert and delete steps a window attached to the views
+// are set aside. An import numbers its records itself and removes only what
+// it appended, so it runs the same whoever opened the views.
+class ViewStepsAside
+{
+public:
+    explicit ViewStepsAside(const std::vector<kv::store::Table *> &tables) : m_tables(tables)
+    {
+        for (kv::store::Table *t : m_tables)
+            m_steps.push_back({std::exchange(t->beforeInsert, nullptr),
+                               std::exchange(t->afterInsert, nullptr),
+                               std::exchange(t->afterDelete, nullptr)});
+    }
+    ~ViewStepsAside()
+    {
+        for (std::size_t i = 0; i < m_tables.size(); ++i) {
+            m_tables[i]->beforeInsert = std::move(m_steps[i].beforeInsert);
+            m_tables[i]->afterInsert = std::move(m_steps[i].afterInsert);
+            m_tables[i]->afterDelete = std::move(m_steps[i].afterDelete);
+        }
+    }
+    ViewStepsAside(const ViewStepsAside &) = delete;
+    ViewStepsAside &operator=(const ViewStepsAside &) = delete;
+
+private:
+    struct Steps
+    {
+        std::function<void(kv::store::Table &)> beforeInsert, afterInsert, afterDelete;
+    };
+    std::vector<kv::store::Table *> m_tables;
+    std::vector<Steps> m_steps;
+};
 
 // Appends a record and fills it; a failure leaves no part of it behind.
 template <class Fill> void appendRecord(kv::store::Table &table, Fill &&fill)
@@ -123,13 +149,14 @@ ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<
         }
         const std::string text = CutToFieldWidth(line);
         appendRecord(questions, [&] {
-            questions.setIntegerField("NPOR", next.npor);
-            questions.setIntegerField(
-                "NGRUPPY", options.assignGroup ? groupNumberOf(options.groupText) : next.group);
-            questions.setTextField("VOPROS", text);
+            questions.setIntegerField(kv::base::field::kRunningNumber, next.npor);
+            questions.setIntegerField(kv::base::field::kGroup,
+                                      options.assignGroup ? groupNumberOf(options.groupText)
+                                                          : next.group);
+            questions.setTextField(kv::base::field::kQuestionLine, text);
             questions.post();
             questions.edit();
-            questions.setTextField("VOPRMEMO", text);
+            questions.setTextField(kv::base::field::kQuestionText, text);
             questions.post();
         });
         ++next.npor;
@@ -157,8 +184,8 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
             if (isBlankLine(line))
                 continue;
             appendRecord(groups, [&] {
-                groups.setIntegerField("NGRUPPY", next);
-                groups.setTextField("NAMEGRUPPA", kv::text::CutToFieldWidth(line));
+                groups.setIntegerField(kv::base::field::kGroup, next);
+                groups.setTextField(kv::base::field::kGroupName, kv::text::CutToFieldWidth(line));
                 groups.post();
             });
             ++next;
@@ -168,9 +195,27 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
     });
 }
 
+ImportResult importQuestionsIntoBase(const QString &folder, const std::vector<std::string> &lines,
+                                     QuestionImportOptions options)
+{
+    kv::store::Table questions;
+    questions.setFileName(kv::base::tablePath(folder, kv::base::kQuestionsFile));
+    questions.open();
+    return importQuestions(questions, lines, std::move(options));
+}
+
+ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<std::string> &lines)
+{
+    kv::store::Table groups;
+    groups.setFileName(kv::base::tablePath(folder, kv::base::kGroupsFile));
+    groups.open();
+    return importGroupNames(groups, lines);
+}
+
 void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
                         const std::function<void()> &append)
 {
+    const ViewStepsAside aside(tables);
     std::vector<kv::dbf::AppendMark> marks;
     marks.reserve(tables.size());
     for (kv::store::Table *table : tables)

@@ -1,7 +1,9 @@
 #pragma once
 // Loading questions and group names from text lists into the tables. The
-// records are appended through the views, so the views' insert steps run for
-// each of them; the import then sets its own numbers over theirs.
+// records are appended through the views given; their insert and delete
+// steps are set aside meanwhile: an import numbers its records itself.
+
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -43,9 +45,16 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
 // nothing, as above.
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines);
 
-// Runs `append`, which appends records to `tables`, all or nothing: when it
-// throws, every record it stored is removed again (also after a stop of the
-// process, for the last table given) and the error is thrown on, saying so.
+// The same into the tables of the working folder `folder`, opened for this
+// import alone (no window's steps run for its records).
+ImportResult importQuestionsIntoBase(const QString &folder, const std::vector<std::string> &lines,
+                                     QuestionImportOptions options);
+ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<std::string> &lines);
+
+// Runs `append`, which appends records to `tables`, all or nothing, with the
+// views' insert and delete steps set aside: when it throws, every record it stored is removed again
+// (also after a stop of the process, for the last table given) and the error is thrown on, saying
+// so.
 void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
                         const std::function<void()> &append);
 

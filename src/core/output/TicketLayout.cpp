@@ -2,6 +2,9 @@
 
 #include "TicketTemplate.h"
 
+#include "core/base/BaseTables.h"
+#include "core/base/GroupLookup.h"
+#include "core/base/Schema.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfReader.h"
@@ -83,7 +86,7 @@ public:
 
     void add(const kv::store::Table &tickets, bool first)
     {
-        const std::int64_t ticket = tickets.integerField("NBILETA").value_or(0);
+        const std::int64_t ticket = tickets.integerField(kv::base::field::kTicket).value_or(0);
         if (ticket != m_lastTicket) {
             m_lastTicket = ticket;
             const QString heading = QString::fromUtf16(first ? u"\nБИЛЕТ №" : u"\n\nБИЛЕТ №") +
@@ -91,8 +94,10 @@ public:
             appendLines(m_end, heading, m_heading);
         }
         const std::string line =
-            QuestionLine(numberText(tickets, "NVOPROSA"), tickets.textField("VOPRMEMO"),
-                         numberText(tickets, "NGRUPPY"), numberText(tickets, "NPOR"), m_options);
+            QuestionLine(numberText(tickets, kv::base::field::kPlace),
+                         tickets.textField(kv::base::field::kQuestionText),
+                         numberText(tickets, kv::base::field::kGroup),
+                         numberText(tickets, kv::base::field::kRunningNumber), m_options);
         appendLines(m_end, kv::text::fromCp1251(line), m_question);
     }
 
@@ -117,14 +122,14 @@ public:
     void add(const kv::store::Table &tickets, bool first)
     {
         STBilet &r = m_row;
-        r.ticketText = numberText(tickets, "NBILETA");
-        r.ticket = parseNumber(r.ticketText, "NBILETA");
-        r.groupText = numberText(tickets, "NGRUPPY");
-        r.group = parseNumber(r.groupText, "NGRUPPY");
-        r.questionText = numberText(tickets, "NVOPROSA");
-        r.question = parseNumber(r.questionText, "NVOPROSA");
-        r.runningNumberText = numberText(tickets, "NPOR");
-        r.questionBody = tickets.textField("VOPRMEMO");
+        r.ticketText = numberText(tickets, kv::base::field::kTicket);
+        r.ticket = parseNumber(r.ticketText, kv::base::field::kTicket);
+        r.groupText = numberText(tickets, kv::base::field::kGroup);
+        r.group = parseNumber(r.groupText, kv::base::field::kGroup);
+        r.questionText = numberText(tickets, kv::base::field::kPlace);
+        r.question = parseNumber(r.questionText, kv::base::field::kPlace);
+        r.runningNumberText = numberText(tickets, kv::base::field::kRunningNumber);
+        r.questionBody = tickets.textField(kv::base::field::kQuestionText);
         r.groupName = groupNameOf(r.group);
 
         if (r.group == r.previousGroup && r.ticket == r.previousTicket)
@@ -341,6 +346,22 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
         result.complete = false;
     }
     return result;
+}
+
+LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
+                                 const LayoutOptions &options, const LayoutProgress &progress)
+{
+    store::Table tickets;
+    tickets.setFileName(base::tablePath(folder, base::kTicketsFile));
+    tickets.setReadOnly(true);
+    tickets.open();
+    store::Table groups;
+    groups.setFileName(base::tablePath(folder, base::kGroupsFile));
+    groups.setReadOnly(true);
+    const QString sysFolder = QDir(folder).filePath(QString::fromLatin1(base::kSysFolder));
+    return LayOutTickets(
+        tickets, output, options, sysFolder,
+        [&](std::int64_t group) { return base::LookupGroupName(groups, group); }, progress);
 }
 
 } // namespace kv::output

@@ -106,4 +106,10 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
                            const LayoutOptions &options, const QString &sysFolder,
                            const GroupNameLookup &groupName, const LayoutProgress &progress = {});
 
+// The same over the working folder `folder`: its tickets table, its groups
+// for the group names and its templates (in Sys). Throws store::StoreError
+// when the tickets table cannot be opened.
+LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
+                                 const LayoutOptions &options, const LayoutProgress &progress = {});
+
 } // namespace kv::output

@@ -4,6 +4,8 @@
 #include "FileLookup.h"
 #include "ReplaceJournal.h"
 
+#include "platform/text/SafeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -24,26 +26,7 @@ constexpr std::size_t kFlushSize = 1 << 20;
 
 void syncFolder(const std::string &path)
 {
-    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    text::flushFolder(folderOf(path));
 }
 
 int createTemp(const std::string &temp, const std::string &model)
@@ -115,7 +98,7 @@ void NewTableFile::flushTable()
 {
     if (tableBuffer_.empty())
         return;
-    if (!writeAll(table_.get(), tableBuffer_.data(), tableBuffer_.size()))
+    if (!text::writeAll(table_.get(), tableBuffer_.data(), tableBuffer_.size()))
         failWrite(displayName_, errno);
     tableWritten_ += tableBuffer_.size();
     tableBuffer_.clear();
@@ -125,7 +108,7 @@ void NewTableFile::flushMemo()
 {
     if (memoBuffer_.empty())
         return;
-    if (!writeAll(memo_.get(), memoBuffer_.data(), memoBuffer_.size()))
+    if (!text::writeAll(memo_.get(), memoBuffer_.data(), memoBuffer_.size()))
         failWrite(memoDisplayName_, errno);
     memoWritten_ += memoBuffer_.size();
     memoBuffer_.clear();

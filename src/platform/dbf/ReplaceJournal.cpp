@@ -4,6 +4,8 @@
 #include "DbfTypes.h"
 #include "FileLookup.h"
 
+#include "platform/text/SafeFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,12 +63,9 @@ bool endsWith(const std::string &s, const std::string &suffix)
 // Flushes the folder's entries (renames, removals) to disk.
 bool syncFolder(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
+    const int error = text::flushFolder(folder);
+    errno = error;
+    return error == 0;
 }
 
 [[noreturn]] void fail(const std::string &what, int error)
@@ -79,27 +78,16 @@ bool syncFolder(const std::string &folder)
 void writeRecordFile(const std::string &folder, const char *name, const std::string &text)
 {
     const std::string record = join(folder, name);
-    const std::string temp = record + kNewFileSuffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fail("Ошибка записи в файл " + nameOf(record), errno);
-    if (!writeAllAt(fd, text.data(), text.size(), 0) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        fail("Ошибка записи в файл " + nameOf(record), error);
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), record.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        fail("Ошибка записи в файл " + nameOf(record), error);
-    }
-    if (!syncFolder(folder)) {
+    // Under the suffix of new files, so that recovery removes a record that
+    // was never renamed into place.
+    const text::FileReplacement done =
+        text::replaceFileAtomically(record, text, record + kNewFileSuffix);
+    if (!done.renamed)
+        fail("Ошибка записи в файл " + nameOf(record), done.error);
+    if (done.error != 0) {
         // Not known to be on disk: undo, nothing has been changed yet.
-        const int error = errno;
         ::unlink(record.c_str());
-        fail("Ошибка записи в папку " + folder, error);
+        fail("Ошибка записи в папку " + folder, done.error);
     }
 }
 

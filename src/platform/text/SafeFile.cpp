@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include <fcntl.h>
@@ -13,37 +13,122 @@
 
 namespace kv::text {
 
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+FileReplacement replaceFileAtomically(const std::string &path, std::string_view bytes,
+                                      const std::string &tempPath)
+{
+    std::string target = path;
+    struct stat old
+    {
+    };
+    bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        // The file the link names is replaced, the link stays.
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+            exists = ::stat(target.c_str(), &old) == 0;
+        } else {
+            exists = false;
+        }
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = folderOf(target);
+    std::string temp = tempPath;
+    int fd = -1;
+    if (temp.empty()) {
+        temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
+               target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+        fd = ::mkstemp(temp.data());
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    } else {
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return {errno, false};
+    const auto fail = [&](int error) {
+        ::unlink(temp.c_str());
+        return FileReplacement{error, false};
+    };
+    const mode_t mode = exists ? (old.st_mode & 07777) : newFileMode();
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(errno);
+    return {flushFolder(folder), true};
+}
+
+int flushFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error)
 {
     // The system's reason, in Russian: errno of the step that failed.
     int failure = 0;
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         failure = EISDIR;
-    QSaveFile file(path);
-    // Unbuffered: a short write (a full disk, a size limit) shows in the
-    // count write returns. Through the buffer it would be lost at commit and
-    // a cut file would replace the old one.
-    bool ok = failure == 0 && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (!ok && failure == 0)
-        failure = errno;
-    qint64 done = 0;
-    while (ok && done < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (!ok)
-            failure = errno;
-        done += ok ? n : 0;
-    }
-    if (ok) {
-        errno = 0;
-        if (file.commit())
+    else if (info.exists() && !info.isWritable())
+        failure = EACCES;
+    if (failure == 0) {
+        const FileReplacement done = replaceFileAtomically(
+            QFile::encodeName(path).toStdString(),
+            std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        // Once renamed the file is saved; its folder's entry is flushed where
+        // the system allows it.
+        if (done.renamed)
             return true;
-        failure = errno;
+        failure = done.error;
     }
     if (error)
         *error = failure != 0 ? QString::fromStdString(systemErrorText(failure))
                               : QStringLiteral("запись не удалась");
-    file.cancelWriting();
     return false;
 }
 

@@ -6,14 +6,42 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kv::text {
 
 // False on any failure (the old file then stays as it was), with the
-// system's reason in `error`.
+// system's reason in `error`. A write-protected file is not replaced.
 bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error = nullptr);
+
+// How replaceFileAtomically ended.
+struct FileReplacement
+{
+    int error = 0;        // errno of the step that failed; 0 when all went well
+    bool renamed = false; // the new file bears the name: only the folder's
+                          // flush may have failed (`error` then says so)
+};
+
+// Writes all `size` bytes to `fd`, again after an interruption; false on a
+// failure (errno says which).
+bool writeAll(int fd, const char *data, std::size_t size);
+
+// Flushes the entries of `folder` (renames, removals) to disk: 0, or the
+// errno of the failure (a system that cannot flush a folder counts as done).
+int flushFolder(const std::string &folder);
+
+// The one way the program replaces a single file: `bytes` go to a new file
+// beside `path` (named `tempPath` when given, else a unique hidden name),
+// which is flushed to disk and renamed over `path`; then the folder is
+// flushed. A link is followed: the file it names is replaced. The new file
+// takes the old one's permissions (a fresh file those the umask allows).
+// Until the rename the old file stays as it was and a failure removes the
+// new one. The caller's own checks (a folder, a protected file) come first.
+FileReplacement replaceFileAtomically(const std::string &path, std::string_view bytes,
+                                      const std::string &tempPath = std::string());
 
 // The largest file the program reads as input (a base file, a text list):
 // far beyond any base, far below what memory holds.
