@@ -45,7 +45,7 @@ GenerationParams generationParams(const app::ProgramSettings &settings)
     p.orderQuestions = settings.orderQuestions;
     p.order = settings.order == 0   ? TicketOrder::ByNumber
               : settings.order == 1 ? TicketOrder::ByGroup
-                                          : TicketOrder::None;
+                                    : TicketOrder::None;
     return p;
 }
 
