@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -69,23 +70,24 @@ void BM_ImportQuestionsThroughTheWindow(benchmark::State &state)
         state.PauseTiming();
         Window w;
         state.ResumeTiming();
-        w.form->questions.disableControls();
-        const auto result = kv::import::importQuestions(w.form->questions, lines, {});
-        w.form->questions.enableControls();
+        w.form->views().questions.disableControls();
+        const auto result = kv::import::importQuestions(w.form->views().questions, lines, {});
+        w.form->views().questions.enableControls();
         benchmark::DoNotOptimize(result.imported);
     }
 }
 BENCHMARK(BM_ImportQuestionsThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_renumberQuestions(benchmark::State &state)
+void BM_RenumberQuestions(benchmark::State &state)
 {
     Window w;
-    w.form->questions.disableControls();
-    kv::import::importQuestions(w.form->questions, questionList(), {});
-    w.form->questions.enableControls();
+    w.form->views().questions.disableControls();
+    kv::import::importQuestions(w.form->views().questions, questionList(), {});
+    w.form->views().questions.enableControls();
+    auto *renumber = w.form->findChild<QPushButton *>(QStringLiteral("renumberButton"));
     for (auto _ : state)
-        w.form->renumberQuestions();
+        renumber->click();
 }
-BENCHMARK(BM_renumberQuestions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RenumberQuestions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

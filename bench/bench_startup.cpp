@@ -60,10 +60,11 @@ void BM_StartupAndFirstPaint(benchmark::State &state)
     for (auto _ : state) {
         kv::gui::MainWindow form;
         form.show();
-        form.questionsGrid->grab(); // paints the first page
-        rowsRead = form.questionsGrid->tableModel()->recordsRead();
+        auto *grid = form.findChild<kv::widgets::DBGrid *>(QStringLiteral("questionsGrid"));
+        grid->grab(); // paints the first page
+        rowsRead = grid->tableModel()->recordsRead();
         benchmark::DoNotOptimize(rowsRead);
-        if (form.questionsGrid->model()->rowCount() != state.range(0))
+        if (grid->model()->rowCount() != state.range(0))
             state.SkipWithError("the list does not show every record");
     }
     if (!kv::gui::MessageService::shown().isEmpty())

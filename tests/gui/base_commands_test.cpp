@@ -1,6 +1,7 @@
 // The base-file commands (open, save, the automatic save) and the
 // maintenance commands (pack, delete all) of the main window, driven with
 // scripted answers and file names in a temporary working folder.
+#include "GuiTestSupport.h"
 #include "core/base/BaseTables.h"
 #include "core/basefile/BaseFile.h"
 #include "core/basefile/BaseTransfer.h"
@@ -21,6 +22,7 @@
 
 using namespace kv::gui;
 using kv::basefile::BaseData;
+using kv::test::child;
 
 namespace {
 
@@ -121,8 +123,8 @@ protected:
 
     static void expectViewsOpenAndShared(MainWindow &form)
     {
-        for (kv::store::Table *t :
-             {&form.questions, &form.groups, &form.tickets, &form.groupQuestions}) {
+        for (kv::store::Table *t : {&form.views().questions, &form.views().groups,
+                                    &form.views().tickets, &form.views().groupQuestions}) {
             EXPECT_TRUE(t->isOpen()) << t->objectName().toStdString();
             EXPECT_FALSE(t->exclusive()) << t->objectName().toStdString();
         }
@@ -151,10 +153,10 @@ TEST_F(BaseCommandsTest, OpenSavesTheOldBaseFirstAndLoadsTheChosenFileFromAnothe
     ASSERT_TRUE(writer.write(path("elsewhere/exam.txb"), other));
 
     MainWindow form;
-    form.tickets.setFilter("NBILETA=1");
+    form.views().tickets.setFilter("NBILETA=1");
     MessageService::queueAnswer(MessageAnswer::Ok);
     MessageService::queueFileName(path("elsewhere/exam.txb"));
-    form.openBaseAction->trigger();
+    child<QAction>(form, "openBaseAction")->trigger();
 
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, kWarning);
@@ -168,14 +170,14 @@ TEST_F(BaseCommandsTest, OpenSavesTheOldBaseFirstAndLoadsTheChosenFileFromAnothe
 
     // The old base went to Base/default.txb before the new one came in.
     EXPECT_EQ(readBase(path("Base/default.txb")), startBase());
-    EXPECT_EQ(form.baseFileName, "exam.txb");
+    EXPECT_EQ(form.baseFileName(), "exam.txb");
     EXPECT_EQ(form.windowTitle(), caption("exam.txb"));
     expectViewsOpenAndShared(form);
-    EXPECT_EQ(form.questions.recordCount(), 2);
-    EXPECT_EQ(form.groups.recordCount(), 1);
-    EXPECT_EQ(form.tickets.filter(), "NBILETA=1");
-    EXPECT_EQ(form.tickets.recordCount(), 1);
-    EXPECT_EQ(form.questions.textField("VOPRMEMO"), cp("Закон Ома"));
+    EXPECT_EQ(form.views().questions.recordCount(), 2);
+    EXPECT_EQ(form.views().groups.recordCount(), 1);
+    EXPECT_EQ(form.views().tickets.filter(), "NBILETA=1");
+    EXPECT_EQ(form.views().tickets.recordCount(), 1);
+    EXPECT_EQ(form.views().questions.textField("VOPRMEMO"), cp("Закон Ома"));
 
     // The folder of the opened file is not kept: the automatic save writes
     // the bare name into Base.
@@ -184,7 +186,7 @@ TEST_F(BaseCommandsTest, OpenSavesTheOldBaseFirstAndLoadsTheChosenFileFromAnothe
 
     // The dialog offers the last chosen file the next time.
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    form.openBaseAction->trigger();
+    child<QAction>(form, "openBaseAction")->trigger();
     ASSERT_EQ(MessageService::fileDialogs().size(), 2);
     EXPECT_EQ(MessageService::fileDialogs()[1].fileName, path("elsewhere/exam.txb"));
 }
@@ -200,7 +202,7 @@ TEST_F(BaseCommandsTest, OpenCancelledAtEachStep)
         EXPECT_EQ(MessageService::fileDialogs().size(), 1);
         EXPECT_FALSE(QFile::exists(path("Base/default.txb")));
         EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-        EXPECT_EQ(form.questions.recordCount(), 3);
+        EXPECT_EQ(form.views().questions.recordCount(), 3);
     }
     {
         // OK, then the dialog cancelled: the base stays saved and unchanged,
@@ -213,7 +215,7 @@ TEST_F(BaseCommandsTest, OpenCancelledAtEachStep)
         EXPECT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(readBase(path("Base/default.txb")), startBase());
         EXPECT_EQ(form.windowTitle(), caption("default.txb"));
-        EXPECT_EQ(form.questions.recordCount(), 3);
+        EXPECT_EQ(form.views().questions.recordCount(), 3);
         expectViewsOpenAndShared(form);
     }
 }
@@ -249,13 +251,13 @@ TEST_F(BaseCommandsTest, AFileThatCannotBeReadLeavesTheTablesAndNamesLineAndReas
         EXPECT_EQ(error.title, kErrorTitle);
         EXPECT_TRUE(error.text.contains(QFileInfo(file).fileName())) << error.text.toStdString();
         EXPECT_TRUE(error.text.contains(QString::fromUtf8(c.reason))) << error.text.toStdString();
-        EXPECT_EQ(form.baseFileName, "default.txb");
+        EXPECT_EQ(form.baseFileName(), "default.txb");
         EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
         expectViewsOpenAndShared(form);
         BaseData now;
         QString why;
-        ASSERT_TRUE(
-            kv::basefile::collectBaseData(form.questions, form.groups, form.tickets, now, &why));
+        ASSERT_TRUE(kv::basefile::collectBaseData(form.views().questions, form.views().groups,
+                                                  form.views().tickets, now, &why));
         EXPECT_EQ(now, startBase());
     }
 }
@@ -274,7 +276,7 @@ TEST_F(BaseCommandsTest, AFailedAutomaticSaveStopsBeforeTheDialog)
     EXPECT_EQ(MessageService::shown()[1].title, kErrorTitle);
     EXPECT_TRUE(MessageService::fileDialogs().isEmpty());
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-    EXPECT_EQ(form.questions.recordCount(), 3);
+    EXPECT_EQ(form.views().questions.recordCount(), 3);
 }
 
 // --- saving a base file --------------------------------------------------------
@@ -283,14 +285,14 @@ TEST_F(BaseCommandsTest, SaveWritesTheChosenFileAndTakesItsName)
 {
     MainWindow form;
     // A question being edited is saved as typed.
-    form.questions.first();
-    form.questions.edit();
-    form.questions.setTextField("VOPRMEMO", cp("Корни квадратного уравнения"));
+    form.views().questions.first();
+    form.views().questions.edit();
+    form.views().questions.setTextField("VOPRMEMO", cp("Корни квадратного уравнения"));
     BaseData expected = startBase();
     expected.questions[0].fullText = cp("Корни квадратного уравнения");
 
     MessageService::queueFileName(path("Base/mine.txb"));
-    form.saveBaseAction->trigger();
+    child<QAction>(form, "saveBaseAction")->trigger();
     ASSERT_EQ(MessageService::fileDialogs().size(), 1);
     const FileDialogRequest &request = MessageService::fileDialogs()[0];
     EXPECT_EQ(request.title, "Сохранить базу вопросов");
@@ -298,13 +300,13 @@ TEST_F(BaseCommandsTest, SaveWritesTheChosenFileAndTakesItsName)
     EXPECT_EQ(request.fileName, ""); // "default.txb" is not offered
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_EQ(readBase(path("Base/mine.txb")), expected);
-    EXPECT_EQ(form.baseFileName, "mine.txb");
+    EXPECT_EQ(form.baseFileName(), "mine.txb");
     EXPECT_EQ(form.windowTitle(), caption("mine.txb"));
 
     // The next save offers the current name; the automatic save uses it.
     form.saveBase();
     EXPECT_EQ(MessageService::fileDialogs()[1].fileName, "mine.txb");
-    form.questions.cancel();
+    form.views().questions.cancel();
     form.saveCurrentBase();
     EXPECT_EQ(readBase(path("Base/mine.txb")), startBase());
 }
@@ -326,11 +328,11 @@ TEST_F(BaseCommandsTest, SaveOverAnExistingFileAsksFirst)
         EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
         if (answer == MessageAnswer::Cancel) {
             EXPECT_EQ(readBytes(target), "old\r\n");
-            EXPECT_EQ(form.baseFileName, "default.txb");
+            EXPECT_EQ(form.baseFileName(), "default.txb");
             EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
         } else {
             EXPECT_EQ(readBase(target), startBase());
-            EXPECT_EQ(form.baseFileName, "exists.txb");
+            EXPECT_EQ(form.baseFileName(), "exists.txb");
         }
     }
 }
@@ -343,12 +345,12 @@ TEST_F(BaseCommandsTest, AFailedSaveIsReportedAndChangesNothing)
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, kErrorTitle);
     EXPECT_TRUE(MessageService::shown()[0].text.contains("x.txb"));
-    EXPECT_EQ(form.baseFileName, "default.txb");
+    EXPECT_EQ(form.baseFileName(), "default.txb");
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
 
     // Tables that could not be opened are not written as an empty base.
     writeBytes(path("Base/keep.txb"), "keep\r\n");
-    form.groups.close();
+    form.views().groups.close();
     MessageService::clearShown();
     MessageService::queueFileName(path("Base/keep.txb"));
     MessageService::queueAnswer(MessageAnswer::Ok);
@@ -377,38 +379,39 @@ TEST_F(BaseCommandsTest, ShortcutsRunOpenAndSave)
 TEST_F(BaseCommandsTest, PackRemovesDeletedRecordsOnlyOnOk)
 {
     MainWindow form;
-    form.renumberOnDeleteAction->trigger(); // keep the numbers: they show which record went
-    form.questions.moveTo(1);
-    form.questions.remove();
-    form.tickets.setFilter("NBILETA=2");
+    child<QAction>(form, "renumberOnDeleteAction")
+        ->trigger(); // keep the numbers: they show which record went
+    form.views().questions.moveTo(1);
+    form.views().questions.remove();
+    form.views().tickets.setFilter("NBILETA=2");
     ASSERT_EQ(storedRecords(kv::base::kQuestionsFile), 3u);
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    form.packTablesAction->trigger();
+    child<QAction>(form, "packTablesAction")->trigger();
     EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), 3u);
 
     MessageService::queueAnswer(MessageAnswer::Ok);
-    form.packTablesAction->trigger();
+    child<QAction>(form, "packTablesAction")->trigger();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kWarning);
     EXPECT_EQ(MessageService::shown()[1].text, "Упаковать базы?");
     EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), 2u);
     expectViewsOpenAndShared(form);
-    EXPECT_EQ(form.questions.recordCount(), 2);
-    EXPECT_EQ(form.questions.currentRow(), 0);
-    EXPECT_EQ(form.questions.integerField("NPOR"), 1);
-    form.questions.next();
-    EXPECT_EQ(form.questions.integerField("NPOR"), 3);
-    EXPECT_EQ(form.groups.recordCount(), 2);
-    EXPECT_EQ(form.tickets.filter(), "NBILETA=2");
-    EXPECT_EQ(form.tickets.recordCount(), 1);
+    EXPECT_EQ(form.views().questions.recordCount(), 2);
+    EXPECT_EQ(form.views().questions.currentRow(), 0);
+    EXPECT_EQ(form.views().questions.integerField("NPOR"), 1);
+    form.views().questions.next();
+    EXPECT_EQ(form.views().questions.integerField("NPOR"), 3);
+    EXPECT_EQ(form.views().groups.recordCount(), 2);
+    EXPECT_EQ(form.views().tickets.filter(), "NBILETA=2");
+    EXPECT_EQ(form.views().tickets.recordCount(), 1);
 }
 
 TEST_F(BaseCommandsTest, PackWithATableHeldElsewhereReopensTheViewsAndReports)
 {
     MainWindow form;
-    form.questions.moveTo(0);
-    form.questions.remove();
+    form.views().questions.moveTo(0);
+    form.views().questions.remove();
     kv::store::Table holder;
     holder.setFileName(kv::base::kGroupsFile);
     holder.open();
@@ -420,7 +423,7 @@ TEST_F(BaseCommandsTest, PackWithATableHeldElsewhereReopensTheViewsAndReports)
     EXPECT_TRUE(MessageService::shown()[1].text.contains("Gruppy"))
         << MessageService::shown()[1].text.toStdString();
     expectViewsOpenAndShared(form);
-    EXPECT_EQ(form.questions.recordCount(), 2);
+    EXPECT_EQ(form.views().questions.recordCount(), 2);
 
     // Once the other holder lets go, packing works.
     holder.close();
@@ -464,7 +467,7 @@ TEST_F(BaseCommandsTest, DeleteAllWithAndWithoutSavingFirst)
         MessageService::clearShown();
         MessageService::queueAnswer(c.save);
         MessageService::queueAnswer(c.remove);
-        form.deleteAllAction->trigger();
+        child<QAction>(form, "deleteAllAction")->trigger();
 
         ASSERT_EQ(MessageService::shown().size(), 2);
         EXPECT_EQ(MessageService::shown()[0].title, kClearTitle);
@@ -481,12 +484,12 @@ TEST_F(BaseCommandsTest, DeleteAllWithAndWithoutSavingFirst)
             EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
         }
         expectViewsOpenAndShared(form);
-        EXPECT_EQ(form.questions.recordCount(), c.deleted ? 0 : 3);
-        EXPECT_EQ(form.groups.recordCount(), c.deleted ? 0 : 2);
+        EXPECT_EQ(form.views().questions.recordCount(), c.deleted ? 0 : 3);
+        EXPECT_EQ(form.views().groups.recordCount(), c.deleted ? 0 : 2);
         EXPECT_EQ(storedRecords(kv::base::kQuestionsFile), c.deleted ? 0u : 3u);
         // The tickets of the last generation stay.
-        EXPECT_EQ(form.tickets.recordCount(), 2);
-        EXPECT_EQ(form.baseFileName, "default.txb");
+        EXPECT_EQ(form.views().tickets.recordCount(), 2);
+        EXPECT_EQ(form.baseFileName(), "default.txb");
     }
 }
 
@@ -500,8 +503,8 @@ TEST_F(BaseCommandsTest, DeleteAllStopsWhenTheSaveFails)
     form.deleteAllQuestionsAndGroups();
     ASSERT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(MessageService::shown()[1].title, kErrorTitle);
-    EXPECT_EQ(form.questions.recordCount(), 3);
-    EXPECT_EQ(form.groups.recordCount(), 2);
+    EXPECT_EQ(form.views().questions.recordCount(), 3);
+    EXPECT_EQ(form.views().groups.recordCount(), 2);
 }
 
 } // namespace

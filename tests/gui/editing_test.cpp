@@ -1,5 +1,6 @@
 // Editing questions and groups and browsing the filtered views, driven
 // through the main window's controls with scripted message boxes.
+#include "GuiTestSupport.h"
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
@@ -29,6 +30,7 @@
 #include <memory>
 
 using namespace kv::gui;
+using kv::test::child;
 using kv::widgets::NavButton;
 
 namespace {
@@ -149,20 +151,20 @@ TEST_F(EditingTest, NewQuestionContinuesTheLastQuestionAndACancelledOneIsTakenBa
         kv::base::createMissingBaseTables(dir.path());
         addQuestions(c.rows);
         MainWindow &f = open();
-        click(f.questionsNavigator, NavButton::Insert);
-        EXPECT_EQ(f.questions.state(), kv::store::TableState::Edit);
+        click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Insert);
+        EXPECT_EQ(f.views().questions.state(), kv::store::TableState::Edit);
         EXPECT_EQ(f.statusText(), kEditing);
-        EXPECT_FALSE(f.questionTextEdit->locked());
-        EXPECT_FALSE(f.questionGroupCombo->locked());
+        EXPECT_FALSE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
+        EXPECT_FALSE(child<kv::widgets::DBLookupComboBox>(f, "questionGroupCombo")->locked());
         // Stored at once with its numbers.
-        ASSERT_EQ(f.questions.recordCount(), int(c.rows.size()) + 1);
-        EXPECT_EQ(f.questions.integerField("NPOR"), c.npor);
-        EXPECT_EQ(f.questions.integerField("NGRUPPY"), c.group);
-        EXPECT_EQ(f.questions.textField("VOPRMEMO"), "");
-        click(f.questionsNavigator, NavButton::Cancel);
+        ASSERT_EQ(f.views().questions.recordCount(), int(c.rows.size()) + 1);
+        EXPECT_EQ(f.views().questions.integerField("NPOR"), c.npor);
+        EXPECT_EQ(f.views().questions.integerField("NGRUPPY"), c.group);
+        EXPECT_EQ(f.views().questions.textField("VOPRMEMO"), "");
+        click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Cancel);
         EXPECT_EQ(f.statusText(), "");
-        EXPECT_TRUE(f.questionTextEdit->locked());
-        EXPECT_EQ(f.questions.recordCount(), int(c.rows.size()));
+        EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
+        EXPECT_EQ(f.views().questions.recordCount(), int(c.rows.size()));
     }
 }
 
@@ -195,8 +197,11 @@ TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
             addQuestions(numbered(2));
             addRecords(kv::base::kGroupsFile, {{0, 1, "g1"}, {0, 2, "g2"}}, true);
             MainWindow &f = open();
-            f.tabs->setCurrentWidget(groups ? f.groupsTab : f.questionsTab);
-            kv::widgets::DBNavigator *nav = groups ? f.groupsNavigator : f.questionsNavigator;
+            child<QTabWidget>(f, "tabs")->setCurrentWidget(
+                groups ? child<QWidget>(f, "groupsTab") : child<QWidget>(f, "questionsTab"));
+            kv::widgets::DBNavigator *nav =
+                groups ? child<kv::widgets::DBNavigator>(f, "groupsNavigator")
+                       : child<kv::widgets::DBNavigator>(f, "questionsNavigator");
             click(nav, NavButton::Insert);
             switch (c.then) {
             case Then::InsertAgain:
@@ -210,7 +215,9 @@ TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
                 click(nav, NavButton::Post);
                 break;
             case Then::TypeAndMoveAway:
-                type(groups ? f.groupNameEdit : f.questionTextEdit, QStringLiteral("Текст"));
+                type(groups ? child<kv::widgets::DBMemo>(f, "groupNameEdit")
+                            : child<kv::widgets::DBMemo>(f, "questionTextEdit"),
+                     QStringLiteral("Текст"));
                 [[fallthrough]];
             case Then::MoveAway:
                 click(nav, NavButton::First);
@@ -232,48 +239,54 @@ TEST_F(EditingTest, DeletingRenumbersOnlyWhenTheOptionIsTicked)
 {
     addQuestions(numbered(10));
     MainWindow &f = open();
-    f.confirmDeleteAction->trigger(); // no confirmation
-    f.questions.moveTo(4);
-    click(f.questionsNavigator, NavButton::Delete);
-    EXPECT_EQ(column(f.questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(f.questions.textField("VOPROS"), "Q6"); // the next question stays current
-    EXPECT_EQ(f.questions.textAt(4, f.questions.fieldIndex("VOPROS")), "Q6");
+    child<QAction>(f, "confirmDeleteAction")->trigger(); // no confirmation
+    f.views().questions.moveTo(4);
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Delete);
+    EXPECT_EQ(column(f.views().questions, "NPOR"),
+              (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(f.views().questions.textField("VOPROS"), "Q6"); // the next question stays current
+    EXPECT_EQ(f.views().questions.textAt(4, f.views().questions.fieldIndex("VOPROS")), "Q6");
     EXPECT_EQ(f.statusText(), "");
-    EXPECT_TRUE(f.questionTextEdit->locked());
+    EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    f.renumberOnDeleteAction->trigger();
-    f.questions.moveTo(4);
-    click(f.questionsNavigator, NavButton::Delete);
-    EXPECT_EQ(column(f.questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 7, 8, 9}));
-    click(f.questionsNavigator, NavButton::Insert);
-    EXPECT_EQ(f.questions.integerField("NPOR"), 10);
+    child<QAction>(f, "renumberOnDeleteAction")->trigger();
+    f.views().questions.moveTo(4);
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Delete);
+    EXPECT_EQ(column(f.views().questions, "NPOR"),
+              (std::vector<std::int64_t>{1, 2, 3, 4, 6, 7, 8, 9}));
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Insert);
+    EXPECT_EQ(f.views().questions.integerField("NPOR"), 10);
 }
 
 TEST_F(EditingTest, DeletingTheOnlyQuestionWithRenumberingLeavesAnEmptyTable)
 {
     addQuestions(numbered(1));
     MainWindow &f = open();
-    click(f.questionsNavigator, NavButton::Delete); // scripted OK to "Удалить запись?"
-    EXPECT_EQ(f.questions.recordCount(), 0);
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"),
+          NavButton::Delete); // scripted OK to "Удалить запись?"
+    EXPECT_EQ(f.views().questions.recordCount(), 0);
 }
 
 TEST_F(EditingTest, RenumberButtonGivesNaturalOrderNumbers)
 {
     addQuestions({{5, 2, "a"}, {5, 1, "b"}, {9, 1, "c"}, {2, 3, "d"}});
     MainWindow &f = open();
-    f.questions.moveTo(2);
-    QTest::mouseClick(f.questionsNavigator->button(NavButton::Edit), Qt::LeftButton);
-    ASSERT_FALSE(f.questionTextEdit->locked());
-    QTest::mouseClick(f.renumberButton, Qt::LeftButton);
+    f.views().questions.moveTo(2);
+    QTest::mouseClick(
+        child<kv::widgets::DBNavigator>(f, "questionsNavigator")->button(NavButton::Edit),
+        Qt::LeftButton);
+    ASSERT_FALSE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
+    QTest::mouseClick(child<QPushButton>(f, "renumberButton"), Qt::LeftButton);
     // The walk's edits and posts end with the editors locked again.
-    EXPECT_TRUE(f.questionTextEdit->locked());
-    EXPECT_TRUE(f.questionGroupCombo->locked());
+    EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
+    EXPECT_TRUE(child<kv::widgets::DBLookupComboBox>(f, "questionGroupCombo")->locked());
     EXPECT_EQ(f.statusText(), "");
-    EXPECT_EQ(column(f.questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4}));
-    EXPECT_EQ(column(f.questions, "NGRUPPY"), (std::vector<std::int64_t>{2, 1, 1, 3}));
-    EXPECT_EQ(f.questions.textField("VOPROS"), "c");
-    EXPECT_EQ(f.questionsGrid->model()->rowCount(), 4); // the list is attached again
+    EXPECT_EQ(column(f.views().questions, "NPOR"), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(column(f.views().questions, "NGRUPPY"), (std::vector<std::int64_t>{2, 1, 1, 3}));
+    EXPECT_EQ(f.views().questions.textField("VOPROS"), "c");
+    EXPECT_EQ(child<kv::widgets::DBGrid>(f, "questionsGrid")->model()->rowCount(),
+              4); // the list is attached again
 }
 
 TEST_F(EditingTest, AFailedRenumberingRestoresTheListAndCursorAndIsReported)
@@ -287,23 +300,23 @@ TEST_F(EditingTest, AFailedRenumberingRestoresTheListAndCursorAndIsReported)
     kv::dbf::createTableIfMissing(kv::base::kQuestionsFile, fields);
     addQuestions(std::vector<Row>(12, Row{1, 1, "q"}));
     MainWindow &f = open();
-    f.questions.moveTo(3);
-    QTest::mouseClick(f.renumberButton, Qt::LeftButton);
+    f.views().questions.moveTo(3);
+    QTest::mouseClick(child<QPushButton>(f, "renumberButton"), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(f.questions.isEditing());
-    EXPECT_EQ(f.questions.currentRow(), 3);
-    EXPECT_EQ(f.questionsGrid->model()->rowCount(), 12);
-    EXPECT_EQ(column(f.questions, "NPOR"),
+    EXPECT_FALSE(f.views().questions.isEditing());
+    EXPECT_EQ(f.views().questions.currentRow(), 3);
+    EXPECT_EQ(child<kv::widgets::DBGrid>(f, "questionsGrid")->model()->rowCount(), 12);
+    EXPECT_EQ(column(f.views().questions, "NPOR"),
               (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 1, 1}));
 }
 
 TEST_F(EditingTest, RenumberingAnEmptyTableAddsNothing)
 {
     MainWindow &f = open();
-    QTest::mouseClick(f.renumberButton, Qt::LeftButton);
-    EXPECT_EQ(f.questions.recordCount(), 0);
+    QTest::mouseClick(child<QPushButton>(f, "renumberButton"), Qt::LeftButton);
+    EXPECT_EQ(f.views().questions.recordCount(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -324,18 +337,18 @@ TEST_F(EditingTest, SavingDerivesTheQuestionLineFromTheTypedText)
     MainWindow &f = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
-        click(f.questionsNavigator, NavButton::Edit);
-        f.questionTextEdit->selectAll();
-        type(f.questionTextEdit, c.typed);
-        click(f.questionsNavigator, NavButton::Post);
-        EXPECT_FALSE(f.questions.isEditing());
-        EXPECT_TRUE(f.questionTextEdit->locked());
+        click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Edit);
+        child<kv::widgets::DBMemo>(f, "questionTextEdit")->selectAll();
+        type(child<kv::widgets::DBMemo>(f, "questionTextEdit"), c.typed);
+        click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Post);
+        EXPECT_FALSE(f.views().questions.isEditing());
+        EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
         EXPECT_EQ(f.statusText(), "");
-        f.questions.refresh();
-        EXPECT_EQ(f.questions.textField("VOPROS"), c.line);
+        f.views().questions.refresh();
+        EXPECT_EQ(f.views().questions.textField("VOPROS"), c.line);
         QString memo = c.typed;
         memo.replace('\n', "\r\n");
-        EXPECT_EQ(f.questions.textField("VOPRMEMO"), kv::text::toCp1251(memo));
+        EXPECT_EQ(f.views().questions.textField("VOPRMEMO"), kv::text::toCp1251(memo));
     }
 }
 
@@ -343,36 +356,40 @@ TEST_F(EditingTest, RefreshStoresTheTextButKeepsTheOldLine)
 {
     addQuestions(numbered(1));
     MainWindow &f = open();
-    QTest::mouseDClick(f.questionsGrid->viewport(), Qt::LeftButton, {},
-                       f.questionsGrid->visualRect(f.questionsGrid->model()->index(0, 2)).center());
+    QTest::mouseDClick(
+        child<kv::widgets::DBGrid>(f, "questionsGrid")->viewport(), Qt::LeftButton, {},
+        child<kv::widgets::DBGrid>(f, "questionsGrid")
+            ->visualRect(child<kv::widgets::DBGrid>(f, "questionsGrid")->model()->index(0, 2))
+            .center());
     ASSERT_EQ(f.statusText(), kEditing);
-    type(f.questionTextEdit, "new text");
-    click(f.questionsNavigator, NavButton::Refresh);
-    EXPECT_TRUE(f.questionTextEdit->locked());
-    EXPECT_EQ(f.questions.textField("VOPRMEMO"), "new text");
-    EXPECT_EQ(f.questions.textField("VOPROS"), "Q1");
+    type(child<kv::widgets::DBMemo>(f, "questionTextEdit"), "new text");
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Refresh);
+    EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
+    EXPECT_EQ(f.views().questions.textField("VOPRMEMO"), "new text");
+    EXPECT_EQ(f.views().questions.textField("VOPROS"), "Q1");
 }
 
 TEST_F(EditingTest, CharactersTheCodePageCannotHoldAreNamedBeforeSaving)
 {
     addQuestions(numbered(1));
     MainWindow &f = open();
-    click(f.questionsNavigator, NavButton::Edit);
-    type(f.questionTextEdit, QStringLiteral("x\u03B1y"));
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Edit);
+    type(child<kv::widgets::DBMemo>(f, "questionTextEdit"), QStringLiteral("x\u03B1y"));
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    click(f.questionsNavigator, NavButton::Post);
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Post);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
     EXPECT_TRUE(MessageService::shown()[0].text.contains(QChar(0x03B1)));
-    EXPECT_TRUE(f.questions.isEditing());
-    EXPECT_FALSE(f.questionTextEdit->locked());
-    EXPECT_EQ(f.questionTextEdit->toPlainText(), QStringLiteral("x\u03B1y")); // still there to fix
+    EXPECT_TRUE(f.views().questions.isEditing());
+    EXPECT_FALSE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
+    EXPECT_EQ(child<kv::widgets::DBMemo>(f, "questionTextEdit")->toPlainText(),
+              QStringLiteral("x\u03B1y")); // still there to fix
 
-    click(f.questionsNavigator, NavButton::Post); // scripted OK
-    EXPECT_FALSE(f.questions.isEditing());
-    EXPECT_EQ(f.questions.textField("VOPRMEMO"), "x?y");
-    EXPECT_EQ(f.questions.textField("VOPROS"), "x?y");
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Post); // scripted OK
+    EXPECT_FALSE(f.views().questions.isEditing());
+    EXPECT_EQ(f.views().questions.textField("VOPRMEMO"), "x?y");
+    EXPECT_EQ(f.views().questions.textField("VOPROS"), "x?y");
 }
 
 TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
@@ -398,15 +415,19 @@ TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
             addQuestions({{1, 1, "old"}});
             addRecords(kv::base::kGroupsFile, {{0, 1, "old"}}, true);
             MainWindow &f = open();
-            f.tabs->setCurrentWidget(groups ? f.groupsTab : f.questionsTab);
-            kv::widgets::DBMemo *memo = groups ? f.groupNameEdit : f.questionTextEdit;
-            kv::store::Table &view = groups ? f.groups : f.questions;
-            click(groups ? f.groupsNavigator : f.questionsNavigator, NavButton::Edit);
+            child<QTabWidget>(f, "tabs")->setCurrentWidget(
+                groups ? child<QWidget>(f, "groupsTab") : child<QWidget>(f, "questionsTab"));
+            kv::widgets::DBMemo *memo = groups ? child<kv::widgets::DBMemo>(f, "groupNameEdit")
+                                               : child<kv::widgets::DBMemo>(f, "questionTextEdit");
+            kv::store::Table &view = groups ? f.views().groups : f.views().questions;
+            click(groups ? child<kv::widgets::DBNavigator>(f, "groupsNavigator")
+                         : child<kv::widgets::DBNavigator>(f, "questionsNavigator"),
+                  NavButton::Edit);
             memo->selectAll();
             type(memo, QStringLiteral("typed"));
             MessageService::queueAnswer(c.answer);
             // The menu's "Выход" closes as the window's close button does.
-            f.exitAction->trigger();
+            child<QAction>(f, "exitAction")->trigger();
             ASSERT_EQ(MessageService::shown().size(), 1);
             EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::SaveDiscardCancel);
             EXPECT_EQ(f.isVisible(), !c.closes);
@@ -433,7 +454,7 @@ TEST_F(EditingTest, ClosingWithoutTypingAsksNothing)
 {
     addQuestions(numbered(1));
     MainWindow &f = open();
-    click(f.questionsNavigator, NavButton::Insert);
+    click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Insert);
     form.reset();
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
@@ -444,29 +465,30 @@ TEST_F(EditingTest, NewGroupContinuesTheLastGroupInNaturalOrder)
 {
     addRecords(kv::base::kGroupsFile, {{0, 20, "big"}, {0, 7, "last"}}, true);
     MainWindow &f = open();
-    f.tabs->setCurrentWidget(f.groupsTab);
-    click(f.groupsNavigator, NavButton::Insert);
+    child<QTabWidget>(f, "tabs")->setCurrentWidget(child<QWidget>(f, "groupsTab"));
+    click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Insert);
     EXPECT_EQ(f.statusText(), kEditing);
-    EXPECT_FALSE(f.groupNumberEdit->locked());
-    EXPECT_EQ(f.groupNumberEdit->text(), "8");
-    ASSERT_EQ(f.groups.recordCount(), 3);
-    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 8);
-    EXPECT_EQ(f.groups.textField("NAMEGRUPPA"), "");
-    click(f.groupsNavigator, NavButton::Cancel);
-    EXPECT_TRUE(f.groupNameEdit->locked());
-    EXPECT_EQ(f.groups.recordCount(), 2);
+    EXPECT_FALSE(child<kv::widgets::DBEdit>(f, "groupNumberEdit")->locked());
+    EXPECT_EQ(child<kv::widgets::DBEdit>(f, "groupNumberEdit")->text(), "8");
+    ASSERT_EQ(f.views().groups.recordCount(), 3);
+    EXPECT_EQ(f.views().groups.integerField("NGRUPPY"), 8);
+    EXPECT_EQ(f.views().groups.textField("NAMEGRUPPA"), "");
+    click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Cancel);
+    EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "groupNameEdit")->locked());
+    EXPECT_EQ(f.views().groups.recordCount(), 2);
 }
 
 TEST_F(EditingTest, DoubleClickOnAnEmptyGroupListStartsGroupOne)
 {
     MainWindow &f = open();
-    f.tabs->setCurrentWidget(f.groupsTab);
-    QTest::mouseDClick(f.groupsGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(f.groups.recordCount(), 1);
-    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 1);
-    EXPECT_TRUE(f.groups.isEditing());
+    child<QTabWidget>(f, "tabs")->setCurrentWidget(child<QWidget>(f, "groupsTab"));
+    QTest::mouseDClick(child<kv::widgets::DBGrid>(f, "groupsGrid")->viewport(), Qt::LeftButton, {},
+                       QPoint(20, 20));
+    EXPECT_EQ(f.views().groups.recordCount(), 1);
+    EXPECT_EQ(f.views().groups.integerField("NGRUPPY"), 1);
+    EXPECT_TRUE(f.views().groups.isEditing());
     EXPECT_EQ(f.statusText(), kEditing);
-    EXPECT_FALSE(f.groupNameEdit->locked());
+    EXPECT_FALSE(child<kv::widgets::DBMemo>(f, "groupNameEdit")->locked());
 }
 
 TEST_F(EditingTest, GroupNameIsStoredOnOneLine)
@@ -485,17 +507,17 @@ TEST_F(EditingTest, GroupNameIsStoredOnOneLine)
     MainWindow &f = open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
-        click(f.groupsNavigator, NavButton::Edit);
-        f.groupNameEdit->selectAll();
-        type(f.groupNameEdit, c.typed);
-        click(f.groupsNavigator, NavButton::Post);
-        EXPECT_FALSE(f.groups.isEditing());
-        f.groups.refresh();
-        EXPECT_EQ(kv::text::fromCp1251(f.groups.textField("NAMEGRUPPA")), c.stored);
+        click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Edit);
+        child<kv::widgets::DBMemo>(f, "groupNameEdit")->selectAll();
+        type(child<kv::widgets::DBMemo>(f, "groupNameEdit"), c.typed);
+        click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Post);
+        EXPECT_FALSE(f.views().groups.isEditing());
+        f.views().groups.refresh();
+        EXPECT_EQ(kv::text::fromCp1251(f.views().groups.textField("NAMEGRUPPA")), c.stored);
         // Shown again and saved unchanged, the name stays the same.
-        click(f.groupsNavigator, NavButton::Edit);
-        click(f.groupsNavigator, NavButton::Post);
-        EXPECT_EQ(kv::text::fromCp1251(f.groups.textField("NAMEGRUPPA")), c.stored);
+        click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Edit);
+        click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Post);
+        EXPECT_EQ(kv::text::fromCp1251(f.views().groups.textField("NAMEGRUPPA")), c.stored);
     }
 }
 
@@ -503,30 +525,31 @@ TEST_F(EditingTest, GroupNumberFieldTakesDigitsAndRefusesANonNumber)
 {
     addRecords(kv::base::kGroupsFile, {{0, 1, "g"}}, true);
     MainWindow &f = open();
-    click(f.groupsNavigator, NavButton::Edit);
-    f.groupNumberEdit->selectAll();
-    type(f.groupNumberEdit, "4x56");
-    EXPECT_EQ(f.groupNumberEdit->text(), "456");
-    type(f.groupNumberEdit, "7"); // a fourth digit does not fit
-    EXPECT_EQ(f.groupNumberEdit->text(), "456");
-    click(f.groupsNavigator, NavButton::Post);
-    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 456);
+    click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Edit);
+    child<kv::widgets::DBEdit>(f, "groupNumberEdit")->selectAll();
+    type(child<kv::widgets::DBEdit>(f, "groupNumberEdit"), "4x56");
+    EXPECT_EQ(child<kv::widgets::DBEdit>(f, "groupNumberEdit")->text(), "456");
+    type(child<kv::widgets::DBEdit>(f, "groupNumberEdit"), "7"); // a fourth digit does not fit
+    EXPECT_EQ(child<kv::widgets::DBEdit>(f, "groupNumberEdit")->text(), "456");
+    click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Post);
+    EXPECT_EQ(f.views().groups.integerField("NGRUPPY"), 456);
 
-    click(f.groupsNavigator, NavButton::Edit);
-    f.groupNumberEdit->selectAll();
+    click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Edit);
+    child<kv::widgets::DBEdit>(f, "groupNumberEdit")->selectAll();
     QApplication::clipboard()->setText("1a");
-    QTest::keyClick(f.groupNumberEdit, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(f.groupNumberEdit->text(), "1a");
-    click(f.groupsNavigator, NavButton::Post);
+    QTest::keyClick(child<kv::widgets::DBEdit>(f, "groupNumberEdit"), Qt::Key_V,
+                    Qt::ControlModifier);
+    ASSERT_EQ(child<kv::widgets::DBEdit>(f, "groupNumberEdit")->text(), "1a");
+    click(child<kv::widgets::DBNavigator>(f, "groupsNavigator"), NavButton::Post);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
     EXPECT_TRUE(MessageService::shown()[0].text.contains("1a"));
-    EXPECT_TRUE(f.groups.isEditing());
-    EXPECT_FALSE(f.groupNumberEdit->locked());
+    EXPECT_TRUE(f.views().groups.isEditing());
+    EXPECT_FALSE(child<kv::widgets::DBEdit>(f, "groupNumberEdit")->locked());
     EXPECT_EQ(f.statusText(), kEditing);
-    f.groups.cancel();
-    f.groups.refresh();
-    EXPECT_EQ(f.groups.integerField("NGRUPPY"), 456);
+    f.views().groups.cancel();
+    f.views().groups.refresh();
+    EXPECT_EQ(f.views().groups.integerField("NGRUPPY"), 456);
 }
 
 // --- browsing views --------------------------------------------------------------------
@@ -535,64 +558,69 @@ TEST_F(EditingTest, GroupViewFieldFiltersAndCounts)
 {
     addQuestions({{1, 1, "a"}, {2, 12, "b"}, {3, 123, "c"}, {4, 234, "d"}, {5, 234, "e"}});
     MainWindow &f = open();
-    f.tabs->setCurrentWidget(f.groupViewTab);
-    EXPECT_EQ(f.groupQuestions.recordCount(), 5); // not filtered until the field changes
+    child<QTabWidget>(f, "tabs")->setCurrentWidget(child<QWidget>(f, "groupView"));
+    EXPECT_EQ(f.views().groupQuestions.recordCount(), 5); // not filtered until the field changes
 
-    f.groupViewNumberEdit->clear();
-    type(f.groupViewNumberEdit, "1234");
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "234");
-    EXPECT_EQ(f.groupQuestions.filter(), "NGRUPPY=234");
-    EXPECT_EQ(f.groupQuestions.recordCount(), 2);
-    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 2");
+    child<QLineEdit>(f, "groupViewNumberEdit")->clear();
+    type(child<QLineEdit>(f, "groupViewNumberEdit"), "1234");
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "234");
+    EXPECT_EQ(f.views().groupQuestions.filter(), "NGRUPPY=234");
+    EXPECT_EQ(f.views().groupQuestions.recordCount(), 2);
+    EXPECT_EQ(child<QLabel>(f, "groupViewCountLabel")->text(), "Всего вопросов показано - 2");
 
-    f.groupViewNumberEdit->selectAll();
+    child<QLineEdit>(f, "groupViewNumberEdit")->selectAll();
     QApplication::clipboard()->setText("12ab3");
-    QTest::keyClick(f.groupViewNumberEdit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "123");
-    EXPECT_EQ(f.groupQuestions.recordCount(), 1);
+    QTest::keyClick(child<QLineEdit>(f, "groupViewNumberEdit"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "123");
+    EXPECT_EQ(f.views().groupQuestions.recordCount(), 1);
 
-    type(f.groupViewNumberEdit, "9"); // 1239 -> 239: no questions
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "239");
-    EXPECT_EQ(f.groupQuestions.recordCount(), 0);
-    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 0");
+    type(child<QLineEdit>(f, "groupViewNumberEdit"), "9"); // 1239 -> 239: no questions
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "239");
+    EXPECT_EQ(f.views().groupQuestions.recordCount(), 0);
+    EXPECT_EQ(child<QLabel>(f, "groupViewCountLabel")->text(), "Всего вопросов показано - 0");
 
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(f.groupViewNumberEdit, Qt::Key_Backspace);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "");
-    EXPECT_FALSE(f.groupQuestions.filtered());
-    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 5");
+        QTest::keyClick(child<QLineEdit>(f, "groupViewNumberEdit"), Qt::Key_Backspace);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "");
+    EXPECT_FALSE(f.views().groupQuestions.filtered());
+    EXPECT_EQ(child<QLabel>(f, "groupViewCountLabel")->text(), "Всего вопросов показано - 5");
 
     // Emptied without a key: the filter goes, the label stays.
-    type(f.groupViewNumberEdit, "12");
-    f.groupViewNumberEdit->clear();
-    EXPECT_EQ(f.groupQuestions.recordCount(), 5);
-    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 1");
+    type(child<QLineEdit>(f, "groupViewNumberEdit"), "12");
+    child<QLineEdit>(f, "groupViewNumberEdit")->clear();
+    EXPECT_EQ(f.views().groupQuestions.recordCount(), 5);
+    EXPECT_EQ(child<QLabel>(f, "groupViewCountLabel")->text(), "Всего вопросов показано - 1");
 }
 
 TEST_F(EditingTest, ShowAllAndTheStepControlBounds)
 {
     addQuestions({{1, 1, "a"}, {2, 2, "b"}});
     MainWindow &f = open();
-    ASSERT_NE(f.groupViewNumberStepper, nullptr);
-    f.groupViewNumberEdit->setText("2");
-    ASSERT_EQ(f.groupQuestions.recordCount(), 1);
+    ASSERT_NE(child<kv::widgets::UpDown>(f, "groupViewNumberStepper"), nullptr);
+    child<QLineEdit>(f, "groupViewNumberEdit")->setText("2");
+    ASSERT_EQ(f.views().groupQuestions.recordCount(), 1);
 
-    QTest::mouseClick(f.showAllGroupsButton, Qt::LeftButton);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "");
-    EXPECT_FALSE(f.groupQuestions.filtered());
-    EXPECT_EQ(f.groupViewCountLabel->text(), "Всего вопросов показано - 2");
-    EXPECT_EQ(f.groupViewNumberStepper->position(), 0);
-    QTest::mouseClick(f.groupViewNumberStepper->upButton(), Qt::LeftButton);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "1");
-    EXPECT_EQ(f.groupQuestions.recordCount(), 1);
-    QTest::mouseClick(f.groupViewNumberStepper->downButton(), Qt::LeftButton);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "1"); // the lower bound is 1 again
+    QTest::mouseClick(child<QPushButton>(f, "groupViewShowAllButton"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "");
+    EXPECT_FALSE(f.views().groupQuestions.filtered());
+    EXPECT_EQ(child<QLabel>(f, "groupViewCountLabel")->text(), "Всего вопросов показано - 2");
+    EXPECT_EQ(child<kv::widgets::UpDown>(f, "groupViewNumberStepper")->position(), 0);
+    QTest::mouseClick(child<kv::widgets::UpDown>(f, "groupViewNumberStepper")->upButton(),
+                      Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "1");
+    EXPECT_EQ(f.views().groupQuestions.recordCount(), 1);
+    QTest::mouseClick(child<kv::widgets::UpDown>(f, "groupViewNumberStepper")->downButton(),
+                      Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(),
+              "1"); // the lower bound is 1 again
 
-    f.groupViewNumberEdit->setText("999");
-    QTest::mouseClick(f.groupViewNumberStepper->upButton(), Qt::LeftButton);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "999");
-    QTest::mouseClick(f.groupViewNumberStepper->downButton(), Qt::LeftButton);
-    EXPECT_EQ(f.groupViewNumberEdit->text(), "998");
+    child<QLineEdit>(f, "groupViewNumberEdit")->setText("999");
+    QTest::mouseClick(child<kv::widgets::UpDown>(f, "groupViewNumberStepper")->upButton(),
+                      Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "999");
+    QTest::mouseClick(child<kv::widgets::UpDown>(f, "groupViewNumberStepper")->downButton(),
+                      Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "groupViewNumberEdit")->text(), "998");
 }
 
 TEST_F(EditingTest, TicketViewFiltersOnTheTicketNumber)
@@ -608,19 +636,20 @@ TEST_F(EditingTest, TicketViewFiltersOnTheTicketNumber)
         }
     }
     MainWindow &f = open();
-    f.tabs->setCurrentWidget(f.ticketViewTab);
-    EXPECT_EQ(f.tickets.recordCount(), 3);
-    QTest::mouseClick(f.ticketViewNumberStepper->upButton(), Qt::LeftButton);
-    EXPECT_EQ(f.ticketViewNumberEdit->text(), "2");
-    EXPECT_EQ(f.tickets.filter(), "NBILETA=2");
-    EXPECT_EQ(f.tickets.recordCount(), 1);
-    f.ticketViewNumberEdit->setText("0");
-    EXPECT_EQ(f.tickets.recordCount(), 0);
-    QTest::mouseClick(f.showAllTicketsButton, Qt::LeftButton);
-    EXPECT_EQ(f.ticketViewNumberEdit->text(), "");
-    EXPECT_EQ(f.tickets.recordCount(), 3);
-    EXPECT_FALSE(f.tickets.filtered()); // only the flag goes; the text stays
-    EXPECT_EQ(f.tickets.filter(), "NBILETA=1");
+    child<QTabWidget>(f, "tabs")->setCurrentWidget(child<QWidget>(f, "ticketView"));
+    EXPECT_EQ(f.views().tickets.recordCount(), 3);
+    QTest::mouseClick(child<kv::widgets::UpDown>(f, "ticketViewNumberStepper")->upButton(),
+                      Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "ticketViewNumberEdit")->text(), "2");
+    EXPECT_EQ(f.views().tickets.filter(), "NBILETA=2");
+    EXPECT_EQ(f.views().tickets.recordCount(), 1);
+    child<QLineEdit>(f, "ticketViewNumberEdit")->setText("0");
+    EXPECT_EQ(f.views().tickets.recordCount(), 0);
+    QTest::mouseClick(child<QPushButton>(f, "ticketViewShowAllButton"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(f, "ticketViewNumberEdit")->text(), "");
+    EXPECT_EQ(f.views().tickets.recordCount(), 3);
+    EXPECT_FALSE(f.views().tickets.filtered()); // only the flag goes; the text stays
+    EXPECT_EQ(f.views().tickets.filter(), "NBILETA=1");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The generation tab driven as a user drives it: the count fields and the
 // repeats box, the switches, a generation run from the window, and the
 // settings restored at start-up and written at exit.
+#include "GuiTestSupport.h"
 #include "core/base/BaseTables.h"
 #include "core/generator/RandomSource.h"
 #include "gui/MessageService.h"
@@ -36,6 +37,7 @@
 #include <vector>
 
 using namespace kv::gui;
+using kv::test::child;
 
 namespace {
 
@@ -111,7 +113,7 @@ protected:
     {
         auto form = std::make_unique<MainWindow>();
         form->show();
-        form->tabs->setCurrentWidget(form->generationTab);
+        child<QTabWidget>(*form, "tabs")->setCurrentWidget(child<QWidget>(*form, "generationTab"));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return form;
     }
@@ -131,33 +133,38 @@ TEST_F(GenerationTabTest, CountsForceRepeatsAndReleaseThemKeepingTheTick)
     addQuestions({{1, 100}});
     addGroups(3);
     auto form = shownForm();
-    EXPECT_EQ(form->baseQuestionCountLabel->text(), "Всего вопросов в базе - 100");
-    EXPECT_EQ(form->groupCountLabel->text(), "Групп - 3");
-    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 144");
+    EXPECT_EQ(child<QLabel>(*form, "baseQuestionCountLabel")->text(),
+              "Всего вопросов в базе - 100");
+    EXPECT_EQ(child<QLabel>(*form, "groupCountLabel")->text(), "Групп - 3");
+    EXPECT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
+              "Всего вопросов в билетах - 144");
     // The two counters on one line keep a visible gap between them.
-    EXPECT_GE(form->groupCountLabel->geometry().left() -
-                  form->baseQuestionCountLabel->geometry().right(),
+    EXPECT_GE(child<QLabel>(*form, "groupCountLabel")->geometry().left() -
+                  child<QLabel>(*form, "baseQuestionCountLabel")->geometry().right(),
               12);
-    EXPECT_FALSE(form->forcedRepeatsNote->isVisible());
+    EXPECT_FALSE(child<QLabel>(*form, "forcedRepeatsNote")->isVisible());
 
-    retype(form->ticketCountEdit, "12"); // 12 × 9 = 108 > 100
-    EXPECT_EQ(form->ticketCountEdit->text(), "12");
-    EXPECT_TRUE(form->allowRepeatsCheck->isChecked());
-    EXPECT_FALSE(form->allowRepeatsCheck->isEnabled());
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "12"); // 12 × 9 = 108 > 100
+    EXPECT_EQ(child<QLineEdit>(*form, "ticketCountEdit")->text(), "12");
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
     // The teacher is told why the box is ticked and locked.
-    EXPECT_TRUE(form->forcedRepeatsNote->isVisible());
-    EXPECT_EQ(form->forcedRepeatsNote->text(),
+    EXPECT_TRUE(child<QLabel>(*form, "forcedRepeatsNote")->isVisible());
+    EXPECT_EQ(child<QLabel>(*form, "forcedRepeatsNote")->text(),
               "Вопросов меньше, чем мест в билетах: повторы разрешены.");
-    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 108");
+    EXPECT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
+              "Всего вопросов в билетах - 108");
 
-    retype(form->questionsPerTicketEdit, "8"); // 96: enabled again, the tick stays
-    EXPECT_TRUE(form->allowRepeatsCheck->isEnabled());
-    EXPECT_FALSE(form->forcedRepeatsNote->isVisible());
-    EXPECT_TRUE(form->allowRepeatsCheck->isChecked());
-    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 96");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"),
+           "8"); // 96: enabled again, the tick stays
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
+    EXPECT_FALSE(child<QLabel>(*form, "forcedRepeatsNote")->isVisible());
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
+    EXPECT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
+              "Всего вопросов в билетах - 96");
 
-    click(form->allowRepeatsCheck);
-    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
+    click(child<QCheckBox>(*form, "allowRepeatsCheck"));
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 
@@ -165,7 +172,8 @@ TEST_F(GenerationTabTest, CountFieldsTakeDigitsOnlyAndAnEmptiedFieldBecomesZero)
 {
     addQuestions({{1, 10}});
     auto form = shownForm();
-    for (QLineEdit *field : {form->ticketCountEdit, form->questionsPerTicketEdit}) {
+    for (QLineEdit *field : {child<QLineEdit>(*form, "ticketCountEdit"),
+                             child<QLineEdit>(*form, "questionsPerTicketEdit")}) {
         SCOPED_TRACE(field->objectName().toStdString());
         for (const char *typed : {"a", "-", "+", " ", "x5"}) {
             field->setFocus();
@@ -177,7 +185,8 @@ TEST_F(GenerationTabTest, CountFieldsTakeDigitsOnlyAndAnEmptiedFieldBecomesZero)
         }
         retype(field, "");
         EXPECT_EQ(field->text(), "0");
-        EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 0");
+        EXPECT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
+                  "Всего вопросов в билетах - 0");
         retype(field, "3");
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
@@ -187,45 +196,48 @@ TEST_F(GenerationTabTest, PastedTextThatIsNoCountIsReportedAndChangesNothingElse
 {
     addQuestions({{1, 10}});
     auto form = shownForm();
-    retype(form->ticketCountEdit, "2");
-    retype(form->questionsPerTicketEdit, "3");
-    ASSERT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 6");
-    ASSERT_TRUE(form->allowRepeatsCheck->isEnabled());
-    click(form->allowRepeatsCheck); // forced on while the counts were typed
-    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "2");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "3");
+    ASSERT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
+              "Всего вопросов в билетах - 6");
+    ASSERT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
+    click(child<QCheckBox>(*form, "allowRepeatsCheck")); // forced on while the counts were typed
+    ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
 
-    form->questionsPerTicketEdit->setFocus();
-    form->questionsPerTicketEdit->end(false);
-    form->questionsPerTicketEdit->insert(QStringLiteral("ab")); // what a paste does
+    child<QLineEdit>(*form, "questionsPerTicketEdit")->setFocus();
+    child<QLineEdit>(*form, "questionsPerTicketEdit")->end(false);
+    child<QLineEdit>(*form, "questionsPerTicketEdit")
+        ->insert(QStringLiteral("ab")); // what a paste does
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "Квиртон");
-    EXPECT_EQ(form->ticketQuestionCountLabel->text(), "Всего вопросов в билетах - 6");
-    EXPECT_TRUE(form->allowRepeatsCheck->isEnabled());
-    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
+    EXPECT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
+              "Всего вопросов в билетах - 6");
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
 }
 
 TEST_F(GenerationTabTest, SwitchesCascadeOneWayOnly)
 {
     auto form = shownForm();
-    ASSERT_FALSE(form->groupCountsEdit->isEnabled());
-    ASSERT_TRUE(form->orderByNumberRadio->isChecked());
+    ASSERT_FALSE(child<QLineEdit>(*form, "groupCountsEdit")->isEnabled());
+    ASSERT_TRUE(child<QRadioButton>(*form, "orderByNumberRadio")->isChecked());
 
-    click(form->useGroupCountsCheck);
-    EXPECT_TRUE(form->groupCountsEdit->isEnabled());
-    EXPECT_TRUE(form->allowGroupRepeatsCheck->isChecked());
-    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    EXPECT_TRUE(child<QLineEdit>(*form, "groupCountsEdit")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowGroupRepeatsCheck")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(*form, "orderByGroupRadio")->isChecked());
 
-    click(form->useGroupCountsCheck);
-    EXPECT_FALSE(form->groupCountsEdit->isEnabled());
-    EXPECT_TRUE(form->allowGroupRepeatsCheck->isChecked());
-    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    EXPECT_FALSE(child<QLineEdit>(*form, "groupCountsEdit")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowGroupRepeatsCheck")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(*form, "orderByGroupRadio")->isChecked());
 
-    click(form->orderQuestionsCheck);
-    EXPECT_FALSE(form->orderBox->isEnabled());
-    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
-    click(form->orderQuestionsCheck);
-    EXPECT_TRUE(form->orderBox->isEnabled());
-    EXPECT_TRUE(form->orderByGroupRadio->isChecked());
+    click(child<QCheckBox>(*form, "orderQuestionsCheck"));
+    EXPECT_FALSE(child<QGroupBox>(*form, "orderBox")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(*form, "orderByGroupRadio")->isChecked());
+    click(child<QCheckBox>(*form, "orderQuestionsCheck"));
+    EXPECT_TRUE(child<QGroupBox>(*form, "orderBox")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(*form, "orderByGroupRadio")->isChecked());
 }
 
 TEST_F(GenerationTabTest, RunStoresTicketsShowsTheRelaxationAndClearsTheBoxAgain)
@@ -233,33 +245,33 @@ TEST_F(GenerationTabTest, RunStoresTicketsShowsTheRelaxationAndClearsTheBoxAgain
     // Group 1 runs out after five tickets of two questions.
     addQuestions({{1, 5}, {2, 15}});
     auto form = shownForm();
-    form->tickets.setFilter("NBILETA=1");
-    retype(form->ticketCountEdit, "10");
-    retype(form->questionsPerTicketEdit, "2");
-    ASSERT_TRUE(form->allowRepeatsCheck->isEnabled());
-    click(form->allowRepeatsCheck); // forced on while the counts were typed
-    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
+    form->views().tickets.setFilter("NBILETA=1");
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "10");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
+    ASSERT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
+    click(child<QCheckBox>(*form, "allowRepeatsCheck")); // forced on while the counts were typed
+    ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
 
     std::vector<bool> repeatsBox;
-    QObject::connect(form->allowRepeatsCheck, &QCheckBox::toggled,
+    QObject::connect(child<QCheckBox>(*form, "allowRepeatsCheck"), &QCheckBox::toggled,
                      [&](bool checked) { repeatsBox.push_back(checked); });
     MessageService::queueAnswer(MessageAnswer::Ok);
-    QTest::mouseClick(form->generateButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
 
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
     EXPECT_EQ(MessageService::shown()[0].text,
               "Не могу выполнить, поэтому включаю повтор вопросов с билета №6");
     EXPECT_EQ(repeatsBox, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The view is open again with its filter; the file holds all 20 places.
-    ASSERT_TRUE(form->tickets.isOpen());
-    EXPECT_EQ(form->tickets.filter(), "NBILETA=1");
-    EXPECT_EQ(form->tickets.recordCount(), 2);
-    form->tickets.setFiltered(false);
-    EXPECT_EQ(form->tickets.recordCount(), 20);
+    ASSERT_TRUE(form->views().tickets.isOpen());
+    EXPECT_EQ(form->views().tickets.filter(), "NBILETA=1");
+    EXPECT_EQ(form->views().tickets.recordCount(), 2);
+    form->views().tickets.setFiltered(false);
+    EXPECT_EQ(form->views().tickets.recordCount(), 20);
 }
 
 // Counts the progress windows that appear, and whether one is on the screen.
@@ -301,12 +313,12 @@ TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWai
     for (const Case c : {Case{0, true}, Case{250, false}}) {
         SCOPED_TRACE(c.delayMs);
         auto form = shownForm();
-        form->progressDelayMs = c.delayMs;
-        retype(form->ticketCountEdit, "10");
-        retype(form->questionsPerTicketEdit, "2");
-        if (form->allowRepeatsCheck->isChecked())
-            click(form->allowRepeatsCheck);
-        ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
+        form->setProgressDelay(c.delayMs);
+        retype(child<QLineEdit>(*form, "ticketCountEdit"), "10");
+        retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
+        if (child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked())
+            click(child<QCheckBox>(*form, "allowRepeatsCheck"));
+        ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
         ProgressWatch watch;
         int showsBeforeMessage = -1;
         bool coveredWhileReading = false;
@@ -319,7 +331,7 @@ TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWai
                 coveredWhileReading = coveredWhileReading || ProgressWatch::visibleDialog();
             }
         });
-        QTest::mouseClick(form->generateButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
         MessageService::setScriptedHook(nullptr);
 
         ASSERT_EQ(MessageService::shown().size(), 1);
@@ -332,7 +344,7 @@ TEST_F(GenerationTabTest, ProgressWindowNeverCoversAMessageNorCountsTheTimeItWai
             EXPECT_EQ(watch.shows, 0);
         }
         EXPECT_EQ(ProgressWatch::visibleDialog(), nullptr);
-        EXPECT_EQ(form->tickets.recordCount(), 20);
+        EXPECT_EQ(form->views().tickets.recordCount(), 20);
     }
 }
 
@@ -343,20 +355,20 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
     addQuestions({{1, 8}, {2, 8}, {3, 8}});
     addGroups(3);
     auto form = shownForm();
-    retype(form->ticketCountEdit, "2");
-    retype(form->questionsPerTicketEdit, "3");
-    QTest::mouseClick(form->generateButton, Qt::LeftButton);
-    ASSERT_EQ(form->tickets.recordCount(), 6);
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "2");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "3");
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
+    ASSERT_EQ(form->views().tickets.recordCount(), 6);
     const QByteArray storedTable = readFile(QStringLiteral("Sys/Bilety.DBF"));
     const QByteArray storedMemo = readFile(QStringLiteral("Sys/Bilety.DBT"));
 
-    form->progressDelayMs = 0;
-    retype(form->ticketCountEdit, "3");
-    retype(form->questionsPerTicketEdit, "7");
-    click(form->useGroupCountsCheck);
-    form->groupCountsEdit->setFocus();
-    QTest::keyClicks(form->groupCountsEdit, "2 2 3");
-    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
+    form->setProgressDelay(0);
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "3");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "7");
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    child<QLineEdit>(*form, "groupCountsEdit")->setFocus();
+    QTest::keyClicks(child<QLineEdit>(*form, "groupCountsEdit"), "2 2 3");
+    ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     MessageService::clearShown();
     MessageService::setScriptedHook([](const ShownMessage &m) {
         if (!m.text.endsWith(QStringLiteral("№3")))
@@ -367,7 +379,7 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
                     if (b->text() == QStringLiteral("Прервать"))
                         b->click();
     });
-    QTest::mouseClick(form->generateButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
     MessageService::setScriptedHook(nullptr);
 
     ASSERT_EQ(MessageService::shown().size(), 2);
@@ -375,10 +387,10 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
               "Не могу выполнить, поэтому включаю повтор вопросов с билета №3");
     EXPECT_EQ(MessageService::shown()[1].text,
               "Генерация билетов прервана. Сохранённые билеты не изменены.");
-    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_EQ(readFile(QStringLiteral("Sys/Bilety.DBF")), storedTable);
     EXPECT_EQ(readFile(QStringLiteral("Sys/Bilety.DBT")), storedMemo);
-    EXPECT_EQ(form->tickets.recordCount(), 6);
+    EXPECT_EQ(form->views().tickets.recordCount(), 6);
 }
 
 TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
@@ -386,15 +398,15 @@ TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
     addQuestions({{1, 10}, {2, 10}, {3, 10}});
     addGroups(3);
     auto form = shownForm();
-    retype(form->ticketCountEdit, "3");
-    retype(form->questionsPerTicketEdit, "2");
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "3");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
     // "Сгенерировать и просмотреть" generates first.
-    QTest::mouseClick(form->generateAndShowButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "generateAndShowButton"), Qt::LeftButton);
     ASSERT_TRUE(MessageService::shown().isEmpty());
-    ASSERT_EQ(form->tickets.recordCount(), 6);
+    ASSERT_EQ(form->views().tickets.recordCount(), 6);
 
-    click(form->useGroupCountsCheck);
-    retype(form->questionsPerTicketEdit, "7");
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "7");
     struct Case
     {
         const char *counts;
@@ -406,16 +418,16 @@ TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
           Case{"2,2,3", "ОШИБКА !!!", "Ошибка генерации билетов"}}) {
         SCOPED_TRACE(c.counts);
         MessageService::clearShown();
-        form->groupCountsEdit->setFocus();
-        form->groupCountsEdit->selectAll();
-        QTest::keyClicks(form->groupCountsEdit, c.counts);
-        QTest::mouseClick(form->generateButton, Qt::LeftButton);
+        child<QLineEdit>(*form, "groupCountsEdit")->setFocus();
+        child<QLineEdit>(*form, "groupCountsEdit")->selectAll();
+        QTest::keyClicks(child<QLineEdit>(*form, "groupCountsEdit"), c.counts);
+        QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].title, c.title);
         EXPECT_TRUE(MessageService::shown()[0].text.startsWith(c.text))
             << MessageService::shown()[0].text.toStdString();
-        EXPECT_TRUE(form->tickets.isOpen());
-        EXPECT_EQ(form->tickets.recordCount(), 6);
+        EXPECT_TRUE(form->views().tickets.isOpen());
+        EXPECT_EQ(form->views().tickets.recordCount(), 6);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -424,15 +436,16 @@ TEST_F(GenerationTabTest, FirstStartShowsDefaultsAndExitWritesTheKeysInOrder)
 {
     {
         auto form = shownForm();
-        EXPECT_EQ(form->ticketCountEdit->text(), "16");
-        EXPECT_EQ(form->questionsPerTicketEdit->text(), "9");
-        EXPECT_TRUE(form->orderQuestionsCheck->isChecked());
-        EXPECT_TRUE(form->orderByNumberRadio->isChecked());
-        retype(form->ticketCountEdit, "20");
-        click(form->useGroupCountsCheck);
-        QTest::keyClicks(form->groupCountsEdit, "2 1");
-        click(form->questionNumberCheck);
-        form->templateCombo->setCurrentText(QStringLiteral("шаблон.rtf"));
+        EXPECT_EQ(child<QLineEdit>(*form, "ticketCountEdit")->text(), "16");
+        EXPECT_EQ(child<QLineEdit>(*form, "questionsPerTicketEdit")->text(), "9");
+        EXPECT_TRUE(child<QCheckBox>(*form, "orderQuestionsCheck")->isChecked());
+        EXPECT_TRUE(child<QRadioButton>(*form, "orderByNumberRadio")->isChecked());
+        retype(child<QLineEdit>(*form, "ticketCountEdit"), "20");
+        click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+        QTest::keyClicks(child<QLineEdit>(*form, "groupCountsEdit"), "2 1");
+        click(child<QCheckBox>(*form, "questionNumberCheck"));
+        child<kv::widgets::DropDownComboBox>(*form, "templateCombo")
+            ->setCurrentText(QStringLiteral("шаблон.rtf"));
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QByteArray expected =
@@ -463,18 +476,20 @@ TEST_F(GenerationTabTest, StoredSettingsAreRestoredWithTheirCascades)
               "CheckBox5=1\r\nCheckBox6=1\r\nCheckBoxSh=1\r\nComboBoxSh=t.rtf\r\n"
               "RadioGroup1=0\r\n");
     auto form = shownForm();
-    EXPECT_EQ(form->ticketCountEdit->text(), "10");
-    EXPECT_EQ(form->questionsPerTicketEdit->text(), "0");
-    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
-    EXPECT_FALSE(form->orderQuestionsCheck->isChecked());
-    EXPECT_FALSE(form->orderBox->isEnabled());
-    EXPECT_TRUE(form->allowGroupRepeatsCheck->isChecked()); // ticked by the per-group switch
-    EXPECT_TRUE(form->groupCountsEdit->isEnabled());
-    EXPECT_TRUE(form->orderByNumberRadio->isChecked()); // the stored index wins
-    EXPECT_FALSE(form->questionNumberCheck->isChecked());
-    EXPECT_TRUE(form->groupNumberCheck->isChecked());
-    EXPECT_TRUE(form->useTemplateCheck->isChecked());
-    EXPECT_EQ(form->templateCombo->currentText(), "t.rtf");
+    EXPECT_EQ(child<QLineEdit>(*form, "ticketCountEdit")->text(), "10");
+    EXPECT_EQ(child<QLineEdit>(*form, "questionsPerTicketEdit")->text(), "0");
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*form, "orderQuestionsCheck")->isChecked());
+    EXPECT_FALSE(child<QGroupBox>(*form, "orderBox")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowGroupRepeatsCheck")
+                    ->isChecked()); // ticked by the per-group switch
+    EXPECT_TRUE(child<QLineEdit>(*form, "groupCountsEdit")->isEnabled());
+    EXPECT_TRUE(
+        child<QRadioButton>(*form, "orderByNumberRadio")->isChecked()); // the stored index wins
+    EXPECT_FALSE(child<QCheckBox>(*form, "questionNumberCheck")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(*form, "groupNumberCheck")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(*form, "useTemplateCheck")->isChecked());
+    EXPECT_EQ(child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->currentText(), "t.rtf");
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 
@@ -494,8 +509,8 @@ TEST_F(GenerationTabTest, RadioIndexIsLimitedAndStoredMinusOneMeansNone)
                   QByteArray("[MAIN]\r\nRadioGroup1=") + c.stored + "\r\n");
         {
             auto form = shownForm();
-            EXPECT_EQ(form->orderByNumberRadio->isChecked(), c.npor);
-            EXPECT_EQ(form->orderByGroupRadio->isChecked(), c.group);
+            EXPECT_EQ(child<QRadioButton>(*form, "orderByNumberRadio")->isChecked(), c.npor);
+            EXPECT_EQ(child<QRadioButton>(*form, "orderByGroupRadio")->isChecked(), c.group);
         }
         EXPECT_TRUE(readFile(QStringLiteral("Sys/sys.ini")).contains(c.written));
     }
@@ -522,59 +537,61 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
     addQuestions({{1, 5}, {2, 15}});
     auto form = shownForm();
     StatusHistoryWindow history;
-    form->statusHistoryWindow = &history;
-    FairDrawPanel *panel = form->fairDrawPanel;
+    QObject::connect(
+        form.get(), &MainWindow::ticketsStored, &history,
+        [&history](const QString &summary) { history.historyEdit->appendPlainText(summary); });
+    FairDrawPanel *panel = child<FairDrawPanel>(*form, "fairDrawPanel");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->title(), " Справедливое составление билетов ");
     const auto linesSay = [&](const QString &start) {
         return QTest::qWaitFor(
             [&] { return panel->feasibilityLines->toPlainText().startsWith(start); }, 3000);
     };
-    retype(form->ticketCountEdit, "10");
-    retype(form->questionsPerTicketEdit, "2");
-    click(form->allowRepeatsCheck); // ticked while the counts were typed
-    ASSERT_FALSE(form->allowRepeatsCheck->isChecked());
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "10");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
+    click(child<QCheckBox>(*form, "allowRepeatsCheck")); // ticked while the counts were typed
+    ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_TRUE(linesSay("Не хватает 5 вопросов: исчерпана группа 1."))
         << panel->feasibilityLines->toPlainText().toStdString();
-    retype(form->ticketCountEdit, "5");
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "5");
     EXPECT_TRUE(linesSay("Правила выполнимы"))
         << panel->feasibilityLines->toPlainText().toStdString();
     // Keeping similar questions apart takes the analysis window's percentage.
     SimilarityWindow analysis;
     analysis.percentEdit->setText("55");
-    form->similarityWindow = &analysis;
+    form->setSimilarityPercent([&analysis] { return analysis.percent(); });
     click(panel->apartCheck);
     EXPECT_EQ(panel->apartPercent->value(), 55);
     EXPECT_TRUE(panel->apartPercent->isEnabled());
     EXPECT_TRUE(linesSay("Правила выполнимы без учёта похожих вопросов"));
     click(panel->apartCheck);
-    form->similarityWindow = nullptr;
+    form->setSimilarityPercent({});
 
     // Not feasible: the exact draw says why and stores nothing, relaxing nothing.
-    retype(form->ticketCountEdit, "10");
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "10");
     click(panel->exactCheck);
     MessageService::queueAnswer(MessageAnswer::Ok);
-    QTest::mouseClick(form->generateButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
     EXPECT_TRUE(MessageService::shown()[0].text.startsWith("Не хватает 5 вопросов"));
-    EXPECT_FALSE(form->allowRepeatsCheck->isChecked());
-    EXPECT_EQ(form->tickets.recordCount(), 0);
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
+    EXPECT_EQ(form->views().tickets.recordCount(), 0);
     EXPECT_TRUE(panel->summaryLine->toPlainText().isEmpty());
 
     // Feasible: every rule kept, the summary shown and kept in the history,
     // and the typed seed draws the same tickets again.
-    retype(form->ticketCountEdit, "5");
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "5");
     panel->seedEdit->setFocus();
     QTest::keyClicks(panel->seedEdit, "42");
     auto drawn = [&] {
-        QTest::mouseClick(form->generateButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
         std::vector<std::pair<std::int64_t, std::int64_t>> places;
-        const int number = form->tickets.fieldIndex("NPOR");
-        const int group = form->tickets.fieldIndex("NGRUPPY");
-        for (int row = 0; row < form->tickets.recordCount(); ++row)
-            places.emplace_back(form->tickets.integerAt(row, number).value_or(0),
-                                form->tickets.integerAt(row, group).value_or(0));
+        const int number = form->views().tickets.fieldIndex("NPOR");
+        const int group = form->views().tickets.fieldIndex("NGRUPPY");
+        for (int row = 0; row < form->views().tickets.recordCount(); ++row)
+            places.emplace_back(form->views().tickets.integerAt(row, number).value_or(0),
+                                form->views().tickets.integerAt(row, group).value_or(0));
         return places;
     };
     const auto first = drawn();
@@ -595,11 +612,10 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
 
     // A retake leaves out every question of the stored tickets: one question
     // of the ten left in group 2 for each ticket.
-    retype(form->questionsPerTicketEdit, "1");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "1");
     click(panel->excludeStoredCheck);
     const auto retake = drawn();
     EXPECT_EQ(retake.size(), 5u);
     for (const auto &[number, group] : retake)
         EXPECT_EQ(used.count(number), 0u) << number;
-    form->statusHistoryWindow = nullptr;
 }

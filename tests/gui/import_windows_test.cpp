@@ -1,5 +1,6 @@
 // The question and group-name import windows and the group chooser, driven
 // as a user drives them in a temporary working folder with the base tables.
+#include "GuiTestSupport.h"
 #include "core/base/BaseTables.h"
 #include "core/import/DocumentList.h"
 #include "gui/MessageService.h"
@@ -30,6 +31,7 @@
 #include <optional>
 
 using namespace kv::gui;
+using kv::test::child;
 
 namespace {
 
@@ -229,9 +231,10 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
         addQuestion(10, 3, "old 2");
         start();
         QuestionImportDialog &w = form2();
-        form().tabs->setCurrentWidget(form().generationTab);
+        child<QTabWidget>(form(), "tabs")
+            ->setCurrentWidget(child<QWidget>(form(), "generationTab"));
         whileModal(
-            &w, [&] { form().importQuestionListAction->trigger(); },
+            &w, [&] { child<QAction>(form(), "importQuestionListAction")->trigger(); },
             [&] {
                 typeLines(w.listEdit, {"Q1", "Q2", "", "Q3", "", "", "Q4"});
                 if (c.assign) {
@@ -244,7 +247,8 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
             });
         EXPECT_TRUE(MessageService::shown().isEmpty());
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(form().tabs->currentWidget(), form().questionsTab);
+        EXPECT_EQ(child<QTabWidget>(form(), "tabs")->currentWidget(),
+                  child<QWidget>(form(), "questionsTab"));
         EXPECT_EQ(w.groupNumberEdit->text(), c.edit1After);
         const auto rows = questions();
         ASSERT_EQ(rows.size(), 6u);
@@ -256,8 +260,8 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
             EXPECT_EQ(r.vopros, texts[i]);
             EXPECT_EQ(r.voprmemo, texts[i]);
         }
-        EXPECT_EQ(form().questions.recordCount(), 6);
-        EXPECT_FALSE(form().questions.controlsDisabled());
+        EXPECT_EQ(form().views().questions.recordCount(), 6);
+        EXPECT_FALSE(form().views().questions.controlsDisabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -298,17 +302,19 @@ TEST_F(ImportWindowsTest, EmptyListImportsNothingAndShowsTheTab)
 {
     addQuestion(1, 1, "old");
     start();
-    form().tabs->setCurrentWidget(form().groupViewTab);
+    child<QTabWidget>(form(), "tabs")->setCurrentWidget(child<QWidget>(form(), "groupView"));
     form2().show();
     form2().loadAction->trigger();
     EXPECT_FALSE(form2().isVisible());
-    EXPECT_EQ(form().tabs->currentWidget(), form().questionsTab);
+    EXPECT_EQ(child<QTabWidget>(form(), "tabs")->currentWidget(),
+              child<QWidget>(form(), "questionsTab"));
     EXPECT_EQ(questions().size(), 1u);
 
     form4().show();
     form4().loadAction->trigger();
     EXPECT_FALSE(form4().isVisible());
-    EXPECT_EQ(form().tabs->currentWidget(), form().groupsTab);
+    EXPECT_EQ(child<QTabWidget>(form(), "tabs")->currentWidget(),
+              child<QWidget>(form(), "groupsTab"));
     EXPECT_TRUE(groups().empty());
 }
 
@@ -372,7 +378,7 @@ TEST_F(ImportWindowsTest, PastedNonNumberInGroupFieldStopsBeforeAnyRecord)
     EXPECT_EQ(questions().size(), 1u);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(form().questions.controlsDisabled());
+    EXPECT_FALSE(form().views().questions.controlsDisabled());
 }
 
 // A failing line in the middle: nothing of the import stays, not the earlier
@@ -386,7 +392,7 @@ TEST_F(ImportWindowsTest, FailureMidwayStoresNothingAndRestoresTheWindow)
     addGroup(99999999999, "widest"); // the next number does not fit the field
     start();
     bool deleteStepRan = false;
-    for (kv::store::Table *t : {&form().questions, &form().groups}) {
+    for (kv::store::Table *t : {&form().views().questions, &form().views().groups}) {
         t->afterInsert = [](kv::store::Table &table) {
             table.post();
             table.edit();
@@ -414,19 +420,19 @@ TEST_F(ImportWindowsTest, FailureMidwayStoresNothingAndRestoresTheWindow)
     w.loadAction->trigger();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(MessageService::shown()[0].text.contains("Ничего не загружено"));
-    checkRestored(w, form().questions);
+    checkRestored(w, form().views().questions);
     // The import is all or nothing: the question of the first line is gone.
     EXPECT_TRUE(questions().empty());
-    EXPECT_EQ(form().questions.recordCount(), 0);
-    EXPECT_EQ(form().questionsGrid->model()->rowCount(), 0);
+    EXPECT_EQ(form().views().questions.recordCount(), 0);
+    EXPECT_EQ(child<kv::widgets::DBGrid>(form(), "questionsGrid")->model()->rowCount(), 0);
 
     GroupNameImportDialog &w4 = form4();
     w4.show();
     w4.listEdit->setPlainText("X");
     w4.loadAction->trigger();
-    checkRestored(w4, form().groups);
+    checkRestored(w4, form().views().groups);
     EXPECT_EQ(groups().size(), 3u);
-    EXPECT_EQ(form().groupsGrid->model()->rowCount(), 3);
+    EXPECT_EQ(child<kv::widgets::DBGrid>(form(), "groupsGrid")->model()->rowCount(), 3);
 }
 
 TEST_F(ImportWindowsTest, UnconvertibleCharactersAreNamedBeforeTheImport)
@@ -537,20 +543,21 @@ TEST_F(ImportWindowsTest, GroupNameWorkedExampleFromTheMenu)
     EXPECT_EQ(w.captionLabel->text(),
               "Текст названий групп. Каждая строка является названием группы вопросов");
     whileModal(
-        &w, [&] { form().importGroupNamesAction->trigger(); },
+        &w, [&] { child<QAction>(form(), "importGroupNamesAction")->trigger(); },
         [&] {
             typeLines(w.listEdit, {"Алгебра", "", "Геометрия", "   "});
             w.loadAction->trigger();
         });
     EXPECT_TRUE(MessageService::shown().isEmpty());
-    EXPECT_EQ(form().tabs->currentWidget(), form().groupsTab);
+    EXPECT_EQ(child<QTabWidget>(form(), "tabs")->currentWidget(),
+              child<QWidget>(form(), "groupsTab"));
     const auto rows = groups();
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[5].group, 6);
     EXPECT_EQ(rows[5].name, cp("Алгебра"));
     EXPECT_EQ(rows[6].group, 7);
     EXPECT_EQ(rows[6].name, cp("Геометрия"));
-    EXPECT_EQ(form().groups.recordCount(), 7);
+    EXPECT_EQ(form().views().groups.recordCount(), 7);
 }
 
 TEST_F(ImportWindowsTest, GroupNamesNumberedOnFromTheLastGroupInFileOrder)

@@ -1,5 +1,6 @@
 // The main window: start-up and shutdown steps in a temporary working folder,
 // tabs, menu and the windows it shows, driven as a user drives them.
+#include "GuiTestSupport.h"
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
 #include "gui/app/AppWindows.h"
@@ -32,6 +33,7 @@
 #include <QToolButton>
 
 using namespace kv::gui;
+using kv::test::child;
 using kv::widgets::NavButton;
 
 namespace {
@@ -81,27 +83,26 @@ TEST_F(MainWindowTest, StartsWithTablesOpenCaptionAndLockedEditors)
     MainWindow form;
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-    EXPECT_EQ(form.programFolder, QDir::currentPath().toStdString());
-    EXPECT_EQ(form.baseFileName, "default.txb");
-    EXPECT_EQ(form.russianLayout.id, "00000419");
-    EXPECT_EQ(form.tabs->currentWidget(), form.questionsTab);
-    EXPECT_TRUE(form.questions.isOpen());
-    EXPECT_TRUE(form.groups.isOpen());
-    EXPECT_TRUE(form.tickets.isOpen());
-    EXPECT_TRUE(form.groupQuestions.isOpen());
-    EXPECT_FALSE(form.groupNames.isOpen());
-    EXPECT_TRUE(form.groupNames.readOnly());
-    EXPECT_TRUE(form.tickets.filtered());
-    EXPECT_TRUE(form.groupQuestions.filtered());
+    EXPECT_EQ(form.programFolder(), QDir::currentPath().toStdString());
+    EXPECT_EQ(form.baseFileName(), "default.txb");
+    EXPECT_EQ(child<QTabWidget>(form, "tabs")->currentWidget(),
+              child<QWidget>(form, "questionsTab"));
+    EXPECT_TRUE(form.views().questions.isOpen());
+    EXPECT_TRUE(form.views().groups.isOpen());
+    EXPECT_TRUE(form.views().tickets.isOpen());
+    EXPECT_TRUE(form.views().groupQuestions.isOpen());
+    EXPECT_FALSE(form.views().groupNames.isOpen());
+    EXPECT_TRUE(form.views().groupNames.readOnly());
+    EXPECT_TRUE(form.views().tickets.filtered());
+    EXPECT_TRUE(form.views().groupQuestions.filtered());
     EXPECT_TRUE(form.settingsRead());
     EXPECT_FALSE(form.terminateRequested());
-    EXPECT_TRUE(form.questionTextEdit->locked());
-    EXPECT_TRUE(form.questionGroupCombo->locked());
-    EXPECT_TRUE(form.groupNumberEdit->locked());
-    EXPECT_TRUE(form.groupNameEdit->locked());
-    EXPECT_EQ(form.groupNumberEdit->maxLength(), 3);
+    EXPECT_TRUE(child<kv::widgets::DBMemo>(form, "questionTextEdit")->locked());
+    EXPECT_TRUE(child<kv::widgets::DBLookupComboBox>(form, "questionGroupCombo")->locked());
+    EXPECT_TRUE(child<kv::widgets::DBEdit>(form, "groupNumberEdit")->locked());
+    EXPECT_TRUE(child<kv::widgets::DBMemo>(form, "groupNameEdit")->locked());
+    EXPECT_EQ(child<kv::widgets::DBEdit>(form, "groupNumberEdit")->maxLength(), 3);
     EXPECT_EQ(form.statusText(), "");
-    EXPECT_TRUE(form.hiddenMemo->isHidden());
 }
 
 #ifdef KV_CLI_EXECUTABLE
@@ -125,23 +126,23 @@ TEST_F(MainWindowTest, TheWindowHoldsTheBaseAloneForItsLife)
     };
     {
         MainWindow form;
-        ASSERT_TRUE(form.questions.isOpen());
+        ASSERT_TRUE(form.views().questions.isOpen());
         const auto [code, err] = importMore();
         EXPECT_EQ(code, 1);
         EXPECT_TRUE(err.contains("База открыта в окне программы")) << err.toStdString();
 
         MainWindow second;
-        EXPECT_FALSE(second.questions.isOpen());
+        EXPECT_FALSE(second.views().questions.isOpen());
         EXPECT_FALSE(second.settingsRead());
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].title, stopTitle());
         EXPECT_TRUE(MessageService::shown()[0].text.contains("База открыта в окне программы"));
 
         // The first window goes on changing the base.
-        form.questions.append();
-        form.questions.setTextField("VOPROS", "Q4");
-        form.questions.post();
-        EXPECT_EQ(form.questions.recordCount(), 4);
+        form.views().questions.append();
+        form.views().questions.setTextField("VOPROS", "Q4");
+        form.views().questions.post();
+        EXPECT_EQ(form.views().questions.recordCount(), 4);
     }
     const auto [code, err] = importMore();
     EXPECT_EQ(code, 0) << err.toStdString();
@@ -158,12 +159,14 @@ TEST_F(MainWindowTest, TabsAndGridColumnsInOrder)
     MainWindow form;
     const QStringList captions = {"Вопросы",           "Группы",           "Просмотр групп",
                                   "Генерация билетов", "Просмотр билетов", "Печать билетов"};
-    const QList<QWidget *> pages = {form.questionsTab,  form.groupsTab,     form.groupViewTab,
-                                    form.generationTab, form.ticketViewTab, form.printTab};
-    ASSERT_EQ(form.tabs->count(), 6);
+    const QList<QWidget *> pages = {
+        child<QWidget>(form, "questionsTab"), child<QWidget>(form, "groupsTab"),
+        child<QWidget>(form, "groupView"),    child<QWidget>(form, "generationTab"),
+        child<QWidget>(form, "ticketView"),   child<QWidget>(form, "printTab")};
+    ASSERT_EQ(child<QTabWidget>(form, "tabs")->count(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(form.tabs->tabText(i), captions[i]);
-        EXPECT_EQ(form.tabs->widget(i), pages[i]);
+        EXPECT_EQ(child<QTabWidget>(form, "tabs")->tabText(i), captions[i]);
+        EXPECT_EQ(child<QTabWidget>(form, "tabs")->widget(i), pages[i]);
     }
     const auto headers = [](kv::widgets::DBGrid *g) {
         QStringList h;
@@ -171,14 +174,20 @@ TEST_F(MainWindowTest, TabsAndGridColumnsInOrder)
             h << g->model()->headerData(c, Qt::Horizontal).toString();
         return h;
     };
-    EXPECT_EQ(headers(form.questionsGrid), QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
-    EXPECT_EQ(headers(form.groupsGrid), QStringList({"№ группы", "Название группы"}));
-    EXPECT_EQ(headers(form.ticketViewGrid),
+    EXPECT_EQ(headers(child<kv::widgets::DBGrid>(form, "questionsGrid")),
+              QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
+    EXPECT_EQ(headers(child<kv::widgets::DBGrid>(form, "groupsGrid")),
+              QStringList({"№ группы", "Название группы"}));
+    EXPECT_EQ(headers(child<kv::widgets::DBGrid>(form, "ticketViewGrid")),
               QStringList({"№Бл.", "№В.в Бл.", "№п/п", "№ гр.", "Текст вопроса"}));
-    EXPECT_EQ(headers(form.groupViewGrid), QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
-    EXPECT_FALSE(form.ticketViewNavigator->isButtonVisible(NavButton::Insert));
-    EXPECT_FALSE(form.groupViewNavigator->isButtonVisible(NavButton::Delete));
-    EXPECT_TRUE(form.groupViewNavigator->isButtonVisible(NavButton::Refresh));
+    EXPECT_EQ(headers(child<kv::widgets::DBGrid>(form, "groupViewGrid")),
+              QStringList({"№п/п", "№ гр.", "Текст вопроса"}));
+    EXPECT_FALSE(child<kv::widgets::DBNavigator>(form, "ticketViewNavigator")
+                     ->isButtonVisible(NavButton::Insert));
+    EXPECT_FALSE(child<kv::widgets::DBNavigator>(form, "groupViewNavigator")
+                     ->isButtonVisible(NavButton::Delete));
+    EXPECT_TRUE(child<kv::widgets::DBNavigator>(form, "groupViewNavigator")
+                    ->isButtonVisible(NavButton::Refresh));
 }
 
 TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
@@ -206,10 +215,10 @@ TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
     };
     const QList<QAction *> top = form.menuBar()->actions();
     ASSERT_EQ(top.size(), 3);
-    EXPECT_EQ(top[0]->menu(), form.fileMenu);
-    EXPECT_EQ(top[1]->menu(), form.settingsMenu);
-    EXPECT_EQ(top[2]->menu(), form.helpMenu);
-    check(form.fileMenu, "&Файл",
+    EXPECT_EQ(top[0]->menu(), child<QMenu>(form, "fileMenu"));
+    EXPECT_EQ(top[1]->menu(), child<QMenu>(form, "settingsMenu"));
+    EXPECT_EQ(top[2]->menu(), child<QMenu>(form, "helpMenu"));
+    check(child<QMenu>(form, "fileMenu"), "&Файл",
           {{"importQuestionListAction", "Загрузить вопросы...", ""},
            {"importGroupNamesAction", "Загрузить названия групп...", ""},
            {"importQuestionsAction", "Импорт вопросов…", ""},
@@ -221,20 +230,21 @@ TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
            {"saveBaseAction", "Сохранить базу вопросов...", "Ctrl+S"},
            {"exitSeparator", "-", ""},
            {"exitAction", "Выход", ""}});
-    check(form.settingsMenu, "&Настройка",
+    check(child<QMenu>(form, "settingsMenu"), "&Настройка",
           {{"confirmDeleteAction", "&Подтверждение удаления", ""},
            {"renumberOnDeleteAction", "Пересчет №п/п при удалении", ""},
            {"deleteAllSeparator", "-", ""},
            {"deleteAllAction", "Удалить все вопросы и группы", ""}});
-    check(form.helpMenu, "&Справка",
+    check(child<QMenu>(form, "helpMenu"), "&Справка",
           {{"helpAction", "Справка...", "F1"},
            {"logAction", "Журнал...", ""},
            {"aboutSeparator", "-", ""},
            {"aboutAction", "О программе...", ""}});
-    EXPECT_TRUE(form.confirmDeleteAction->isCheckable() && form.confirmDeleteAction->isChecked());
-    EXPECT_TRUE(form.renumberOnDeleteAction->isCheckable() &&
-                form.renumberOnDeleteAction->isChecked());
-    EXPECT_FALSE(form.logAction->isVisible());
+    EXPECT_TRUE(child<QAction>(form, "confirmDeleteAction")->isCheckable() &&
+                child<QAction>(form, "confirmDeleteAction")->isChecked());
+    EXPECT_TRUE(child<QAction>(form, "renumberOnDeleteAction")->isCheckable() &&
+                child<QAction>(form, "renumberOnDeleteAction")->isChecked());
+    EXPECT_FALSE(child<QAction>(form, "logAction")->isVisible());
 }
 
 TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
@@ -253,11 +263,11 @@ TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
         EXPECT_EQ(MessageService::openedUrls(),
                   QList<QUrl>{QUrl("https://kvirton.github.io/docs/")});
         EXPECT_TRUE(form.terminateRequested());
-        EXPECT_FALSE(form.questions.isOpen());
-        EXPECT_FALSE(form.groupQuestions.isOpen());
+        EXPECT_FALSE(form.views().questions.isOpen());
+        EXPECT_FALSE(form.views().groupQuestions.isOpen());
         EXPECT_FALSE(form.settingsRead());
-        EXPECT_TRUE(form.programFolder.empty()); // later steps skipped
-        EXPECT_NE(windows->logWindow, nullptr);  // the other windows still come
+        EXPECT_TRUE(form.programFolder().empty()); // later steps skipped
+        EXPECT_NE(windows->logWindow, nullptr);    // the other windows still come
         EXPECT_FALSE(form.isVisible());
     } // shutdown runs without a further message
     EXPECT_EQ(MessageService::shown().size(), 1);
@@ -274,16 +284,16 @@ TEST_F(MainWindowTest, SysMissingCancelGoesOnAndTheFirstOpenFails)
     EXPECT_EQ(error.icon, MessageIcon::Stop);
     EXPECT_TRUE(error.text.contains("Voprosy.DBF")) << error.text.toStdString();
     EXPECT_FALSE(form.terminateRequested());
-    EXPECT_FALSE(form.questions.isOpen());
-    EXPECT_FALSE(form.groups.isOpen());
-    EXPECT_EQ(form.baseFileName, "default.txb"); // steps 3-6 ran
+    EXPECT_FALSE(form.views().questions.isOpen());
+    EXPECT_FALSE(form.views().groups.isOpen());
+    EXPECT_EQ(form.baseFileName(), "default.txb"); // steps 3-6 ran
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
     EXPECT_FALSE(form.settingsRead());
-    EXPECT_EQ(form.questionsGrid->model()->rowCount(), 0);
+    EXPECT_EQ(child<kv::widgets::DBGrid>(form, "questionsGrid")->model()->rowCount(), 0);
 
     // Showing the tabs does not pile further errors on the start-up one.
-    form.tabs->setCurrentWidget(form.groupsTab);
-    form.tabs->setCurrentWidget(form.questionsTab);
+    child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "groupsTab"));
+    child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "questionsTab"));
     EXPECT_EQ(MessageService::shown().size(), 2);
 }
 
@@ -295,10 +305,10 @@ TEST_F(MainWindowTest, AMissingTableStopsTheOpeningAndLaterTablesStayClosed)
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, stopTitle());
     EXPECT_TRUE(MessageService::shown()[0].text.contains("Bilety.DBF"));
-    EXPECT_TRUE(form.questions.isOpen());
-    EXPECT_TRUE(form.groups.isOpen());
-    EXPECT_FALSE(form.tickets.isOpen());
-    EXPECT_FALSE(form.groupQuestions.isOpen());
+    EXPECT_TRUE(form.views().questions.isOpen());
+    EXPECT_TRUE(form.views().groups.isOpen());
+    EXPECT_FALSE(form.views().tickets.isOpen());
+    EXPECT_FALSE(form.views().groupQuestions.isOpen());
     EXPECT_FALSE(form.settingsRead());
 }
 
@@ -306,16 +316,17 @@ TEST_F(MainWindowTest, ShowingATabRefreshesItsTable)
 {
     makeTables();
     MainWindow form;
-    form.tabs->setCurrentWidget(form.groupViewTab);
+    child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "groupView"));
     addQuestions(3); // through another view of the file
-    EXPECT_EQ(form.questionsGrid->model()->rowCount(), 0);
-    QTest::mouseClick(form.tabs->tabBar(), Qt::LeftButton, {},
-                      form.tabs->tabBar()->tabRect(0).center());
-    EXPECT_EQ(form.tabs->currentWidget(), form.questionsTab);
-    EXPECT_EQ(form.questionsGrid->model()->rowCount(), 3);
-    EXPECT_EQ(form.groupQuestions.recordCount(), 0); // not shown again yet
-    form.tabs->setCurrentWidget(form.groupViewTab);
-    EXPECT_EQ(form.groupViewGrid->model()->rowCount(), 3);
+    EXPECT_EQ(child<kv::widgets::DBGrid>(form, "questionsGrid")->model()->rowCount(), 0);
+    QTest::mouseClick(child<QTabWidget>(form, "tabs")->tabBar(), Qt::LeftButton, {},
+                      child<QTabWidget>(form, "tabs")->tabBar()->tabRect(0).center());
+    EXPECT_EQ(child<QTabWidget>(form, "tabs")->currentWidget(),
+              child<QWidget>(form, "questionsTab"));
+    EXPECT_EQ(child<kv::widgets::DBGrid>(form, "questionsGrid")->model()->rowCount(), 3);
+    EXPECT_EQ(form.views().groupQuestions.recordCount(), 0); // not shown again yet
+    child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "groupView"));
+    EXPECT_EQ(child<kv::widgets::DBGrid>(form, "groupViewGrid")->model()->rowCount(), 3);
 }
 
 TEST_F(MainWindowTest, DeleteConfirmationOptionReachesAllNavigators)
@@ -326,29 +337,35 @@ TEST_F(MainWindowTest, DeleteConfirmationOptionReachesAllNavigators)
     form.show();
     const auto confirmations = [&] {
         return std::vector<bool>{
-            form.questionsNavigator->confirmDelete(), form.groupsNavigator->confirmDelete(),
-            form.ticketViewNavigator->confirmDelete(), form.groupViewNavigator->confirmDelete()};
+            child<kv::widgets::DBNavigator>(form, "questionsNavigator")->confirmDelete(),
+            child<kv::widgets::DBNavigator>(form, "groupsNavigator")->confirmDelete(),
+            child<kv::widgets::DBNavigator>(form, "ticketViewNavigator")->confirmDelete(),
+            child<kv::widgets::DBNavigator>(form, "groupViewNavigator")->confirmDelete()};
     };
     EXPECT_EQ(confirmations(), std::vector<bool>(4, true));
 
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    QTest::mouseClick(form.questionsNavigator->button(NavButton::Delete), Qt::LeftButton);
+    QTest::mouseClick(
+        child<kv::widgets::DBNavigator>(form, "questionsNavigator")->button(NavButton::Delete),
+        Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].text, "Удалить запись?");
     EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(form.questions.recordCount(), 3);
+    EXPECT_EQ(form.views().questions.recordCount(), 3);
 
-    form.confirmDeleteAction->trigger();
-    EXPECT_FALSE(form.confirmDeleteAction->isChecked());
+    child<QAction>(form, "confirmDeleteAction")->trigger();
+    EXPECT_FALSE(child<QAction>(form, "confirmDeleteAction")->isChecked());
     EXPECT_EQ(confirmations(), std::vector<bool>(4, false));
-    QTest::mouseClick(form.questionsNavigator->button(NavButton::Delete), Qt::LeftButton);
+    QTest::mouseClick(
+        child<kv::widgets::DBNavigator>(form, "questionsNavigator")->button(NavButton::Delete),
+        Qt::LeftButton);
     EXPECT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(form.questions.recordCount(), 2);
+    EXPECT_EQ(form.views().questions.recordCount(), 2);
 
-    form.confirmDeleteAction->trigger();
+    child<QAction>(form, "confirmDeleteAction")->trigger();
     EXPECT_EQ(confirmations(), std::vector<bool>(4, true));
-    form.renumberOnDeleteAction->trigger();
-    EXPECT_FALSE(form.renumberOnDeleteAction->isChecked());
+    child<QAction>(form, "renumberOnDeleteAction")->trigger();
+    EXPECT_FALSE(child<QAction>(form, "renumberOnDeleteAction")->isChecked());
 }
 
 TEST_F(MainWindowTest, MenusShowTheSecondaryWindows)
@@ -356,9 +373,10 @@ TEST_F(MainWindowTest, MenusShowTheSecondaryWindows)
     makeTables();
     std::unique_ptr<AppWindows> windows = AppWindows::create();
     MainWindow &form = *windows->mainWindow;
-    for (QWidget *w : {form.questionImportDialog, form.aboutDialog, form.groupNameImportDialog,
-                       form.groupChooserDialog, form.helpWindow, form.similarityWindow,
-                       form.statusHistoryWindow, form.logWindow})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             form.questionImportDialog, form.aboutDialog, form.groupNameImportDialog,
+             windows->groupChooserDialog.get(), form.helpWindow, form.similarityWindow,
+             windows->statusHistoryWindow.get(), form.logWindow})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     form.show();
 
@@ -373,14 +391,14 @@ TEST_F(MainWindowTest, MenusShowTheSecondaryWindows)
         EXPECT_TRUE(wasModal) << window->objectName().toStdString();
         EXPECT_FALSE(window->isVisible());
     };
-    expectModal(form.importQuestionListAction, form.questionImportDialog);
-    expectModal(form.importGroupNamesAction, form.groupNameImportDialog);
-    expectModal(form.aboutAction, form.aboutDialog);
+    expectModal(child<QAction>(form, "importQuestionListAction"), form.questionImportDialog);
+    expectModal(child<QAction>(form, "importGroupNamesAction"), form.groupNameImportDialog);
+    expectModal(child<QAction>(form, "aboutAction"), form.aboutDialog);
 
-    form.helpAction->trigger();
+    child<QAction>(form, "helpAction")->trigger();
     EXPECT_TRUE(form.helpWindow->isVisible());
     EXPECT_FALSE(form.helpWindow->isModal());
-    QTest::mouseClick(form.similarityButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(form, "similarityButton"), Qt::LeftButton);
     EXPECT_TRUE(form.similarityWindow->isVisible());
     EXPECT_EQ(form.similarityWindow->windowTitle(), "Анализ совпадения вопросов");
 }
@@ -391,8 +409,8 @@ TEST_F(MainWindowTest, ShutdownClosesTablesAndDropsAPendingEdit)
     addQuestions(1);
     {
         MainWindow form;
-        form.questions.edit();
-        form.questions.setTextField("VOPROS", "changed");
+        form.views().questions.edit();
+        form.views().questions.setTextField("VOPROS", "changed");
     }
     kv::store::Table t;
     t.setFileName(kv::base::kQuestionsFile);
@@ -413,10 +431,11 @@ TEST_F(MainWindowTest, AtItsSmallestEveryCaptionOfEveryTabShowsWhole)
     f.resize(300, 200);
     EXPECT_EQ(f.size(), f.minimumSize());
     EXPECT_GE(f.minimumWidth(), f.minimumSizeHint().width());
-    for (int i = 0; i < f.tabs->count(); ++i) {
-        f.tabs->setCurrentIndex(i);
+    for (int i = 0; i < child<QTabWidget>(f, "tabs")->count(); ++i) {
+        child<QTabWidget>(f, "tabs")->setCurrentIndex(i);
         QApplication::processEvents();
-        for (QWidget *w : f.tabs->currentWidget()->findChildren<QWidget *>()) {
+        for (QWidget *w :
+             child<QTabWidget>(f, "tabs")->currentWidget()->findChildren<QWidget *>()) {
             if (!w->isVisible() ||
                 !(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
                 continue;

@@ -1,6 +1,7 @@
 // The "Печать билетов" tab driven as a user drives it: generate and view,
 // the template list and the template branch, the indent slider, saving with
 // its questions, save and open, and printing to a PDF file.
+#include "GuiTestSupport.h"
 #include "core/base/BaseTables.h"
 #include "core/generator/RandomSource.h"
 #include "gui/MessageService.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 using namespace kv::gui;
+using kv::test::child;
 
 namespace {
 
@@ -77,10 +79,10 @@ protected:
     // Three tickets of two questions, laid out through the generation tab.
     void generateAndView(MainWindow &form)
     {
-        form.tabs->setCurrentWidget(form.generationTab);
-        form.ticketCountEdit->setText(QStringLiteral("3"));
-        form.questionsPerTicketEdit->setText(QStringLiteral("2"));
-        QTest::mouseClick(form.generateAndShowButton, Qt::LeftButton);
+        child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "generationTab"));
+        child<QLineEdit>(form, "ticketCountEdit")->setText(QStringLiteral("3"));
+        child<QLineEdit>(form, "questionsPerTicketEdit")->setText(QStringLiteral("2"));
+        QTest::mouseClick(child<QPushButton>(form, "generateAndShowButton"), Qt::LeftButton);
     }
 
     void writeTemplate(const QString &name, const QByteArray &rtf)
@@ -98,7 +100,7 @@ protected:
 
     static QStringList lines(const MainWindow &form)
     {
-        return form.ticketsView->toPlainText().split(u'\n');
+        return child<QTextEdit>(form, "ticketsView")->toPlainText().split(u'\n');
     }
 
     QTemporaryDir dir;
@@ -116,35 +118,41 @@ TEST_F(PrintTabTest, GenerateAndViewLaysOutTheNewTickets)
 {
     auto form = shownForm();
     generateAndView(*form);
-    EXPECT_EQ(form->tabs->currentWidget(), form->printTab);
+    EXPECT_EQ(child<QTabWidget>(*form, "tabs")->currentWidget(), child<QWidget>(*form, "printTab"));
     const QStringList text = lines(*form);
     EXPECT_EQ(text.count(QStringLiteral("БИЛЕТ №1")), 1);
     EXPECT_EQ(text.count(QStringLiteral("БИЛЕТ №3")), 1);
     EXPECT_EQ(text.filter(QRegularExpression(QStringLiteral("^[12]\\.\tВопрос"))).size(), 6);
-    EXPECT_EQ(form->ticketsView->lineWrapMode(), QTextEdit::WidgetWidth);
-    EXPECT_TRUE(form->tickets.filtered());
-    for (QPushButton *b : {form->layOutButton, form->generateAndShowButton, form->printButton,
-                           form->saveAsButton, form->saveAndOpenButton})
+    EXPECT_EQ(child<QTextEdit>(*form, "ticketsView")->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_TRUE(form->views().tickets.filtered());
+    for (QPushButton *b :
+         {child<QPushButton>(*form, "layOutButton"),
+          child<QPushButton>(*form, "generateAndShowButton"),
+          child<QPushButton>(*form, "printButton"), child<QPushButton>(*form, "saveAsButton"),
+          child<QPushButton>(*form, "saveAndOpenButton")})
         EXPECT_TRUE(b->isEnabled());
-    EXPECT_TRUE(form->templatePageSettings.empty());
+    // Plain tickets carry no page of a template.
+    MessageService::queueFileName(dir.filePath(QStringLiteral("plain.rtf")));
+    QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
+    EXPECT_FALSE(readFile(dir.filePath(QStringLiteral("plain.rtf"))).startsWith("{\\rtf1\\paperw"));
 }
 
 TEST_F(PrintTabTest, RefusedGenerationShowsTheTicketsStoredBefore)
 {
     auto form = shownForm();
     generateAndView(*form);
-    const QString before = form->ticketsView->toPlainText();
+    const QString before = child<QTextEdit>(*form, "ticketsView")->toPlainText();
     MessageService::clearShown();
-    form->tabs->setCurrentWidget(form->generationTab);
-    form->useGroupCountsCheck->click();
-    form->groupCountsEdit->setText(QStringLiteral("1"));
-    form->questionsPerTicketEdit->setText(QStringLiteral("3"));
-    QTest::mouseClick(form->generateAndShowButton, Qt::LeftButton);
+    child<QTabWidget>(*form, "tabs")->setCurrentWidget(child<QWidget>(*form, "generationTab"));
+    child<QCheckBox>(*form, "useGroupCountsCheck")->click();
+    child<QLineEdit>(*form, "groupCountsEdit")->setText(QStringLiteral("1"));
+    child<QLineEdit>(*form, "questionsPerTicketEdit")->setText(QStringLiteral("3"));
+    QTest::mouseClick(child<QPushButton>(*form, "generateAndShowButton"), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(
         MessageService::shown()[0].text.startsWith(QStringLiteral("Ошибка! Кол. вопросов")));
-    EXPECT_EQ(form->tabs->currentWidget(), form->printTab);
-    EXPECT_EQ(form->ticketsView->toPlainText(), before);
+    EXPECT_EQ(child<QTabWidget>(*form, "tabs")->currentWidget(), child<QWidget>(*form, "printTab"));
+    EXPECT_EQ(child<QTextEdit>(*form, "ticketsView")->toPlainText(), before);
 }
 
 TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
@@ -155,26 +163,28 @@ TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
     generateAndView(*form);
 
     // Opening the list fills it from Sys; the typed text stays.
-    form->templateCombo->setEditText(QStringLiteral("typed"));
-    form->templateCombo->showPopup();
-    ASSERT_EQ(form->templateCombo->count(), 2);
-    EXPECT_EQ(form->templateCombo->itemText(0), QStringLiteral("a.RTF"));
-    EXPECT_EQ(form->templateCombo->currentText(), QStringLiteral("typed"));
-    form->templateCombo->hidePopup();
-    form->templateCombo->setCurrentIndex(1);
-    form->useTemplateCheck->setChecked(true);
-    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")
+        ->setEditText(QStringLiteral("typed"));
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->showPopup();
+    ASSERT_EQ(child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->count(), 2);
+    EXPECT_EQ(child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->itemText(0),
+              QStringLiteral("a.RTF"));
+    EXPECT_EQ(child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->currentText(),
+              QStringLiteral("typed"));
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->hidePopup();
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->setCurrentIndex(1);
+    child<QCheckBox>(*form, "useTemplateCheck")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*form, "layOutButton"), Qt::LeftButton);
 
     const QStringList text = lines(*form);
     EXPECT_EQ(text.value(0), QStringLiteral("Билет 1"));
     EXPECT_EQ(text.value(1), QStringLiteral("Раздел 1"));
     EXPECT_TRUE(text.value(2).startsWith(QStringLiteral("1) Вопрос 1.")));
-    EXPECT_EQ(form->templatePageSettings, "\\paperw11906\\paperh16838\\margl1701");
 
     // Save: the dialog adds the extension; the page settings follow "{\rtf1".
     MessageService::clearShown();
     MessageService::queueFileName(dir.filePath(QStringLiteral("билеты")));
-    QTest::mouseClick(form->saveAsButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
     const QString saved = dir.filePath(QStringLiteral("билеты.rtf"));
     const QByteArray bytes = readFile(saved);
     EXPECT_TRUE(bytes.startsWith("{\\rtf1\\paperw11906\\paperh16838\\margl1701\\"));
@@ -184,10 +194,10 @@ TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("rtf"));
 
     // Save and open an existing file: Cancel keeps it and it opens as it was.
-    form->ticketsView->setPlainText(QStringLiteral("другой текст"));
+    child<QTextEdit>(*form, "ticketsView")->setPlainText(QStringLiteral("другой текст"));
     MessageService::queueFileName(saved);
     MessageService::queueAnswer(MessageAnswer::Cancel);
-    QTest::mouseClick(form->saveAndOpenButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "saveAndOpenButton"), Qt::LeftButton);
     EXPECT_EQ(MessageService::fileDialogs().constLast().fileName, saved); // the last name offered
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("Файл уже существует!"));
@@ -198,7 +208,7 @@ TEST_F(PrintTabTest, TemplateChosenFromTheListAndSavedWithItsPageSettings)
 
     // Cancelling the dialog writes and opens nothing.
     const auto opened = MessageService::openedUrls().size();
-    QTest::mouseClick(form->saveAndOpenButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "saveAndOpenButton"), Qt::LeftButton);
     EXPECT_EQ(MessageService::openedUrls().size(), opened);
 }
 
@@ -206,30 +216,39 @@ TEST_F(PrintTabTest, MissingTemplateEmptiesTheNameAndKeepsPageSettings)
 {
     auto form = shownForm();
     generateAndView(*form);
-    form->templatePageSettings = "\\paperw100";
-    form->useTemplateCheck->setChecked(true);
-    form->templateCombo->setEditText(QStringLiteral("../Sys/nothing.rtf"));
-    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
-    EXPECT_TRUE(form->ticketsView->toPlainText().isEmpty());
-    EXPECT_TRUE(form->templateCombo->currentText().isEmpty());
-    EXPECT_EQ(form->templatePageSettings, "\\paperw100");
+    writeTemplate(QStringLiteral("Билет.rtf"), kTemplate);
+    child<QCheckBox>(*form, "useTemplateCheck")->setChecked(true);
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")
+        ->setEditText(QStringLiteral("Билет.rtf"));
+    QTest::mouseClick(child<QPushButton>(*form, "layOutButton"), Qt::LeftButton);
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")
+        ->setEditText(QStringLiteral("../Sys/nothing.rtf"));
+    QTest::mouseClick(child<QPushButton>(*form, "layOutButton"), Qt::LeftButton);
+    EXPECT_TRUE(child<QTextEdit>(*form, "ticketsView")->toPlainText().isEmpty());
+    EXPECT_TRUE(
+        child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->currentText().isEmpty());
     EXPECT_TRUE(MessageService::shown().isEmpty());
+    // The page of the template last used stays for saving.
+    MessageService::queueFileName(dir.filePath(QStringLiteral("kept.rtf")));
+    QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
+    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("kept.rtf")))
+                    .startsWith("{\\rtf1\\paperw11906\\paperh16838\\margl1701\\"));
 }
 
 TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
 {
     auto form = shownForm();
     generateAndView(*form);
-    form->indentSlider->setValue(5);
+    child<QSlider>(*form, "indentSlider")->setValue(5);
     // The area shows lengths in screen pixels, as wide as they print: 40
     // points are 40 × dpi / 72 pixels.
-    const double pixelsPerPoint = form->ticketsView->logicalDpiY() / 72.0;
-    const QTextDocument *doc = form->ticketsView->document();
+    const double pixelsPerPoint = child<QTextEdit>(*form, "ticketsView")->logicalDpiY() / 72.0;
+    const QTextDocument *doc = child<QTextEdit>(*form, "ticketsView")->document();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         EXPECT_DOUBLE_EQ(b.blockFormat().leftMargin() + b.blockFormat().textIndent(),
                          40 * pixelsPerPoint)
             << b.text().toStdString();
-    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "layOutButton"), Qt::LeftButton);
     const QTextBlockFormat question = doc->findBlockByNumber(3).blockFormat();
     EXPECT_EQ(question.leftMargin() + question.textIndent(), 0); // from the margin again
     EXPECT_DOUBLE_EQ(question.textIndent(), -(5 * 8 + 19) * pixelsPerPoint);
@@ -237,7 +256,7 @@ TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
     // Saved, the lengths are points again (in twips).
     const QString path = dir.filePath(QStringLiteral("indent.rtf"));
     MessageService::queueFileName(path);
-    QTest::mouseClick(form->saveAsButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
     EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180 "));
 }
 
@@ -248,7 +267,7 @@ TEST_F(PrintTabTest, FailedSaveIsReportedAndNothingOpens)
     MessageService::clearShown();
     const QString path = dir.filePath(QStringLiteral("missing/x.rtf"));
     MessageService::queueFileName(path);
-    QTest::mouseClick(form->saveAndOpenButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "saveAndOpenButton"), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
     EXPECT_EQ(MessageService::shown()[0].text,
@@ -260,10 +279,11 @@ TEST_F(PrintTabTest, PrintingToPdfProducesThePages)
 {
     auto form = shownForm();
     generateAndView(*form);
-    QTest::mouseClick(form->printButton, Qt::LeftButton); // cancelled: nothing
+    QTest::mouseClick(child<QPushButton>(*form, "printButton"),
+                      Qt::LeftButton); // cancelled: nothing
     const QString pdf = dir.filePath(QStringLiteral("tickets.pdf"));
     MessageService::queueFileName(pdf);
-    QTest::mouseClick(form->printButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "printButton"), Qt::LeftButton);
     const QByteArray bytes = readFile(pdf);
     ASSERT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
@@ -280,14 +300,15 @@ TEST_F(PrintTabTest, SavesThePdfWithTheTemplatePageAndReportsAFailure)
                   "\\pard #NBILETA#T%NBILETA%\\par\\pard #NVOPROSA#%VOPRMEMO%\\par}");
     auto form = shownForm();
     generateAndView(*form);
-    form->templateCombo->setEditText(QStringLiteral("a5.rtf"));
-    form->useTemplateCheck->setChecked(true);
-    QTest::mouseClick(form->layOutButton, Qt::LeftButton);
-    EXPECT_EQ(form->savePdfButton->text(), QStringLiteral("Сохранить PDF…"));
+    child<kv::widgets::DropDownComboBox>(*form, "templateCombo")
+        ->setEditText(QStringLiteral("a5.rtf"));
+    child<QCheckBox>(*form, "useTemplateCheck")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*form, "layOutButton"), Qt::LeftButton);
+    EXPECT_EQ(child<QPushButton>(*form, "savePdfButton")->text(), QStringLiteral("Сохранить PDF…"));
 
     MessageService::clearShown();
     MessageService::queueFileName(dir.filePath(QStringLiteral("билеты")));
-    QTest::mouseClick(form->savePdfButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "savePdfButton"), Qt::LeftButton);
     const FileDialogRequest request = MessageService::fileDialogs().constLast();
     EXPECT_EQ(request.filter, QStringLiteral("Документ PDF (*.pdf )|*.pdf"));
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("pdf"));
@@ -300,7 +321,7 @@ TEST_F(PrintTabTest, SavesThePdfWithTheTemplatePageAndReportsAFailure)
 
     // A folder that does not exist: the reason is shown, nothing is written.
     MessageService::queueFileName(dir.filePath(QStringLiteral("нет/билеты.pdf")));
-    QTest::mouseClick(form->savePdfButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "savePdfButton"), Qt::LeftButton);
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
     EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("билеты.pdf")));
@@ -310,17 +331,18 @@ TEST_F(PrintTabTest, SheetButtonSavesTheChosenFormat)
 {
     auto form = shownForm();
     generateAndView(*form);
-    EXPECT_EQ(form->sheetButton->text(), QStringLiteral("Ведомость билетов…"));
+    EXPECT_EQ(child<QPushButton>(*form, "sheetButton")->text(),
+              QStringLiteral("Ведомость билетов…"));
     MessageService::clearShown();
     MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость.csv")));
-    QTest::mouseClick(form->sheetButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "sheetButton"), Qt::LeftButton);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("ведомость.csv"))));
     EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билетов\r\n")));
     EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 + 1 + 1 + 6);
 
     MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость")));
-    QTest::mouseClick(form->sheetButton, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "sheetButton"), Qt::LeftButton);
     EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("ведомость.rtf"))).startsWith("{\\rtf1"));
     EXPECT_EQ(MessageService::fileDialogs().constLast().filter,
               QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"

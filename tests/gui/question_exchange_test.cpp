@@ -1,4 +1,5 @@
 // "Импорт вопросов…" and "Экспорт вопросов…" in the "Файл" menu.
+#include "GuiTestSupport.h"
 #include "WorkingFolderSupport.h"
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 using namespace kv::gui;
+using kv::test::child;
 
 TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
 {
@@ -28,10 +30,10 @@ TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
 
         // A broken file: the reason with its line, nothing added.
         MessageService::queueFileName(QStringLiteral(KV_TEST_DATA_DIR "/exchange/broken.gift"));
-        form.importQuestionsAction->trigger();
+        child<QAction>(form, "importQuestionsAction")->trigger();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("строка 3")));
-        EXPECT_EQ(form.questions.recordCount(), 0);
+        EXPECT_EQ(form.views().questions.recordCount(), 0);
         EXPECT_EQ(MessageService::fileDialogs().constLast().filter,
                   QStringLiteral("Moodle XML (*.xml )|*.xml|GIFT (*.gift *.txt )|*.gift;*.txt|"
                                  "Все (*.*)|*.*"));
@@ -41,27 +43,28 @@ TEST(QuestionExchangeMenu, ImportsReportsAndExportsThroughTheDialogs)
         MessageService::queueFileName(
             QStringLiteral(KV_TEST_DATA_DIR "/exchange/moodle-nested.xml"));
         MessageService::queueAnswer(MessageAnswer::Cancel);
-        form.importQuestionsAction->trigger();
+        child<QAction>(form, "importQuestionsAction")->trigger();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_TRUE(MessageService::shown()[0].text.contains(QStringLiteral("²")));
-        EXPECT_EQ(form.questions.recordCount(), 0);
+        EXPECT_EQ(form.views().questions.recordCount(), 0);
 
         // The GIFT file: added, reported, the "Вопросы" tab shown.
         MessageService::clearShown();
         MessageService::queueFileName(QStringLiteral(KV_TEST_DATA_DIR "/exchange/sample.gift"));
-        form.importQuestionsAction->trigger();
+        child<QAction>(form, "importQuestionsAction")->trigger();
         ASSERT_EQ(MessageService::shown().size(), 1);
         EXPECT_EQ(MessageService::shown()[0].text,
                   QStringLiteral("Добавлено вопросов: 6, групп: 2.\nПропущены вопросы:\n"
                                  "«Пустой», строка 17: пустой текст"));
-        EXPECT_EQ(form.questions.recordCount(), 6);
-        EXPECT_EQ(form.groups.recordCount(), 2);
-        EXPECT_EQ(form.tabs->currentWidget(), form.questionsTab);
+        EXPECT_EQ(form.views().questions.recordCount(), 6);
+        EXPECT_EQ(form.views().groups.recordCount(), 2);
+        EXPECT_EQ(child<QTabWidget>(form, "tabs")->currentWidget(),
+                  child<QWidget>(form, "questionsTab"));
 
         // Export as GIFT by the name's extension.
         MessageService::clearShown();
         MessageService::queueFileName(dir.filePath(QStringLiteral("out.gift")));
-        form.exportQuestionsAction->trigger();
+        child<QAction>(form, "exportQuestionsAction")->trigger();
         EXPECT_TRUE(MessageService::shown().isEmpty());
         QFile out(dir.filePath(QStringLiteral("out.gift")));
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 // The secondary windows: similarity analysis, help, about, the status message
 // history and the operation log, driven as a user drives them.
+#include "GuiTestSupport.h"
 #include "core/analysis/Similarity.h"
 #include "core/app/ProjectInfo.h"
 #include "core/base/BaseTables.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 using namespace kv::gui;
+using kv::test::child;
 namespace an = kv::analysis;
 
 namespace {
@@ -101,7 +103,8 @@ protected:
         windows = AppWindows::create();
         form7 = windows->similarityWindow.get();
         windows->mainWindow->show();
-        QTest::mouseClick(windows->mainWindow->similarityButton, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*windows->mainWindow, "similarityButton"),
+                          Qt::LeftButton);
         ASSERT_TRUE(form7->isVisible());
     }
 
@@ -163,7 +166,7 @@ TEST_F(SimilarityWindowTest, ListingEqualsTheAnalysisAtEveryPercentage)
     EXPECT_EQ(lines.count("Приведите пример."), 3);
     EXPECT_EQ(lines.first(), "1 § Что такое алгоритм?");
     // The main window's current question did not move.
-    EXPECT_EQ(windows->mainWindow->questions.currentRow(), 0);
+    EXPECT_EQ(windows->mainWindow->views().questions.currentRow(), 0);
 }
 
 TEST_F(SimilarityWindowTest, PercentFieldKeepsWithinBoundsAndStepsByFive)
@@ -322,7 +325,7 @@ TEST_F(WindowsTest, HelpPutsTheCaretAtTheStartOnEveryShow)
     EXPECT_EQ(help->textView->lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_TRUE(help->textView->isReadOnly());
 
-    form.helpAction->trigger();
+    child<QAction>(form, "helpAction")->trigger();
     ASSERT_TRUE(help->isVisible());
     EXPECT_EQ(help->textView->textCursor().position(), 0);
     help->textView->setFocus();
@@ -330,11 +333,11 @@ TEST_F(WindowsTest, HelpPutsTheCaretAtTheStartOnEveryShow)
     ASSERT_GT(help->textView->textCursor().position(), 0);
     // Asked again while open: only brought to the front, the caret stays.
     const int atEnd = help->textView->textCursor().position();
-    form.helpAction->trigger();
+    child<QAction>(form, "helpAction")->trigger();
     EXPECT_EQ(help->textView->textCursor().position(), atEnd);
 
     help->close();
-    form.helpAction->trigger();
+    child<QAction>(form, "helpAction")->trigger();
     EXPECT_EQ(help->textView->textCursor().position(), 0);
 }
 
@@ -472,8 +475,7 @@ TEST_F(WindowsTest, StatusHistoryIsLoadedAtStartAndWrittenBackUnchanged)
     writeFile(path("SYSTEM/StatusBar.log"), bytes);
     {
         std::unique_ptr<AppWindows> windows = AppWindows::create();
-        auto *history =
-            static_cast<StatusHistoryWindow *>(windows->mainWindow->statusHistoryWindow);
+        StatusHistoryWindow *history = windows->statusHistoryWindow.get();
         EXPECT_EQ(history->historyEdit->toPlainText(), "режим РЕДАКТИРОВАНИЯ\n\nвторая строка\n");
         EXPECT_FALSE(history->isVisible());
         // The main window's status line is not copied into the history.
@@ -605,7 +607,7 @@ TEST_F(WindowsTest, LogMenuItemStaysHidden)
 {
     kv::base::createMissingBaseTables(dir.path());
     std::unique_ptr<AppWindows> windows = AppWindows::create();
-    EXPECT_FALSE(windows->mainWindow->logAction->isVisible());
+    EXPECT_FALSE(child<QAction>(*windows->mainWindow, "logAction")->isVisible());
     EXPECT_FALSE(windows->logWindow->isVisible());
 }
 

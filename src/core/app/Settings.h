@@ -1,38 +1,37 @@
 #pragma once
 // The program's settings: the generation and output controls of the main
-// window, kept in section MAIN of Sys/sys.ini under the names of the controls
-// they mirror. Read once when the main window has been created, written once
-// when it is destroyed; nothing else is stored there.
+// window, kept in section MAIN of Sys/sys.ini under the keys EditKB, EditKVB,
+// EditKV, ComboBoxSh, CheckBox1..6, CheckBoxSh and RadioGroup1 (the file's own
+// names). Read once when the main window has been created, written once when
+// it is destroyed; nothing else is stored there.
 //
-// What the main window does with them:
+// What the main window does with them at start-up: s = LoadSettingsFile(path),
+// then every value goes into its control, each assignment running the
+// control's own change or click step exactly as a change by the user does
+// (and only when the value differs from what the control shows). The
+// generation tab takes, in this order:
+//   1. ticketCount        (count step: an empty text becomes "0"; the product
+//                          of the counts may tick and disable the repeats box)
+//   2. questionsPerTicket (count step)
+//   3. groupCounts
+//   4. allowRepeats       (after the count steps: sets the tick; the enabled
+//                          state stays as the count step left it)
+//   5. orderQuestions     (click step: false disables the order choice)
+//   6. allowGroupRepeats
+//   7. useGroupCounts     (click step: true enables the counts field, ticks
+//                          allowGroupRepeats and selects "По группе", so
+//                          allowGroupRepeats ends ticked whatever was stored)
+//   8. order              (last, so that the stored index wins over step 7;
+//                          -1 selects none)
+// and the print tab its template name (whether or not the file exists), the
+// two number boxes and the template box, which have no steps between them.
+// kSettingsReadOrder lists the keys in the order they were read when one
+// window held every control.
 //
-// LoadSettings: s = LoadSettingsFile(path), then put every value into its
-// control in this order, each assignment running the control's own change or
-// click step exactly as a change by the user does (and only when the value
-// differs from what the control shows):
-//   1. EditKB.text      (count step: an empty text becomes "0"; the product
-//                         of the counts may tick and disable CheckBox1)
-//   2. EditKVB.text     (count step)
-//   3. EditKV.text
-//   4. ComboBoxSh.text  (the template name, whether or not the file exists)
-//   5. CheckBox1        (after the count steps: sets the tick; the enabled
-//                         state stays as the count step left it)
-//   6. CheckBox2        (click step: false disables RadioGroup1)
-//   7. CheckBox3
-//   8. CheckBox4
-//   9. CheckBox5
-//  10. CheckBox6        (click step: true enables EditKV, ticks CheckBox3 and
-//                         selects "По группе", so CheckBox3 ends ticked
-//                         whatever was stored for it)
-//  11. CheckBoxSh
-//  12. RadioGroup1      (last, so that the stored index wins over step 10;
-//                         -1 selects none)
-// kSettingsReadOrder lists the keys in this order.
-//
-// SaveSettings: copy the controls into a ProgramSettings (field texts as
-// shown, tick states, the template box's text, the selected index of
-// RadioGroup1 or -1) and call SaveSettingsFile; when it fails, show its
-// message (the remaining exit steps are still taken).
+// At exit the tabs copy their controls into a ProgramSettings (field texts as
+// shown, tick states, the template box's text, the selected order or -1) and
+// SaveSettingsFile writes it; when that fails, its message is shown (the
+// remaining exit steps are still taken).
 
 #include "platform/ini/IniFile.h"
 
@@ -68,7 +67,7 @@ struct ProgramSettings
     bool operator==(const ProgramSettings &) const = default;
 };
 
-// The order in which LoadSettings puts the values into the controls.
+// The order in which the window puts the values into the controls.
 inline constexpr std::array<std::string_view, 12> kSettingsReadOrder = {
     "EditKB",    "EditKVB",   "EditKV",    "ComboBoxSh", "CheckBox1",  "CheckBox2",
     "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6",  "CheckBoxSh", "RadioGroup1"};

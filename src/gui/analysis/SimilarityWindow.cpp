@@ -3,7 +3,7 @@
 #include "core/analysis/Similarity.h"
 #include "gui/MessageService.h"
 #include "gui/WorkProgress.h"
-#include "gui/app/MainWindow.h"
+#include "core/base/BaseTables.h"
 #include "gui/base/ViewsSetAside.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DigitKeyFilter.h"
@@ -27,27 +27,6 @@ namespace {
 namespace an = kv::analysis;
 
 constexpr int kDefaultPercent = 70;
-
-// The questions in table order: the full text and the running number of
-// every record of the questions file, read through a view of its own so that
-// the main window's current record and a pending edit stay as they are.
-std::vector<an::AnalysisQuestion> readQuestions(const MainWindow &form)
-{
-    kv::store::Table view;
-    view.setFileName(form.questions.fileName());
-    view.setReadOnly(true);
-    view.open();
-    std::vector<an::AnalysisQuestion> questions;
-    const int count = view.recordCount();
-    questions.reserve(std::size_t(count));
-    view.first();
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            view.next();
-        questions.push_back({view.integerField("NPOR").value_or(0), view.textField("VOPRMEMO")});
-    }
-    return questions;
-}
 
 } // namespace
 
@@ -135,9 +114,16 @@ void SimilarityWindow::percentChanged()
     percentStepper->setPosition(value);
 }
 
+std::optional<int> SimilarityWindow::percent() const
+{
+    bool ok = false;
+    const int value = percentEdit->text().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
 void SimilarityWindow::analyse()
 {
-    if (m_running || !mainWindow)
+    if (m_running || m_folder.isEmpty())
         return;
     m_running = true;
     listingView->clear();
@@ -149,7 +135,8 @@ void SimilarityWindow::analyse()
     // Failures end the analysis quietly: a table that cannot be read or a
     // percentage that is no whole number lists nothing.
     try {
-        const std::vector<an::AnalysisQuestion> questions = readQuestions(*mainWindow);
+        const std::vector<an::AnalysisQuestion> questions = an::readAnalysisQuestions(
+            kv::base::tablePath(m_folder, kv::base::kQuestionsFile));
         bool ok = false;
         const int percent = percentEdit->text().trimmed().toInt(&ok);
         if (ok) {

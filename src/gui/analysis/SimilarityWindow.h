@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,16 +20,16 @@ class UpDown;
 
 namespace kv::gui {
 
-class MainWindow;
-
 class SimilarityWindow : public QDialog
 {
     Q_OBJECT
 public:
     explicit SimilarityWindow(QWidget *parent = nullptr);
 
-    // The main window, whose questions table the analysis reads.
-    MainWindow *mainWindow = nullptr;
+    // The working folder whose questions the analysis reads (empty: none).
+    void setWorkingFolder(const QString &folder) { m_folder = folder; }
+    // The percentage typed, when it is a whole number.
+    std::optional<int> percent() const;
 
     QLabel *percentLabel = nullptr;
     QLineEdit *percentEdit = nullptr;              // percentage, 0..100
@@ -45,6 +47,7 @@ public slots:
 
 private:
     bool m_running = false;
+    QString m_folder;
 };
 
 } // namespace kv::gui

@@ -4,30 +4,44 @@
 #include "core/app/Translation.h"
 #include "gui/MessageService.h"
 
+#include <QPlainTextEdit>
+
 namespace kv::gui {
 
 std::unique_ptr<AppWindows> AppWindows::create()
 {
     auto w = std::make_unique<AppWindows>();
     w->mainWindow = std::make_unique<MainWindow>();
-    w->questionImportDialog = std::make_unique<QuestionImportDialog>(w->mainWindow.get());
-    w->aboutDialog = std::make_unique<AboutDialog>(w->mainWindow.get());
-    w->groupNameImportDialog = std::make_unique<GroupNameImportDialog>(w->mainWindow.get());
-    w->groupChooserDialog = std::make_unique<GroupChooserDialog>(w->mainWindow.get());
+    MainWindow &main = *w->mainWindow;
+    w->questionImportDialog = std::make_unique<QuestionImportDialog>(&main);
+    w->aboutDialog = std::make_unique<AboutDialog>(&main);
+    w->groupNameImportDialog = std::make_unique<GroupNameImportDialog>(&main);
+    w->groupChooserDialog = std::make_unique<GroupChooserDialog>(&main);
     w->helpWindow = std::make_unique<HelpWindow>();
     w->similarityWindow = std::make_unique<SimilarityWindow>();
     w->statusHistoryWindow = std::make_unique<StatusHistoryWindow>();
     w->logWindow = std::make_unique<LogWindow>();
-    MainWindow &f = *w->mainWindow;
-    f.questionImportDialog = w->questionImportDialog.get();
-    f.aboutDialog = w->aboutDialog.get();
-    f.groupNameImportDialog = w->groupNameImportDialog.get();
-    f.groupChooserDialog = w->groupChooserDialog.get();
-    f.helpWindow = w->helpWindow.get();
-    f.similarityWindow = w->similarityWindow.get();
-    w->similarityWindow->mainWindow = &f;
-    f.statusHistoryWindow = w->statusHistoryWindow.get();
-    f.logWindow = w->logWindow.get();
+
+    // Each window gets what it works on: the views and the working folder.
+    const QString folder = QString::fromStdString(main.programFolder());
+    BaseViews *views = &main.views();
+    w->questionImportDialog->setTarget(views, folder, [&main] { main.showQuestionsTab(); });
+    w->questionImportDialog->setGroupChooser(w->groupChooserDialog.get());
+    w->groupNameImportDialog->setTarget(views, folder, [&main] { main.showGroupsTab(); });
+    w->similarityWindow->setWorkingFolder(folder);
+    SimilarityWindow *similarity = w->similarityWindow.get();
+    main.setSimilarityPercent([similarity] { return similarity->percent(); });
+    StatusHistoryWindow *history = w->statusHistoryWindow.get();
+    QObject::connect(&main, &MainWindow::ticketsStored, history, [history](const QString &summary) {
+        history->historyEdit->appendPlainText(summary);
+    });
+
+    main.questionImportDialog = w->questionImportDialog.get();
+    main.aboutDialog = w->aboutDialog.get();
+    main.groupNameImportDialog = w->groupNameImportDialog.get();
+    main.helpWindow = w->helpWindow.get();
+    main.similarityWindow = w->similarityWindow.get();
+    main.logWindow = w->logWindow.get();
     return w;
 }
 

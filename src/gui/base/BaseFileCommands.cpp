@@ -9,6 +9,7 @@
 #include "core/basefile/BaseTransfer.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
+#include "gui/generation/GenerationTab.h"
 #include "platform/dbf/FileLookup.h"
 
 #include <QDir>
@@ -29,23 +30,27 @@ const char *const kBaseFileFilter = "Текстовый файл базы воп
 const char *const kBaseFileSuffix = "txb";
 const char *const kDefaultBaseFileName = "default.txb";
 
-QString baseFolder(const MainWindow &form)
+
+
+} // namespace
+
+QString MainWindow::baseFolder() const
 {
     return QString::fromStdString(
-        kv::dbf::resolvePathNoCase(form.programFolder + "/" + kv::base::kBaseFolder));
+        kv::base::existingPath(QString::fromStdString(m_programFolder), kv::base::kBaseFolder));
 }
 
-void showBaseFileName(MainWindow &form)
+void MainWindow::showBaseFileName()
 {
-    form.setWindowTitle(u(kv::app::kProgramCaption) + u(",  файл: ") +
-                        QString::fromStdString(form.baseFileName));
+    setWindowTitle(u(kv::app::kProgramCaption) + u(",  файл: ") +
+                   QString::fromStdString(m_baseFileName));
 }
 
 // The base as the views show it (a record being edited as typed) into the
 // file `path`. Nothing is written unless the whole base could be read.
-void writeBaseFile(MainWindow &form, const QString &path)
+void MainWindow::writeBaseFile(const QString &path)
 {
-    for (const kv::store::Table *view : {&form.questions, &form.groups, &form.tickets}) {
+    for (const kv::store::Table *view : {&m_views.questions, &m_views.groups, &m_views.tickets}) {
         if (!view->isOpen())
             throw std::runtime_error(
                 u("Таблица %1 не открыта: база вопросов не может быть сохранена в файл %2")
@@ -54,7 +59,7 @@ void writeBaseFile(MainWindow &form, const QString &path)
     }
     kv::basefile::BaseData base;
     QString error;
-    if (!kv::basefile::collectBaseData(form.questions, form.groups, form.tickets, base, &error))
+    if (!kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base, &error))
         throw std::runtime_error(
             u("База вопросов не сохранена в файл %1: %2").arg(path, error).toStdString());
     kv::basefile::BaseFileWriter writer;
@@ -62,17 +67,15 @@ void writeBaseFile(MainWindow &form, const QString &path)
         throw std::runtime_error(writer.errorString().toStdString());
 }
 
-} // namespace
-
 void MainWindow::saveCurrentBase()
 {
-    const QString folder = baseFolder(*this);
+    const QString folder = baseFolder();
     if (!QDir().mkpath(folder))
         throw std::runtime_error(u("Не удалось создать папку %1").arg(folder).toStdString());
     const QString path = QString::fromStdString(
-        kv::dbf::resolvePathNoCase(folder.toStdString() + "/" + baseFileName));
-    writeBaseFile(*this, path);
-    showBaseFileName(*this);
+        kv::dbf::resolvePathNoCase(folder.toStdString() + "/" + m_baseFileName));
+    writeBaseFile(path);
+    showBaseFileName();
 }
 
 void MainWindow::openBase()
@@ -87,12 +90,12 @@ void MainWindow::openBase()
     }
 
     const QString path =
-        MessageService::openFileName({u("Загрузить базу вопросов"), baseFolder(*this),
-                                      openBaseFileName, u(kBaseFileFilter), u(kBaseFileSuffix)},
+        MessageService::openFileName({u("Загрузить базу вопросов"), baseFolder(),
+                                      m_openBaseFileName, u(kBaseFileFilter), u(kBaseFileSuffix)},
                                      this);
     if (path.isEmpty())
         return;
-    openBaseFileName = path;
+    m_openBaseFileName = path;
 
     WaitCursor wait;
     // The whole file is read and checked before the tables are touched.
@@ -104,8 +107,8 @@ void MainWindow::openBase()
     QString error;
     bool loaded = false;
     {
-        ViewsSetAside aside({&questions, &groups, &tickets, &groupQuestions, &groupNames});
-        loaded = kv::basefile::replaceBaseTables(QString::fromStdString(programFolder),
+        ViewsSetAside aside({&m_views.questions, &m_views.groups, &m_views.tickets, &m_views.groupQuestions, &m_views.groupNames});
+        loaded = kv::basefile::replaceBaseTables(QString::fromStdString(m_programFolder),
                                                  reader.data(), &error);
     }
     if (!loaded) {
@@ -113,24 +116,24 @@ void MainWindow::openBase()
                                   this);
         return;
     }
-    baseFileName = QFileInfo(path).fileName().toStdString();
-    showBaseFileName(*this);
-    generationTabShown();
+    m_baseFileName = QFileInfo(path).fileName().toStdString();
+    showBaseFileName();
+    m_generationTab->refreshCounts();
 }
 
 void MainWindow::saveBase()
 {
     // The current name is offered unless it is still the start-up name.
-    const QString preset = baseFileName != kDefaultBaseFileName
-                               ? QString::fromStdString(baseFileName)
-                               : saveBaseFileName;
+    const QString preset = m_baseFileName != kDefaultBaseFileName
+                               ? QString::fromStdString(m_baseFileName)
+                               : m_saveBaseFileName;
     const QString path =
-        MessageService::saveFileName({u("Сохранить базу вопросов"), baseFolder(*this), preset,
+        MessageService::saveFileName({u("Сохранить базу вопросов"), baseFolder(), preset,
                                       u(kBaseFileFilter), u(kBaseFileSuffix)},
                                      this);
     if (path.isEmpty())
         return;
-    saveBaseFileName = path;
+    m_saveBaseFileName = path;
 
     if (QFileInfo::exists(path) &&
         MessageService::show(u("ВНИМАНИЕ !!!"), u("Такой файл существует. Перезаписать?"),
@@ -139,10 +142,10 @@ void MainWindow::saveBase()
         return;
 
     WaitCursor wait;
-    if (!runGuarded([&] { writeBaseFile(*this, path); }))
+    if (!runGuarded([&] { writeBaseFile(path); }))
         return;
-    baseFileName = QFileInfo(path).fileName().toStdString();
-    showBaseFileName(*this);
+    m_baseFileName = QFileInfo(path).fileName().toStdString();
+    showBaseFileName();
 }
 
 } // namespace kv::gui

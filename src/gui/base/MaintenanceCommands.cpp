@@ -4,9 +4,9 @@
 #include "ViewsSetAside.h"
 
 #include "gui/MessageService.h"
+#include "core/base/BaseMaintenance.h"
 #include "gui/app/MainWindow.h"
 
-#include <array>
 
 namespace kv::gui {
 
@@ -25,42 +25,29 @@ bool ask(MainWindow &form, const char *title, const char *text)
 
 const char *const kClearTitle = "ВНИМАНИЕ !!! УДАЛЕНИЕ ВСЕХ ВОПРОСОВ И ГРУПП";
 
-// Closes every view, opens the questions, groups and tickets tables for
-// exclusive use, empties the questions and groups when asked, packs the
-// three (all in one replacement) and opens every view again for shared use. A table that another
-// view or program holds stops the work at that step; the views are opened
-// again all the same and the error is shown.
-void rewriteTables(MainWindow &form, bool emptyQuestionsAndGroups)
+} // namespace
+
+// Closes every view, empties the questions and groups when asked and packs
+// the three tables in one replacement, and opens every view again for shared
+// use. A table that another view or program holds stops the work at that
+// step; the views are opened again all the same and the error is shown.
+void MainWindow::rewriteTables(bool emptyQuestionsAndGroups)
 {
     WaitCursor wait;
-    ViewsSetAside aside(
-        {&form.questions, &form.groups, &form.tickets, &form.groupQuestions, &form.groupNames});
-    const std::array<kv::store::Table *, 3> tables{&form.questions, &form.groups, &form.tickets};
+    ViewsSetAside aside({&m_views.questions, &m_views.groups, &m_views.tickets,
+                         &m_views.groupQuestions, &m_views.groupNames});
     runGuarded([&] {
-        for (kv::store::Table *t : tables) {
-            t->setExclusive(true);
-            t->open();
-        }
-        // The three files are replaced together: a failure, or the machine
-        // stopping, leaves either the old base or the new one.
-        kv::store::Table::rewriteTogether(
-            {&form.questions, &form.groups, &form.tickets},
-            {emptyQuestionsAndGroups, emptyQuestionsAndGroups, false});
+        kv::base::rewriteBaseTables(m_views.questions, m_views.groups, m_views.tickets,
+                                    emptyQuestionsAndGroups);
     });
-    for (kv::store::Table *t : tables) {
-        t->close();
-        t->setExclusive(false);
-    }
     aside.reopen();
 }
-
-} // namespace
 
 void MainWindow::packTables()
 {
     if (!ask(*this, "ВНИМАНИЕ !!!", "Упаковать базы?"))
         return;
-    rewriteTables(*this, false);
+    rewriteTables(false);
 }
 
 void MainWindow::deleteAllQuestionsAndGroups()
@@ -73,7 +60,7 @@ void MainWindow::deleteAllQuestionsAndGroups()
     }
     if (!ask(*this, kClearTitle, "Произвести удаление?"))
         return;
-    rewriteTables(*this, true);
+    rewriteTables(true);
 }
 
 } // namespace kv::gui

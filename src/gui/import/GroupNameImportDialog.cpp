@@ -2,7 +2,7 @@
 
 #include "core/import/Imports.h"
 #include "gui/MessageService.h"
-#include "gui/app/MainWindow.h"
+#include "gui/base/BaseViews.h"
 
 #include <QTabWidget>
 
@@ -19,21 +19,22 @@ GroupNameImportDialog::GroupNameImportDialog(QWidget *parent)
 
 void GroupNameImportDialog::loadIntoBase()
 {
-    if (!mainWindow)
+    if (!m_views)
         return;
     std::vector<std::string> lines;
     if (!takeLines(lines))
         return;
     std::vector<std::string> warnings;
     const bool done = runGuarded([&] {
-        ImportWorkGuard guard(mainWindow->groups);
-        warnings = kv::import::importGroupNames(mainWindow->groups, lines).warnings;
+        ImportWorkGuard guard(m_views->groups);
+        warnings = kv::import::importGroupNames(m_views->groups, lines).warnings;
     });
     if (!done)
         return;
     showImportWarnings(warnings, this);
     accept();
-    mainWindow->tabs->setCurrentWidget(mainWindow->groupsTab);
+    if (m_showResult)
+        m_showResult();
 }
 
 } // namespace kv::gui

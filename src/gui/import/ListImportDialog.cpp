@@ -3,7 +3,7 @@
 #include "core/import/DocumentList.h"
 #include "core/import/TextList.h"
 #include "gui/MessageService.h"
-#include "gui/app/MainWindow.h"
+#include "core/base/BaseTables.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
@@ -25,7 +25,7 @@ namespace kv::gui {
 
 ListImportDialog::ListImportDialog(QWidget *parent, const QString &objectName,
                                    const QString &caption, const QString &labelText)
-    : QDialog(parent), mainWindow(qobject_cast<MainWindow *>(parent))
+    : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -88,12 +88,18 @@ void ListImportDialog::finishLayout()
     m_body->addWidget(listEdit, 1);
 }
 
+void ListImportDialog::setTarget(BaseViews *views, const QString &folder,
+                                 std::function<void()> showResult)
+{
+    m_views = views;
+    m_folder = folder;
+    m_showResult = std::move(showResult);
+}
+
 QString ListImportDialog::baseFolder() const
 {
-    const std::string programDir =
-        mainWindow ? mainWindow->programFolder : QDir::currentPath().toStdString();
-    const std::string folder = kv::dbf::resolvePathNoCase(programDir + "/Base");
-    return QString::fromStdString(folder);
+    const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
+    return QString::fromStdString(kv::base::existingPath(folder, kv::base::kBaseFolder));
 }
 
 void ListImportDialog::openFile()

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ class Table;
 
 namespace kv::gui {
 
-class MainWindow;
+class BaseViews;
 
 // The settings of a standard file dialog.
 struct FileDialogSettings
@@ -36,9 +37,10 @@ class ListImportDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // The main window, whose table views the import fills (the parent given
-    // at creation when it is the main window).
-    MainWindow *mainWindow = nullptr;
+    // The views the import fills, the working folder whose Base folder the
+    // file dialogs start in, and what shows the result after a load (the
+    // tab of the filled table). Without views, loading does nothing.
+    void setTarget(BaseViews *views, const QString &folder, std::function<void()> showResult);
 
     QMenuBar *menuBar = nullptr;
     QAction *openFileAction = nullptr, *saveFileAction = nullptr, *loadAction = nullptr;
@@ -75,6 +77,10 @@ protected:
 
     // The folder the file dialogs start in: the base folder of the program.
     QString baseFolder() const;
+
+    BaseViews *m_views = nullptr;
+    QString m_folder;
+    std::function<void()> m_showResult;
 
 private:
     QVBoxLayout *m_body = nullptr;

@@ -67,9 +67,9 @@ void MainWindow::importQuestions()
         return;
     kv::exchange::ExchangeImportResult result;
     const bool added = runGuarded([&] {
-        ImportWorkGuard groupsGuard(groups);
-        ImportWorkGuard questionsGuard(questions);
-        result = kv::exchange::addToBase(groups, questions, set);
+        ImportWorkGuard groupsGuard(m_views.groups);
+        ImportWorkGuard questionsGuard(m_views.questions);
+        result = kv::exchange::addToBase(m_views.groups, m_views.questions, set);
     });
     if (!added)
         return;
@@ -80,7 +80,7 @@ void MainWindow::importQuestions()
         report += QStringLiteral("\nПропущены вопросы:\n") + set.skipped.join(u'\n');
     MessageService::show(QStringLiteral("Импорт вопросов"), report, MessageButtons::Ok,
                          MessageIcon::Information, this);
-    tabs->setCurrentWidget(questionsTab);
+    showQuestionsTab();
 }
 
 void MainWindow::exportQuestions()
@@ -100,7 +100,7 @@ void MainWindow::exportQuestions()
         WaitCursor busy;
         kv::basefile::BaseData base;
         QString error;
-        if (!kv::basefile::collectBaseData(questions, groups, tickets, base, &error))
+        if (!kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base, &error))
             throw std::runtime_error(error.toStdString());
         const kv::exchange::QuestionSet set = kv::exchange::questionsOfBase(base);
         const QByteArray bytes =

@@ -3,7 +3,7 @@
 #include "core/import/DocumentList.h"
 #include "core/import/Imports.h"
 #include "gui/MessageService.h"
-#include "gui/app/MainWindow.h"
+#include "gui/base/BaseViews.h"
 #include "gui/import/GroupChooserDialog.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
@@ -81,18 +81,16 @@ void QuestionImportDialog::assignGroupToggled()
 
 void QuestionImportDialog::chooseGroup()
 {
-    auto *chooser =
-        mainWindow ? qobject_cast<GroupChooserDialog *>(mainWindow->groupChooserDialog) : nullptr;
-    if (!chooser)
+    if (!m_groupChooser)
         return;
-    const int result = chooser->exec();
+    const int result = m_groupChooser->exec();
     if (result > 10)
         groupNumberEdit->setText(QString::number(result - 10));
 }
 
 void QuestionImportDialog::loadIntoBase()
 {
-    if (!mainWindow)
+    if (!m_views)
         return;
     std::vector<std::string> lines;
     if (!takeLines(lines))
@@ -108,9 +106,9 @@ void QuestionImportDialog::loadIntoBase()
 
     std::vector<std::string> warnings;
     const bool done = runGuarded([&] {
-        ImportWorkGuard guard(mainWindow->questions);
+        ImportWorkGuard guard(m_views->questions);
         const kv::import::ImportResult result =
-            kv::import::importQuestions(mainWindow->questions, lines, options);
+            kv::import::importQuestions(m_views->questions, lines, options);
         if (options.assignGroup)
             groupNumberEdit->setText(kv::text::fromCp1251(result.groupText));
         warnings = result.warnings;
@@ -119,7 +117,8 @@ void QuestionImportDialog::loadIntoBase()
         return;
     showImportWarnings(warnings, this);
     accept();
-    mainWindow->tabs->setCurrentWidget(mainWindow->questionsTab);
+    if (m_showResult)
+        m_showResult();
 }
 
 } // namespace kv::gui

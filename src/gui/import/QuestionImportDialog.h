@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace kv::gui {
 
+class GroupChooserDialog;
+
 class QuestionImportDialog : public ListImportDialog
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     // taken off the lines when they are loaded.
     QCheckBox *stripNumbersCheck = nullptr;
 
+    // The chooser "..." opens.
+    void setGroupChooser(GroupChooserDialog *chooser) { m_groupChooser = chooser; }
+
 public slots:
     // Appends one question per non-blank line; a blank line (codes 0..32
     // only) raises the group. Then closes and shows the "Вопросы" tab. A
@@ -39,6 +44,9 @@ public slots:
     void assignGroupToggled();
     // The group chooser; a chosen group's number goes into groupNumberEdit.
     void chooseGroup();
+
+private:
+    GroupChooserDialog *m_groupChooser = nullptr;
 };
 
 } // namespace kv::gui

@@ -1,11 +1,12 @@
 // Documents of the "Печать билетов" tab beside the RTF file: the tickets as
 // PDF and the examiner's sheet.
-#include "gui/app/MainWindow.h"
+#include "PrintTab.h"
 
 #include "core/basefile/BaseTransfer.h"
 #include "core/output/ExaminerSheet.h"
 #include "core/output/TicketPdf.h"
 #include "gui/MessageService.h"
+#include "gui/base/BaseViews.h"
 #include "gui/base/ViewsSetAside.h"
 
 #include <QDir>
@@ -56,31 +57,31 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 } // namespace
 
-void MainWindow::savePdf()
+void PrintTab::savePdf()
 {
     const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
                                              QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
-                                             QStringLiteral("pdf"), this);
+                                             QStringLiteral("pdf"), window());
     if (path.isEmpty())
         return;
     QString error;
     bool saved = false;
     {
         WaitCursor busy;
-        saved = kv::output::SaveTicketsPdf(*ticketsView->document(), templatePageSettings, path,
+        saved = kv::output::SaveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
                                            &error);
     }
     if (!saved)
-        reportSaveFailure(path, error, this);
+        reportSaveFailure(path, error, window());
 }
 
-void MainWindow::saveExaminerSheet()
+void PrintTab::saveExaminerSheet()
 {
     const QString path = chooseFileToReplace(
         QString(),
         QStringLiteral("Документ RTF (*.rtf )|*.rtf|Документ PDF (*.pdf )|*.pdf|"
                        "Таблица CSV (*.csv )|*.csv"),
-        QStringLiteral("rtf"), this);
+        QStringLiteral("rtf"), window());
     if (path.isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -93,12 +94,12 @@ void MainWindow::saveExaminerSheet()
     {
         WaitCursor busy;
         kv::basefile::BaseData base;
-        saved = kv::basefile::collectBaseData(questions, groups, tickets, base, &error) &&
+        saved = kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base, &error) &&
                 kv::output::SaveExaminerSheet(kv::output::MakeExaminerSheet(base), format, path,
                                               &error);
     }
     if (!saved)
-        reportSaveFailure(path, error, this);
+        reportSaveFailure(path, error, window());
 }
 
 } // namespace kv::gui

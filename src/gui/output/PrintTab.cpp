@@ -1,14 +1,13 @@
-// The "Печать билетов" tab: the tickets laid out as text (plainly or through
-// a template), the indent slider, printing, saving and opening the RTF file;
-// and "Сгенерировать и просмотреть" on the generation tab.
-#include "gui/app/MainWindow.h"
+#include "PrintTab.h"
 
-#include "core/base/BaseTables.h"
+#include "core/app/Settings.h"
 #include "core/base/GroupLookup.h"
+#include "core/base/Schema.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "gui/MessageService.h"
 #include "gui/WorkProgress.h"
+#include "gui/base/BaseViews.h"
 #include "gui/base/ViewsSetAside.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DropDownComboBox.h"
@@ -16,147 +15,232 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
-#include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
-
-#include <memory>
+#include <QVBoxLayout>
 
 namespace kv::gui {
 
-void MainWindow::setUpPrintTab()
+namespace {
+
+QString u(const char *utf8)
 {
-    connect(indentSlider, &QSlider::valueChanged, this, &MainWindow::indentChanged);
-    connect(templateCombo, &kv::widgets::DropDownComboBox::dropDown, this,
-            &MainWindow::listTemplates);
+    return QString::fromUtf8(utf8);
 }
 
-void MainWindow::setOutputCommandsEnabled(bool enabled)
+template <class W> W *named(W *w, const char *name)
 {
-    for (QPushButton *b : {layOutButton, generateAndShowButton, printButton, saveAsButton,
-                           saveAndOpenButton, savePdfButton, sheetButton})
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+} // namespace
+
+PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views(views)
+{
+    setObjectName(QStringLiteral("printTab"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *options = new QGridLayout;
+    auto *layOut =
+        named(new QPushButton(u("Получить билеты в текстовом виде"), this), "layOutButton");
+    connect(layOut, &QPushButton::clicked, this, &PrintTab::layOutTickets);
+    options->addWidget(layOut, 0, 0);
+    m_groupNumberCheck =
+        named(new QCheckBox(u("Указать в скобках номер группы"), this), "groupNumberCheck");
+    m_questionNumberCheck = named(new QCheckBox(u("Указать в скобках общий номер вопроса"), this),
+                                  "questionNumberCheck");
+    options->addWidget(m_groupNumberCheck, 0, 1);
+    options->addWidget(m_questionNumberCheck, 1, 1);
+    m_useTemplateCheck = named(
+        new QCheckBox(u("Использовать шаблон (ДОЖДИТЕСЬ ЗАВЕРШЕНИЯ ПРИ ПОЛУЧЕНИИ БИЛЕТОВ)"), this),
+        "useTemplateCheck");
+    options->addWidget(m_useTemplateCheck, 2, 0, 1, 2);
+    m_templateCombo = named(new kv::widgets::DropDownComboBox(this), "templateCombo");
+    m_templateCombo->setEditable(true);
+    m_templateCombo->setInsertPolicy(QComboBox::InsertAlphabetically);
+    options->addWidget(m_templateCombo, 3, 0, 1, 2);
+    m_indentSlider = named(new QSlider(Qt::Horizontal, this), "indentSlider");
+    m_indentSlider->setRange(0, 80);
+    m_indentSlider->setValue(0);
+    m_indentSlider->setTickPosition(QSlider::TicksAbove);
+    m_indentSlider->setToolTip(u("Отступ"));
+    options->addWidget(m_indentSlider, 4, 0, 1, 2);
+    options->setColumnStretch(2, 1);
+    layout->addLayout(options);
+
+    m_ticketsView = named(new QTextEdit(this), "ticketsView");
+    m_ticketsView->setLineWrapMode(QTextEdit::NoWrap);
+    m_ticketsView->setTabChangesFocus(false);
+    m_ticketsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_ticketsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_ticketsView->setFont(kv::output::OutputFont());
+    layout->addWidget(m_ticketsView, 1);
+
+    auto *buttons = new QHBoxLayout;
+    const auto command = [this, buttons](const char *name, const char *caption,
+                                         void (PrintTab::*slot)()) {
+        auto *b = named(new QPushButton(u(caption), this), name);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        m_commands.append(b);
+    };
+    command("printButton", "Печатать", &PrintTab::print);
+    command("saveAsButton", "Сохранить в файл", &PrintTab::saveAs);
+    command("saveAndOpenButton", "Сохранить и открыть", &PrintTab::saveAndOpen);
+    command("savePdfButton", "Сохранить PDF…", &PrintTab::savePdf);
+    command("sheetButton", "Ведомость билетов…", &PrintTab::saveExaminerSheet);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    m_commands.prepend(layOut);
+
+    connect(m_indentSlider, &QSlider::valueChanged, this, &PrintTab::indentChanged);
+    connect(m_templateCombo, &kv::widgets::DropDownComboBox::dropDown, this,
+            &PrintTab::listTemplates);
+}
+
+QString PrintTab::sysFolder() const
+{
+    return QDir(m_folder).filePath(QString::fromLatin1(kv::base::kSysFolder));
+}
+
+void PrintTab::setCommandsEnabled(bool enabled)
+{
+    for (QPushButton *b : m_commands)
         b->setEnabled(enabled);
 }
 
-std::string MainWindow::lookupGroupName(std::int64_t group)
+void PrintTab::applySettings(const kv::app::ProgramSettings &s)
 {
-    return kv::base::LookupGroupName(groupNames, group);
+    m_templateCombo->setCurrentText(kv::text::fromCp1251(s.templateName));
+    m_questionNumberCheck->setChecked(s.questionNumbers);
+    m_groupNumberCheck->setChecked(s.groupNumbers);
+    m_useTemplateCheck->setChecked(s.useTemplate);
 }
 
-void MainWindow::layOutTickets()
+void PrintTab::writeSettings(kv::app::ProgramSettings &s) const
+{
+    s.templateName = kv::text::toCp1251(m_templateCombo->currentText());
+    s.questionNumbers = m_questionNumberCheck->isChecked();
+    s.groupNumbers = m_groupNumberCheck->isChecked();
+    s.useTemplate = m_useTemplateCheck->isChecked();
+}
+
+void PrintTab::layOutTickets()
 {
     // One layout at a time: the commands stay disabled while it runs, and
-    // the progress dialog lets window events through.
+    // the progress window lets window events through.
     if (m_layoutRunning)
         return;
     m_layoutRunning = true;
-    setOutputCommandsEnabled(false);
+    setCommandsEnabled(false);
+    emit layoutRunning(true);
     {
         WaitCursor busy;
-        ticketsView->clear();
-        ticketsView->setLineWrapMode(QTextEdit::NoWrap);
+        m_ticketsView->clear();
+        m_ticketsView->setLineWrapMode(QTextEdit::NoWrap);
 
         kv::output::LayoutOptions options;
-        options.groupNumbers = groupNumberCheck->isChecked();
-        options.runningNumbers = questionNumberCheck->isChecked();
-        options.indent = indentSlider->value();
-        options.useTemplate = useTemplateCheck->isChecked();
-        options.templateName = kv::text::toCp1251(templateCombo->currentText());
+        options.groupNumbers = m_groupNumberCheck->isChecked();
+        options.runningNumbers = m_questionNumberCheck->isChecked();
+        options.indent = m_indentSlider->value();
+        options.useTemplate = m_useTemplateCheck->isChecked();
+        options.templateName = kv::text::toCp1251(m_templateCombo->currentText());
         // Indents in screen pixels, so that the area shows what will print.
         options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
 
         // A long layout shows its progress after a second and may be stopped;
         // what was laid out until then stays.
-        WorkProgress progress(this, QStringLiteral("Печать билетов"),
+        WorkProgress progress(window(), QStringLiteral("Печать билетов"),
                               QStringLiteral("Получение билетов в текстовом виде..."));
-        progress.setDelay(progressDelayMs);
+        progress.setDelay(m_progressDelayMs);
         const auto step = [&progress](int done, int total) { return progress.step(done, total); };
-        const QString sys = QDir(QString::fromStdString(programFolder))
-                                .filePath(QString::fromLatin1(kv::base::kSysFolder));
+        kv::store::Table &groupNames = m_views.groupNames;
         const kv::output::LayoutResult result = kv::output::LayOutTickets(
-            tickets, *ticketsView->document(), options, sys,
-            [this](std::int64_t group) { return lookupGroupName(group); }, step);
+            m_views.tickets, *m_ticketsView->document(), options, sysFolder(),
+            [&groupNames](std::int64_t group) {
+                return kv::base::LookupGroupName(groupNames, group);
+            },
+            step);
         if (result.pageSettings)
-            templatePageSettings = *result.pageSettings;
+            m_templatePageSettings = *result.pageSettings;
         if (result.kind == kv::output::LayoutKind::MissingTemplate)
-            templateCombo->setEditText(QString());
+            m_templateCombo->setEditText(QString());
 
-        ticketsView->setLineWrapMode(QTextEdit::WidgetWidth);
-        ticketsView->viewport()->repaint();
+        m_ticketsView->setLineWrapMode(QTextEdit::WidgetWidth);
+        m_ticketsView->viewport()->repaint();
     }
-    setOutputCommandsEnabled(true);
+    setCommandsEnabled(true);
+    emit layoutRunning(false);
     m_layoutRunning = false;
 }
 
-void MainWindow::generateAndShow()
+void PrintTab::repaintTickets()
 {
-    // Whatever the generation's outcome, the stored tickets are shown.
-    generateTickets();
-    tabs->setCurrentWidget(printTab);
-    layOutTickets();
+    m_ticketsView->viewport()->repaint();
 }
 
-void MainWindow::indentChanged()
+void PrintTab::indentChanged()
 {
-    kv::output::SetStartIndent(*ticketsView->document(), indentSlider->value(),
+    kv::output::SetStartIndent(*m_ticketsView->document(), m_indentSlider->value(),
                                kv::output::ScreenUnitsPerPoint());
 }
 
-void MainWindow::listTemplates()
+void PrintTab::listTemplates()
 {
-    const QString text = templateCombo->currentText();
-    templateCombo->clear();
-    const QString sys = QDir(QString::fromStdString(programFolder))
-                            .filePath(QString::fromLatin1(kv::base::kSysFolder));
-    for (const QString &name : kv::output::TemplateNames(sys))
-        templateCombo->addItem(name);
-    templateCombo->setEditText(text);
+    const QString text = m_templateCombo->currentText();
+    m_templateCombo->clear();
+    for (const QString &name : kv::output::TemplateNames(sysFolder()))
+        m_templateCombo->addItem(name);
+    m_templateCombo->setEditText(text);
 }
 
-void MainWindow::print()
+void PrintTab::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setCollateCopies(true);
-    if (!MessageService::choosePrinter(printer, this))
+    if (!MessageService::choosePrinter(printer, window()))
         return;
     printer.setDocName(QString());
     WaitCursor busy;
-    kv::output::PrintTickets(*ticketsView->document(), printer);
+    kv::output::PrintTickets(*m_ticketsView->document(), printer);
 }
 
-QString MainWindow::saveTickets()
+QString PrintTab::saveTickets()
 {
     FileDialogRequest request;
     request.fileName = m_lastSaveName;
     request.filter = QStringLiteral("Текст в формате RTF (*.rtf )|*.rtf");
     request.defaultSuffix = QStringLiteral("rtf");
-    const QString path = MessageService::saveFileName(request, this);
+    const QString path = MessageService::saveFileName(request, window());
     if (path.isEmpty())
         return {};
     m_lastSaveName = path;
     if (QFile::exists(path) &&
         MessageService::show(QStringLiteral("Файл уже существует!"),
                              QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
-                             MessageIcon::None, this) != MessageAnswer::Ok)
+                             MessageIcon::None, window()) != MessageAnswer::Ok)
         return path;
-    if (!kv::output::SaveTicketsRtf(*ticketsView->document(), templatePageSettings, path, nullptr,
-                                    kv::output::ScreenUnitsPerPoint()))
+    if (!kv::output::SaveTicketsRtf(*m_ticketsView->document(), m_templatePageSettings, path,
+                                    nullptr, kv::output::ScreenUnitsPerPoint()))
         MessageService::show(QStringLiteral("ОШИБКА"),
                              QStringLiteral("Файл возможно занят другой программой!"),
-                             MessageButtons::Ok, MessageIcon::None, this);
+                             MessageButtons::Ok, MessageIcon::None, window());
     return path;
 }
 
-void MainWindow::saveAs()
+void PrintTab::saveAs()
 {
     saveTickets();
 }
 
-void MainWindow::saveAndOpen()
+void PrintTab::saveAndOpen()
 {
     const QString path = saveTickets();
     if (!path.isEmpty() && QFile::exists(path))
