@@ -47,18 +47,15 @@ BaseData startBase()
     return b;
 }
 
-class BaseCommandsTest : public ::testing::Test
+class BaseCommandsTest : public kv::test::WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        kv::base::createMissingBaseTables(dir.path());
+        WindowTest::SetUp();
+        makeTables();
         fill(startBase());
     }
-    void TearDown() override { QDir::setCurrent(oldCurrent); }
 
     static void fill(const BaseData &b)
     {
@@ -134,10 +131,6 @@ protected:
     {
         return QStringLiteral("Квиртон v1.3,  файл: ") + QString::fromUtf8(name);
     }
-
-    QTemporaryDir dir;
-    QString oldCurrent;
-    ScriptedMessages messages;
 };
 
 // --- opening a base file -------------------------------------------------------
@@ -459,7 +452,7 @@ TEST_F(BaseCommandsTest, DeleteAllWithAndWithoutSavingFirst)
         QFile::remove(path("Sys/Voprosy.DBT"));
         QFile::remove(path("Sys/Bilety.DBT"));
         QDir(path("Base")).removeRecursively();
-        kv::base::createMissingBaseTables(dir.path());
+        makeTables();
         QDir(path("Base")).removeRecursively();
         fill(startBase());
 

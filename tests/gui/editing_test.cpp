@@ -42,20 +42,18 @@ struct Row
     std::string text;
 };
 
-class EditingTest : public ::testing::Test
+class EditingTest : public kv::test::WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        kv::base::createMissingBaseTables(dir.path());
+        WindowTest::SetUp();
+        makeTables();
     }
     void TearDown() override
     {
         form.reset();
-        QDir::setCurrent(oldCurrent);
+        WindowTest::TearDown();
     }
 
     static void addRecords(const char *file, const std::vector<Row> &rows, bool groups = false)
@@ -121,9 +119,6 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    QString oldCurrent;
-    ScriptedMessages messages;
     std::unique_ptr<MainWindow> form;
 };
 
@@ -148,7 +143,7 @@ TEST_F(EditingTest, NewQuestionContinuesTheLastQuestionAndACancelledOneIsTakenBa
         form.reset();
         QFile::remove(QDir(dir.path()).filePath("Sys/Voprosy.DBF"));
         QFile::remove(QDir(dir.path()).filePath("Sys/Voprosy.DBT"));
-        kv::base::createMissingBaseTables(dir.path());
+        makeTables();
         addQuestions(c.rows);
         MainWindow &f = open();
         click(child<kv::widgets::DBNavigator>(f, "questionsNavigator"), NavButton::Insert);
@@ -193,7 +188,7 @@ TEST_F(EditingTest, ClicksAloneLeaveNoEmptyRecord)
             form.reset();
             for (const char *file : {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf"})
                 QFile::remove(QDir(dir.path()).filePath(QLatin1String(file)));
-            kv::base::createMissingBaseTables(dir.path());
+            makeTables();
             addQuestions(numbered(2));
             addRecords(kv::base::kGroupsFile, {{0, 1, "g1"}, {0, 2, "g2"}}, true);
             MainWindow &f = open();
@@ -411,7 +406,7 @@ TEST_F(EditingTest, ClosingWithATypedEditSavesDropsOrGoesBack)
             MessageService::clearShown();
             for (const char *file : {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf"})
                 QFile::remove(QDir(dir.path()).filePath(QLatin1String(file)));
-            kv::base::createMissingBaseTables(dir.path());
+            makeTables();
             addQuestions({{1, 1, "old"}});
             addRecords(kv::base::kGroupsFile, {{0, 1, "old"}}, true);
             MainWindow &f = open();

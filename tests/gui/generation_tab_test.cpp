@@ -41,18 +41,15 @@ using kv::test::child;
 
 namespace {
 
-class GenerationTabTest : public ::testing::Test
+class GenerationTabTest : public kv::test::WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        kv::base::createMissingBaseTables(dir.path());
+        WindowTest::SetUp();
+        makeTables();
         kv::generator::SeedRandom(7);
     }
-    void TearDown() override { QDir::setCurrent(oldCurrent); }
 
     // `count` questions in each group, in the order given.
     void addQuestions(const std::vector<std::pair<int, int>> &groupCounts)
@@ -122,10 +119,6 @@ protected:
     {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
     }
-
-    QTemporaryDir dir;
-    QString oldCurrent;
-    ScriptedMessages messages;
 };
 
 TEST_F(GenerationTabTest, CountsForceRepeatsAndReleaseThemKeepingTheTick)

@@ -52,13 +52,12 @@ std::string cp(const char *utf8)
     return kv::text::toCp1251(QString::fromUtf8(utf8));
 }
 
-class ImportWindowsTest : public ::testing::Test
+class ImportWindowsTest : public kv::test::WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
+        WindowTest::SetUp();
         freshFolder(QStringLiteral("work"));
     }
 
@@ -75,7 +74,7 @@ protected:
     void TearDown() override
     {
         windows.reset();
-        QDir::setCurrent(oldCurrent);
+        WindowTest::TearDown();
     }
 
     void addQuestion(std::int64_t npor, std::int64_t group, const std::string &text)
@@ -173,9 +172,6 @@ protected:
         EXPECT_TRUE(ran) << "the window was not shown modally";
     }
 
-    QTemporaryDir dir;
-    QString oldCurrent;
-    ScriptedMessages messages;
     std::unique_ptr<AppWindows> windows;
 };
 

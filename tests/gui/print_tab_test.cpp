@@ -32,15 +32,13 @@ using kv::test::child;
 
 namespace {
 
-class PrintTabTest : public ::testing::Test
+class PrintTabTest : public kv::test::WindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        kv::base::createMissingBaseTables(dir.path());
+        WindowTest::SetUp();
+        makeTables();
         kv::generator::SeedRandom(3);
         kv::store::Table groups;
         groups.setFileName(kv::base::kGroupsFile);
@@ -66,7 +64,6 @@ protected:
             }
         }
     }
-    void TearDown() override { QDir::setCurrent(oldCurrent); }
 
     std::unique_ptr<MainWindow> shownForm()
     {
@@ -102,10 +99,6 @@ protected:
     {
         return child<QTextEdit>(form, "ticketsView")->toPlainText().split(u'\n');
     }
-
-    QTemporaryDir dir;
-    QString oldCurrent;
-    ScriptedMessages messages;
 };
 
 const QByteArray kTemplate = "{\\rtf1\\ansi\\ansicpg1251\\paperw11906\\paperh16838\\margl1701"

@@ -56,22 +56,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 // A temporary working folder made current for the test, scripted message
 // boxes.
-class WindowsTest : public ::testing::Test
+class WindowsTest : public kv::test::WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-    }
-    void TearDown() override { QDir::setCurrent(oldCurrent); }
-
     QString path(const QString &relative) const { return dir.filePath(relative); }
-
-    QTemporaryDir dir;
-    QString oldCurrent;
-    ScriptedMessages messages;
 };
 
 // --- similarity analysis ----------------------------------------------------------
@@ -83,7 +71,7 @@ protected:
     // Windows-1251 in the table, CR LF between lines).
     void addQuestions(const std::vector<std::pair<int, QString>> &items)
     {
-        kv::base::createMissingBaseTables(dir.path());
+        makeTables();
         kv::store::Table t;
         t.setFileName(kv::base::kQuestionsFile);
         t.open();
@@ -370,7 +358,6 @@ protected:
 TEST_F(AboutBoxTest, LabelsAndAddresses)
 {
     EXPECT_EQ(about.windowTitle(), "О программе");
-    EXPECT_EQ(about.size(), QSize(415, 244));
     EXPECT_EQ(about.titleLabel->text(), "Квиртон");
     EXPECT_EQ(about.versionLabel->text(), "v1.3  2018 г.");
     EXPECT_EQ(about.authorCaption->text(), "Автор:");

@@ -12,7 +12,7 @@ ViewsSetAside::ViewsSetAside(std::initializer_list<kv::store::Table *> views)
     for (kv::store::Table *view : views) {
         if (!view->isOpen())
             continue;
-        closed_.push_back(view);
+        m_closed.push_back(view);
         view->close();
     }
 }
@@ -24,11 +24,11 @@ ViewsSetAside::~ViewsSetAside()
 
 bool ViewsSetAside::reopen()
 {
-    if (reopened_)
+    if (m_reopened)
         return true;
-    reopened_ = true;
+    m_reopened = true;
     bool all = true;
-    for (kv::store::Table *view : closed_) {
+    for (kv::store::Table *view : m_closed) {
         all = runGuarded([view] {
                   view->close();
                   view->setExclusive(false);

@@ -29,8 +29,8 @@ public:
     bool reopen();
 
 private:
-    std::vector<kv::store::Table *> closed_;
-    bool reopened_ = false;
+    std::vector<kv::store::Table *> m_closed;
+    bool m_reopened = false;
 };
 
 // The hourglass cursor while alive.
