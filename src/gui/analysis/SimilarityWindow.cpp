@@ -1,9 +1,9 @@
 #include "SimilarityWindow.h"
 
 #include "core/analysis/Similarity.h"
+#include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
 #include "gui/WorkProgress.h"
-#include "core/base/BaseTables.h"
 #include "gui/base/ViewsSetAside.h"
 #include "platform/text/Cp1251.h"
 #include "widgets/DigitKeyFilter.h"
@@ -135,8 +135,8 @@ void SimilarityWindow::analyse()
     // Failures end the analysis quietly: a table that cannot be read or a
     // percentage that is no whole number lists nothing.
     try {
-        const std::vector<an::AnalysisQuestion> questions = an::readAnalysisQuestions(
-            kv::base::tablePath(m_folder, kv::base::kQuestionsFile));
+        const std::vector<an::AnalysisQuestion> questions =
+            an::readAnalysisQuestions(kv::base::tablePath(m_folder, kv::base::kQuestionsFile));
         bool ok = false;
         const int percent = percentEdit->text().trimmed().toInt(&ok);
         if (ok) {

@@ -30,8 +30,6 @@ const char *const kBaseFileFilter = "Текстовый файл базы воп
 const char *const kBaseFileSuffix = "txb";
 const char *const kDefaultBaseFileName = "default.txb";
 
-
-
 } // namespace
 
 QString MainWindow::baseFolder() const
@@ -59,7 +57,8 @@ void MainWindow::writeBaseFile(const QString &path)
     }
     kv::basefile::BaseData base;
     QString error;
-    if (!kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base, &error))
+    if (!kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base,
+                                       &error))
         throw std::runtime_error(
             u("База вопросов не сохранена в файл %1: %2").arg(path, error).toStdString());
     kv::basefile::BaseFileWriter writer;
@@ -107,7 +106,8 @@ void MainWindow::openBase()
     QString error;
     bool loaded = false;
     {
-        ViewsSetAside aside({&m_views.questions, &m_views.groups, &m_views.tickets, &m_views.groupQuestions, &m_views.groupNames});
+        ViewsSetAside aside({&m_views.questions, &m_views.groups, &m_views.tickets,
+                             &m_views.groupQuestions, &m_views.groupNames});
         loaded = kv::basefile::replaceBaseTables(QString::fromStdString(m_programFolder),
                                                  reader.data(), &error);
     }

@@ -3,10 +3,9 @@
 
 #include "ViewsSetAside.h"
 
-#include "gui/MessageService.h"
 #include "core/base/BaseMaintenance.h"
+#include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
-
 
 namespace kv::gui {
 

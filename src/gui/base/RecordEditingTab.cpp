@@ -168,7 +168,8 @@ bool RecordEditingTab::resolvePendingEditBeforeClose()
         // made by clicks alone is taken back).
         return runGuarded([this] { m_view.cancel(); });
     }
-    switch (MessageService::show(QString::fromUtf8("ВНИМАНИЕ"), QString::fromUtf8(m_unsavedQuestion),
+    switch (MessageService::show(QString::fromUtf8("ВНИМАНИЕ"),
+                                 QString::fromUtf8(m_unsavedQuestion),
                                  MessageButtons::SaveDiscardCancel, MessageIcon::Question, this)) {
     case MessageAnswer::Ok:
         try {

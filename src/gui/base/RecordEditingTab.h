@@ -75,7 +75,7 @@ protected:
     kv::store::Table &m_view;
     kv::widgets::DBGrid *m_grid = nullptr;
     kv::widgets::DBNavigator *m_navigator = nullptr;
-    bool m_typed = false;                // the user changed the record through the editors
+    bool m_typed = false;                 // the user changed the record through the editors
     bool m_droppingUntypedRecord = false; // an untyped new record is being taken back
 
 private:

@@ -86,8 +86,7 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    m_baseQuestionCountLabel =
-        counter("baseQuestionCountLabel", "Всего вопросов в базе - 0", true);
+    m_baseQuestionCountLabel = counter("baseQuestionCountLabel", "Всего вопросов в базе - 0", true);
     m_groupCountLabel = counter("groupCountLabel", "Групп - 0", false);
     m_ticketQuestionCountLabel =
         counter("ticketQuestionCountLabel", "Всего вопросов в билетах - 0", true);
@@ -103,8 +102,9 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
         named(new QGroupBox(u(" Параметры генерации билетов "), this), "generationOptions");
     auto *fl = new QVBoxLayout(frame);
     auto *rules = new QHBoxLayout;
-    m_allowRepeatsCheck = named(
-        new QCheckBox(u("Разрешить одинаковые вопросы в разных билетах"), frame), "allowRepeatsCheck");
+    m_allowRepeatsCheck =
+        named(new QCheckBox(u("Разрешить одинаковые вопросы в разных билетах"), frame),
+              "allowRepeatsCheck");
     m_allowGroupRepeatsCheck =
         named(new QCheckBox(u("Разрешить более 1-го вопроса из группы в билете"), frame),
               "allowGroupRepeatsCheck");
@@ -134,8 +134,7 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
     fl->addWidget(m_orderQuestionsCheck);
     m_orderBox = named(new QGroupBox(frame), "orderBox");
     auto *rl = new QHBoxLayout(m_orderBox);
-    m_orderByNumberRadio =
-        named(new QRadioButton(u("По № п/п"), m_orderBox), "orderByNumberRadio");
+    m_orderByNumberRadio = named(new QRadioButton(u("По № п/п"), m_orderBox), "orderByNumberRadio");
     m_orderByGroupRadio = named(new QRadioButton(u("По группе"), m_orderBox), "orderByGroupRadio");
     m_orderByNumberRadio->setChecked(true);
     rl->addWidget(m_orderByNumberRadio);
@@ -172,9 +171,8 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
             &GenerationTab::useGroupCountsToggled);
 
     // The fair draw's check follows every parameter as it is typed.
-    m_fairDrawPanel->setSources(
-        [this] { return gen::generationParams(controlSettings()); },
-        [this] { return gen::GenerationTables::inFolder(m_folder); });
+    m_fairDrawPanel->setSources([this] { return gen::generationParams(controlSettings()); },
+                                [this] { return gen::GenerationTables::inFolder(m_folder); });
     for (QLineEdit *field : {m_ticketCountEdit, m_questionsPerTicketEdit, m_groupCountsEdit})
         connect(field, &QLineEdit::textChanged, m_fairDrawPanel, &FairDrawPanel::scheduleRefresh);
     for (QCheckBox *box : {m_allowRepeatsCheck, m_allowGroupRepeatsCheck, m_useGroupCountsCheck})
@@ -210,10 +208,9 @@ void GenerationTab::refreshCounts()
         m_questionsPerTicketEdit->setText(QStringLiteral("0"));
     if (m_ticketCountEdit->text().isEmpty())
         m_ticketCountEdit->setText(QStringLiteral("0"));
-    const gen::CountState state =
-        gen::EvaluateCounts(kv::text::toCp1251(m_ticketCountEdit->text()),
-                            kv::text::toCp1251(m_questionsPerTicketEdit->text()),
-                            questionRecordCount());
+    const gen::CountState state = gen::EvaluateCounts(
+        kv::text::toCp1251(m_ticketCountEdit->text()),
+        kv::text::toCp1251(m_questionsPerTicketEdit->text()), questionRecordCount());
     if (!state.readable) {
         MessageService::showError(u(state.error), this);
         return;
@@ -229,10 +226,9 @@ void GenerationTab::countFieldChanged(QLineEdit *field)
         field->setText(QStringLiteral("0"));
         return;
     }
-    const gen::CountState state =
-        gen::EvaluateCounts(kv::text::toCp1251(m_ticketCountEdit->text()),
-                            kv::text::toCp1251(m_questionsPerTicketEdit->text()),
-                            questionRecordCount());
+    const gen::CountState state = gen::EvaluateCounts(
+        kv::text::toCp1251(m_ticketCountEdit->text()),
+        kv::text::toCp1251(m_questionsPerTicketEdit->text()), questionRecordCount());
     if (!state.readable) {
         // Pasted or stored text that is no count: the counter and the
         // repeats box stay as they are.
@@ -337,8 +333,7 @@ void GenerationTab::setGenerateAndShowEnabled(bool enabled)
 
 void GenerationTab::generateTickets()
 {
-    if (!m_fairDrawPanel->seedEdit->text().trimmed().isEmpty() &&
-        !m_fairDrawPanel->typedSeed()) {
+    if (!m_fairDrawPanel->seedEdit->text().trimmed().isEmpty() && !m_fairDrawPanel->typedSeed()) {
         MessageService::showError(u("Начальное число должно быть целым числом от 0 до 4294967295."),
                                   this);
         return;

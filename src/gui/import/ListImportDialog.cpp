@@ -1,9 +1,9 @@
 #include "ListImportDialog.h"
 
+#include "core/base/BaseTables.h"
 #include "core/import/DocumentList.h"
 #include "core/import/TextList.h"
 #include "gui/MessageService.h"
-#include "core/base/BaseTables.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"

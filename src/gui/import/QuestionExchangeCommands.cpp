@@ -100,7 +100,8 @@ void MainWindow::exportQuestions()
         WaitCursor busy;
         kv::basefile::BaseData base;
         QString error;
-        if (!kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base, &error))
+        if (!kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base,
+                                           &error))
             throw std::runtime_error(error.toStdString());
         const kv::exchange::QuestionSet set = kv::exchange::questionsOfBase(base);
         const QByteArray bytes =

@@ -94,7 +94,8 @@ void PrintTab::saveExaminerSheet()
     {
         WaitCursor busy;
         kv::basefile::BaseData base;
-        saved = kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets, base, &error) &&
+        saved = kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets,
+                                              base, &error) &&
                 kv::output::SaveExaminerSheet(kv::output::MakeExaminerSheet(base), format, path,
                                               &error);
     }
