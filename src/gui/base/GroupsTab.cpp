@@ -36,10 +36,8 @@ QString u(const char *utf8)
 // a line break.
 std::string groupNameLine(const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     std::string out;
-    for (const char c : kv::text::toCp1251(t)) {
+    for (const char c : RecordEditingTab::editorBytes(text)) {
         if (c == '\r')
             out += '\xB6';
         else if (c != '\n')

@@ -32,14 +32,6 @@ QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// An editor's text as the program's 8-bit text with CR LF line breaks.
-std::string editorBytes(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return kv::text::toCp1251(t);
-}
-
 } // namespace
 
 std::vector<kv::widgets::GridColumn> questionColumns()

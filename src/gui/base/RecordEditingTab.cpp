@@ -36,6 +36,13 @@ void RecordEditingTab::bindList(kv::widgets::DBGrid *grid, kv::widgets::DBNaviga
             &RecordEditingTab::editOnDoubleClick);
 }
 
+std::string RecordEditingTab::editorBytes(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return kv::text::toCp1251(t);
+}
+
 void RecordEditingTab::setEditorsEditable(bool editable)
 {
     if (m_view.controlsDisabled()) {

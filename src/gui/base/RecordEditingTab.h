@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 
 namespace kv::widgets {
 class DBGrid;
@@ -43,6 +44,9 @@ public:
 signals:
     // The status line's text: "режим РЕДАКТИРОВАНИЯ" while a record is edited.
     void statusChanged(const QString &text);
+
+    // An editor's text as the program's 8-bit text with CR LF line breaks.
+    static std::string editorBytes(const QString &text);
 
 protected:
     RecordEditingTab(kv::store::Table &view, const char *unsavedQuestion, QWidget *parent);

@@ -208,15 +208,22 @@ void GenerationTab::refreshCounts()
         m_questionsPerTicketEdit->setText(QStringLiteral("0"));
     if (m_ticketCountEdit->text().isEmpty())
         m_ticketCountEdit->setText(QStringLiteral("0"));
+    if (evaluateCounts())
+        m_fairDrawPanel->refresh();
+}
+
+std::optional<gen::CountState> GenerationTab::evaluateCounts()
+{
     const gen::CountState state = gen::EvaluateCounts(
         kv::text::toCp1251(m_ticketCountEdit->text()),
         kv::text::toCp1251(m_questionsPerTicketEdit->text()), questionRecordCount());
     if (!state.readable) {
+        // The counter stays as it is.
         MessageService::showError(u(state.error), this);
-        return;
+        return std::nullopt;
     }
     m_ticketQuestionCountLabel->setText(u(state.totalLabel));
-    m_fairDrawPanel->refresh();
+    return state;
 }
 
 void GenerationTab::countFieldChanged(QLineEdit *field)
@@ -226,18 +233,12 @@ void GenerationTab::countFieldChanged(QLineEdit *field)
         field->setText(QStringLiteral("0"));
         return;
     }
-    const gen::CountState state = gen::EvaluateCounts(
-        kv::text::toCp1251(m_ticketCountEdit->text()),
-        kv::text::toCp1251(m_questionsPerTicketEdit->text()), questionRecordCount());
-    if (!state.readable) {
-        // Pasted or stored text that is no count: the counter and the
-        // repeats box stay as they are.
-        MessageService::showError(u(state.error), this);
+    // Pasted or stored text that is no count: the repeats box stays as it is.
+    const std::optional<gen::CountState> state = evaluateCounts();
+    if (!state)
         return;
-    }
-    m_ticketQuestionCountLabel->setText(u(state.totalLabel));
     const gen::RepeatsBoxState box =
-        gen::RepeatsBoxAfterCountChange(m_allowRepeatsCheck->isChecked(), state.repeatsForced);
+        gen::RepeatsBoxAfterCountChange(m_allowRepeatsCheck->isChecked(), state->repeatsForced);
     m_allowRepeatsCheck->setChecked(box.checked);
     m_allowRepeatsCheck->setEnabled(box.enabled);
     m_forcedRepeatsNote->setVisible(!box.enabled);

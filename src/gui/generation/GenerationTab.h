@@ -20,6 +20,10 @@ namespace kv::app {
 struct ProgramSettings;
 }
 
+namespace kv::generator {
+struct CountState;
+}
+
 namespace kv::gui {
 
 class BaseViews;
@@ -64,6 +68,9 @@ signals:
     void ticketsStored(const QString &summary);
 
 private:
+    // The counts as typed, the total counter set from them; an unreadable
+    // count is reported and gives nothing.
+    std::optional<kv::generator::CountState> evaluateCounts();
     void countFieldChanged(QLineEdit *field);
     void orderQuestionsToggled();
     void useGroupCountsToggled();

@@ -29,12 +29,8 @@ void GroupNameImportDialog::loadIntoBase()
         ImportWorkGuard guard(m_views->groups);
         warnings = kv::import::importGroupNames(m_views->groups, lines).warnings;
     });
-    if (!done)
-        return;
-    showImportWarnings(warnings, this);
-    accept();
-    if (m_showResult)
-        m_showResult();
+    if (done)
+        loaded(warnings);
 }
 
 } // namespace kv::gui

@@ -96,6 +96,14 @@ void ListImportDialog::setTarget(BaseViews *views, const QString &folder,
     m_showResult = std::move(showResult);
 }
 
+void ListImportDialog::loaded(const std::vector<std::string> &warnings)
+{
+    showImportWarnings(warnings, this);
+    accept();
+    if (m_showResult)
+        m_showResult();
+}
+
 QString ListImportDialog::baseFolder() const
 {
     const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;

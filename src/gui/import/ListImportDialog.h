@@ -75,6 +75,10 @@ protected:
     // false and nothing is to be done.
     bool takeLines(std::vector<std::string> &lines);
 
+    // After a load that stored every line: the changes made to lines are
+    // listed, the window closes and the filled table's tab is shown.
+    void loaded(const std::vector<std::string> &warnings);
+
     // The folder the file dialogs start in: the base folder of the program.
     QString baseFolder() const;
 

@@ -113,12 +113,8 @@ void QuestionImportDialog::loadIntoBase()
             groupNumberEdit->setText(kv::text::fromCp1251(result.groupText));
         warnings = result.warnings;
     });
-    if (!done)
-        return;
-    showImportWarnings(warnings, this);
-    accept();
-    if (m_showResult)
-        m_showResult();
+    if (done)
+        loaded(warnings);
 }
 
 } // namespace kv::gui
