@@ -41,12 +41,12 @@ public:
     // session ends): OK saves the typed text, Cancel drops it.
     void savePendingEditOnExit();
 
+    // An editor's text as the program's 8-bit text with CR LF line breaks.
+    static std::string editorBytes(const QString &text);
+
 signals:
     // The status line's text: "режим РЕДАКТИРОВАНИЯ" while a record is edited.
     void statusChanged(const QString &text);
-
-    // An editor's text as the program's 8-bit text with CR LF line breaks.
-    static std::string editorBytes(const QString &text);
 
 protected:
     RecordEditingTab(kv::store::Table &view, const char *unsavedQuestion, QWidget *parent);
