@@ -106,10 +106,10 @@ FairDrawPanel::FairDrawPanel(QWidget *parent)
     summaryLine = textLines(this, "summaryLine", 2);
     layout->addWidget(summaryLine);
 
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setSingleShot(true);
-    refreshTimer_->setInterval(kRefreshDelayMs);
-    connect(refreshTimer_, &QTimer::timeout, this, &FairDrawPanel::refresh);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(kRefreshDelayMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &FairDrawPanel::refresh);
     connect(apartCheck, &QCheckBox::toggled, apartPercent, &QSpinBox::setEnabled);
     for (QCheckBox *box : {exactCheck, evenCheck, apartCheck, excludeStoredCheck})
         connect(box, &QCheckBox::toggled, this, &FairDrawPanel::scheduleRefresh);
@@ -118,8 +118,8 @@ FairDrawPanel::FairDrawPanel(QWidget *parent)
 void FairDrawPanel::setSources(std::function<gen::GenerationParams()> params,
                                std::function<gen::GenerationTables()> tables)
 {
-    params_ = std::move(params);
-    tables_ = std::move(tables);
+    m_params = std::move(params);
+    m_tables = std::move(tables);
 }
 
 gen::FairDrawOptions FairDrawPanel::options() const
@@ -150,10 +150,10 @@ std::uint32_t FairDrawPanel::seedForRun() const
 
 void FairDrawPanel::refresh()
 {
-    refreshTimer_->stop();
-    if (!params_ || !tables_)
+    m_refreshTimer->stop();
+    if (!m_params || !m_tables)
         return;
-    const gen::FeasibilityReport report = gen::CheckGeneration(tables_(), params_(), options());
+    const gen::FeasibilityReport report = gen::CheckGeneration(m_tables(), m_params(), options());
     feasibilityLines->setPlainText(QString::fromStdString(report.text));
     feasibilityLines->setStyleSheet(report.feasible ? QStringLiteral("color: #006000;")
                                                     : QStringLiteral("color: #a00000;"));
@@ -161,7 +161,7 @@ void FairDrawPanel::refresh()
 
 void FairDrawPanel::scheduleRefresh()
 {
-    refreshTimer_->start();
+    m_refreshTimer->start();
 }
 
 void FairDrawPanel::showSummary(const QString &line)

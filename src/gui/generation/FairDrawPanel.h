@@ -59,9 +59,9 @@ public:
     QPlainTextEdit *summaryLine = nullptr;
 
 private:
-    std::function<kv::generator::GenerationParams()> params_;
-    std::function<kv::generator::GenerationTables()> tables_;
-    QTimer *refreshTimer_ = nullptr;
+    std::function<kv::generator::GenerationParams()> m_params;
+    std::function<kv::generator::GenerationTables()> m_tables;
+    QTimer *m_refreshTimer = nullptr;
 };
 
 } // namespace kv::gui
