@@ -205,7 +205,7 @@ TEST(BaseText, TextsWithoutEscapesDecodeAsPlainLineBreaks)
                 c = static_cast<char>(random() % 256);
             while (c == '\r' || c == '\n' || c == kEscapeByte);
         }
-        ASSERT_EQ(decodeFullText(field), kv::text::ConvertLineBreaks(field));
+        ASSERT_EQ(decodeFullText(field), kv::text::convertLineBreaks(field));
         ASSERT_EQ(decodeGroupName(field), field);
     }
 }

@@ -137,7 +137,7 @@ void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
     for (const auto &g : groups) {
         record.clear();
         record.set(kv::base::field::kGroup, g.number)
-            .set(kv::base::field::kGroupName, text::CutToFieldWidth(g.name));
+            .set(kv::base::field::kGroupName, text::cutToFieldWidth(g.name));
         file.appendRecord(record.values());
     }
 }
@@ -149,7 +149,7 @@ void fillQuestions(dbf::NewTableFile &file, const std::vector<BaseQuestion> &que
         record.clear();
         record.set(kv::base::field::kRunningNumber, q.number)
             .set(kv::base::field::kGroup, q.group)
-            .set(kv::base::field::kQuestionLine, text::MakeQuestionLine(q.fullText))
+            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(q.fullText))
             .set(kv::base::field::kQuestionText, q.fullText)
             .set(kv::base::field::kDifficulty, std::int64_t{0})
             .set(kv::base::field::kWeight, std::int64_t{0});
@@ -166,7 +166,7 @@ void fillTickets(dbf::NewTableFile &file, const std::vector<BaseTicket> &tickets
             .set(kv::base::field::kPlace, t.position)
             .set(kv::base::field::kRunningNumber, t.question)
             .set(kv::base::field::kGroup, t.group)
-            .set(kv::base::field::kQuestionLine, text::MakeQuestionLine(t.fullText))
+            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(t.fullText))
             .set(kv::base::field::kQuestionText, t.fullText);
         file.appendRecord(record.values());
     }

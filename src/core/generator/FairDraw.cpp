@@ -333,12 +333,12 @@ private:
                 noteBlockingPairs(feasible);
                 return false;
             }
-            take(candidates[RandomBelow(std::uint32_t(candidates.size()))]);
+            take(candidates[randomBelow(std::uint32_t(candidates.size()))]);
             return true;
         }
         if (total == 0)
             return false; // cannot happen while the rest is feasible
-        std::uint64_t pick = RandomBelow(std::uint32_t(total));
+        std::uint64_t pick = randomBelow(std::uint32_t(total));
         for (const Choice &ch : feasible) {
             const Class &cls = slots_[ch.slot].classes[ch.cls];
             if (even_ && cls.budget != best)
@@ -406,7 +406,7 @@ std::int64_t usesPerQuestion(const FairDrawPlan &plan, const FairDrawOptions &op
     const auto n = std::int64_t(plan.pool.size());
     std::int64_t uses = std::max<std::int64_t>(1, (places + n - 1) / n);
     while (uses < shape.tickets &&
-           FillablePlaces(shape, shape.tickets, uses, shape.perTicket) < places)
+           fillablePlaces(shape, shape.tickets, uses, shape.perTicket) < places)
         ++uses;
     return uses;
 }
@@ -424,17 +424,17 @@ GenerationResult stopped(GenerationResult result, const GenerationMessage &messa
 
 } // namespace
 
-FairDrawPlan PlanFairDraw(const FairDrawSource &source, const GenerationParams &params,
+FairDrawPlan planFairDraw(const FairDrawSource &source, const GenerationParams &params,
                           const FairDrawOptions &options)
 {
     FairDrawPlan plan;
-    const RunCounts run = ReadRunCounts(params, source.groupCount);
+    const RunCounts run = readRunCounts(params, source.groupCount);
     if (run.error) {
         plan.error = run.error;
         return plan;
     }
     try {
-        plan.questions = WorkingQuestions(source.questions);
+        plan.questions = workingQuestions(source.questions);
     } catch (const std::exception &) {
         plan.error = GenerationMessage{kTitleError, kGeneralErrorText};
         return plan;
@@ -472,17 +472,17 @@ FairDrawPlan PlanFairDraw(const FairDrawSource &source, const GenerationParams &
     return plan;
 }
 
-FeasibilityReport CheckFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options)
+FeasibilityReport checkFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options)
 {
     if (plan.error) {
         FeasibilityReport report;
         report.text = plan.error->text;
         return report;
     }
-    return CheckFeasibility(plan.shape, options.apartPercent.has_value());
+    return checkFeasibility(plan.shape, options.apartPercent.has_value());
 }
 
-GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &params,
+GenerationResult drawFairly(const FairDrawPlan &plan, const GenerationParams &params,
                             const FairDrawOptions &options, const GenerationCallbacks &callbacks)
 {
     GenerationResult result;
@@ -491,7 +491,7 @@ GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &pa
     const DrawShape &shape = plan.shape;
     result.tickets = int(shape.tickets);
     result.questionsPerTicket = int(shape.perTicket);
-    const FeasibilityReport report = CheckFairDraw(plan, options);
+    const FeasibilityReport report = checkFairDraw(plan, options);
     if (!report.feasible)
         return stopped(result, {kTitleAttention, report.text}, callbacks);
 
@@ -502,7 +502,7 @@ GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &pa
         for (std::size_t i : plan.pool)
             texts.push_back({plan.questions[i].NPOR, plan.questions[i].VOPRMEMO});
         for (const analysis::SimilarPair &pair :
-             analysis::FindSimilarPairs(texts, *options.apartPercent)) {
+             analysis::findSimilarPairs(texts, *options.apartPercent)) {
             similar[pair.first].push_back(std::uint32_t(pair.second));
             similar[pair.second].push_back(std::uint32_t(pair.first));
         }
@@ -543,7 +543,7 @@ GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &pa
         place.NVOPROSA = std::int16_t(i % K + 1);
     }
     if (params.orderQuestions)
-        OrderTickets(result.places, result.tickets, result.questionsPerTicket, params.order);
+        orderTickets(result.places, result.tickets, result.questionsPerTicket, params.order);
     result.ok = true;
     return result;
 }

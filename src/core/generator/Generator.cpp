@@ -74,7 +74,7 @@ public:
             std::uint32_t c = 0;
             bool found = false;
             for (int draw = 0; draw < 3 && !found; ++draw) {
-                c = RandomBelow(N);
+                c = randomBelow(N);
                 found = passes(c, t, q, true);
             }
             if (!found)
@@ -91,7 +91,7 @@ private:
     bool scan(std::uint32_t &c, int t, int q)
     {
         const auto N = std::int64_t(questions_.size());
-        const bool ascendingFirst = NextRandom() % 2 == 1;
+        const bool ascendingFirst = nextRandom() % 2 == 1;
         const std::int64_t start = c;
         for (int pass = 0; pass < 2; ++pass) {
             const bool ascending = (pass == 0) == ascendingFirst;
@@ -205,25 +205,25 @@ void restoreBoxes(GenerationResult &result, const GenerationCallbacks &callbacks
 
 } // namespace
 
-std::string GeneralError(const std::string &reason)
+std::string generalError(const std::string &reason)
 {
     return std::string(kGeneralErrorText) + "\n" + reason + "\n" + kOldTicketsKept;
 }
 
-std::optional<std::int64_t> ReadWholeNumber(const std::string &text)
+std::optional<std::int64_t> readWholeNumber(const std::string &text)
 {
-    return kv::text::ParseInteger(text);
+    return kv::text::parseInteger(text);
 }
 
-GroupCounts ParseGroupCounts(const std::string &text, int groupCount)
+GroupCounts parseGroupCounts(const std::string &text, int groupCount)
 {
     GroupCounts result;
-    const std::string trimmed = kv::text::Trim(text);
+    const std::string trimmed = kv::text::trim(text);
     std::string item;
     int p = 0;
     auto endItem = [&] {
         ++p;
-        const auto value = ReadWholeNumber(item);
+        const auto value = readWholeNumber(item);
         if (!value)
             throw std::invalid_argument("not a whole number: " + item);
         if (p > kMaxGroupIndex)
@@ -245,7 +245,7 @@ GroupCounts ParseGroupCounts(const std::string &text, int groupCount)
     return result;
 }
 
-void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order)
+void orderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order)
 {
     if (order == TicketOrder::None)
         return;
@@ -270,7 +270,7 @@ void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, 
     }
 }
 
-std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
+std::vector<hb> workingQuestions(const std::vector<SourceQuestion> &source)
 {
     std::vector<hb> questions(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -286,19 +286,19 @@ std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
     return questions;
 }
 
-RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
+RunCounts readRunCounts(const GenerationParams &params, int groupCount)
 {
     RunCounts run;
-    const CountReading tickets = ReadCount(params.ticketCountText);
-    const CountReading perTicket = ReadCount(params.questionsPerTicketText);
+    const CountReading tickets = readCount(params.ticketCountText);
+    const CountReading perTicket = readCount(params.questionsPerTicketText);
     if (tickets.status == CountReading::NotANumber) {
         run.error = GenerationMessage{
-            kTitleError, GeneralError(notANumber("Количество билетов", params.ticketCountText))};
+            kTitleError, generalError(notANumber("Количество билетов", params.ticketCountText))};
         return run;
     }
     if (perTicket.status == CountReading::NotANumber) {
         run.error =
-            GenerationMessage{kTitleError, GeneralError(notANumber("Количество вопросов в билете",
+            GenerationMessage{kTitleError, generalError(notANumber("Количество вопросов в билете",
                                                                    params.questionsPerTicketText))};
         return run;
     }
@@ -310,14 +310,14 @@ RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
     run.perTicket = int(perTicket.value);
     if (params.useGroupCounts) {
         try {
-            run.groups = ParseGroupCounts(params.groupCountsText, groupCount);
+            run.groups = parseGroupCounts(params.groupCountsText, groupCount);
         } catch (const std::out_of_range &) {
             run.error = GenerationMessage{kTitleError, kTooManyCountsText};
             return run;
         } catch (const std::invalid_argument &) {
             run.error = GenerationMessage{
                 kTitleError,
-                GeneralError("Количество вопросов из групп «" +
+                generalError("Количество вопросов из групп «" +
                              kv::text::fromCp1251(params.groupCountsText).toStdString() +
                              "» должно быть целыми числами через пробел.")};
             return run;
@@ -328,7 +328,7 @@ RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
     return run;
 }
 
-GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int groupCount,
+GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int groupCount,
                                  const GenerationParams &params,
                                  const GenerationCallbacks &callbacks)
 {
@@ -342,8 +342,8 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
         return result;
     };
     try {
-        std::vector<hb> questions = WorkingQuestions(source);
-        const RunCounts run = ReadRunCounts(params, groupCount);
+        std::vector<hb> questions = workingQuestions(source);
+        const RunCounts run = readRunCounts(params, groupCount);
         const int T = run.tickets;
         const int K = run.perTicket;
         result.tickets = T;
@@ -363,7 +363,7 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
                 throw RunStopped{{"", kStoppedText}};
         }
         if (params.orderQuestions)
-            OrderTickets(result.places, T, K, params.order);
+            orderTickets(result.places, T, K, params.order);
         result.ok = true;
         return result;
     } catch (const RunStopped &stopped) {
@@ -371,18 +371,18 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
         restoreBoxes(result, callbacks);
         return result;
     } catch (const std::bad_alloc &) {
-        stop({kTitleError, GeneralError("Недостаточно памяти для стольких билетов.")});
+        stop({kTitleError, generalError("Недостаточно памяти для стольких билетов.")});
         restoreBoxes(result, callbacks);
         return result;
     } catch (const std::exception &e) {
         // Nothing was drawn: the boxes go back to what the user had set.
-        stop({kTitleError, GeneralError(e.what())});
+        stop({kTitleError, generalError(e.what())});
         restoreBoxes(result, callbacks);
         return result;
     }
 }
 
-void FinishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks)
+void finishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks)
 {
     restoreBoxes(result, callbacks);
 }
