@@ -136,8 +136,8 @@ void sheet(benchmark::State &state, kv::output::SheetFormat format)
     for (auto _ : state) {
         kv::basefile::BaseData base;
         kv::basefile::collectBaseData(folder.dir.path(), base, nullptr);
-        const auto sheet = kv::output::MakeExaminerSheet(base);
-        if (!kv::output::SaveExaminerSheet(sheet, format, path))
+        const auto sheet = kv::output::makeExaminerSheet(base);
+        if (!kv::output::saveExaminerSheet(sheet, format, path))
             std::abort();
     }
 }

@@ -45,8 +45,8 @@ GenerationParams params(int tickets, int perTicket, bool repeats)
 
 void drawOnce(const FairDrawPlan &plan, const GenerationParams &p, const FairDrawOptions &o)
 {
-    SeedRandom(1);
-    const GenerationResult r = DrawFairly(plan, p, o);
+    seedRandom(1);
+    const GenerationResult r = drawFairly(plan, p, o);
     if (!r.ok)
         throw std::runtime_error("the fair draw failed");
     benchmark::DoNotOptimize(r.places.data());
@@ -57,7 +57,7 @@ void BM_CheckFeasibility(benchmark::State &state)
     const FairDrawSource source{base(10000, 100), 100, {}};
     const GenerationParams p = params(1000, 10, false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(CheckFairDraw(PlanFairDraw(source, p, {}), {}).feasible);
+        benchmark::DoNotOptimize(checkFairDraw(planFairDraw(source, p, {}), {}).feasible);
 }
 BENCHMARK(BM_CheckFeasibility)->Unit(benchmark::kMillisecond);
 
@@ -67,7 +67,7 @@ void BM_ExactEvenDraw(benchmark::State &state)
     const auto tickets = int(state.range(0));
     const GenerationParams p = params(tickets, 10, true);
     const FairDrawOptions o{true, true, {}, false};
-    const FairDrawPlan plan = PlanFairDraw(source, p, o);
+    const FairDrawPlan plan = planFairDraw(source, p, o);
     for (auto _ : state)
         drawOnce(plan, p, o);
 }
@@ -78,11 +78,11 @@ void BM_ApartDraw(benchmark::State &state)
     const FairDrawSource source{base(5000, 100), 100, {}};
     const GenerationParams p = params(500, 10, false);
     const FairDrawOptions o{true, true, 70, false};
-    const FairDrawPlan plan = PlanFairDraw(source, p, o);
+    const FairDrawPlan plan = planFairDraw(source, p, o);
     std::vector<kv::analysis::AnalysisQuestion> texts;
     for (const SourceQuestion &q : source.questions)
         texts.push_back({*q.NPOR, *q.VOPRMEMO});
-    state.counters["similar_pairs"] = double(kv::analysis::FindSimilarPairs(texts, 70).size());
+    state.counters["similar_pairs"] = double(kv::analysis::findSimilarPairs(texts, 70).size());
     for (auto _ : state)
         drawOnce(plan, p, o);
 }

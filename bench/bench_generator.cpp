@@ -56,9 +56,9 @@ void BM_GenerateInMemory(benchmark::State &state)
     LargeBase large;
     const std::vector<SourceQuestion> questions = kv::base::readQuestions(large.tables.questions);
     const GenerationParams params = thousandTicketsOfTen();
-    SeedRandom(1);
+    seedRandom(1);
     for (auto _ : state) {
-        GenerationResult r = GenerateTickets(questions, kGroups, params);
+        GenerationResult r = generateTickets(questions, kGroups, params);
         if (!r.ok)
             throw std::runtime_error("generation failed");
         benchmark::DoNotOptimize(r.places.data());
@@ -71,9 +71,9 @@ void BM_GenerateAndStore(benchmark::State &state)
 {
     LargeBase large;
     const GenerationParams params = thousandTicketsOfTen();
-    SeedRandom(1);
+    seedRandom(1);
     for (auto _ : state) {
-        GenerationResult r = RunGeneration(large.tables, params);
+        GenerationResult r = runGeneration(large.tables, params);
         if (!r.stored)
             throw std::runtime_error("generation failed");
         state.counters["messages"] = double(r.messages.size());

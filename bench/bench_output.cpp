@@ -118,16 +118,16 @@ void layOut(benchmark::State &state, bool useTemplate, bool inWindow)
     options.templateName = "five.rtf";
     // The window's text area, shown: its document is laid out for display.
     QTextEdit edit;
-    edit.setFont(kv::output::OutputFont());
+    edit.setFont(kv::output::outputFont());
     if (inWindow) {
         edit.resize(900, 600);
         edit.show();
     }
     int records = 0;
     for (auto _ : state) {
-        const kv::output::LayoutResult result = kv::output::LayOutTickets(
+        const kv::output::LayoutResult result = kv::output::layOutTickets(
             tickets, *edit.document(), options, data.sys(),
-            [&](std::int64_t g) { return kv::base::LookupGroupName(groups, g); });
+            [&](std::int64_t g) { return kv::base::lookupGroupName(groups, g); });
         records = result.records;
         if (inWindow)
             QApplication::processEvents();
@@ -161,18 +161,18 @@ void BM_SaveRtf(benchmark::State &state)
     tickets.setFileName(data.path(kv::base::kTicketsFile));
     tickets.open();
     QTextDocument document;
-    document.setDefaultFont(kv::output::OutputFont());
+    document.setDefaultFont(kv::output::outputFont());
     kv::output::LayoutOptions options;
     options.useTemplate = true;
     options.templateName = "five.rtf";
     kv::store::Table groups;
     groups.setFileName(data.path(kv::base::kGroupsFile));
     const auto result =
-        kv::output::LayOutTickets(tickets, document, options, data.sys(), [&](std::int64_t g) {
-            return kv::base::LookupGroupName(groups, g);
+        kv::output::layOutTickets(tickets, document, options, data.sys(), [&](std::int64_t g) {
+            return kv::base::lookupGroupName(groups, g);
         });
     for (auto _ : state)
-        kv::output::SaveTicketsRtf(document, *result.pageSettings, data.file("out.rtf"));
+        kv::output::saveTicketsRtf(document, *result.pageSettings, data.file("out.rtf"));
     state.counters["bytes"] = double(QFile(data.file("out.rtf")).size());
 }
 
@@ -215,7 +215,7 @@ void layOutOneQuestion(benchmark::State &state, const QString &name,
     int characters = 0;
     for (auto _ : state) {
         QTextDocument document;
-        const auto result = kv::output::LayOutTickets(table, document, options, sys,
+        const auto result = kv::output::layOutTickets(table, document, options, sys,
                                                       [](std::int64_t) { return std::string(); });
         if (!result.complete)
             state.SkipWithError("the layout failed");

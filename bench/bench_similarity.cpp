@@ -70,12 +70,12 @@ std::vector<std::string> splitEveryPair(const std::vector<AnalysisQuestion> &qs,
     for (std::size_t j = 0; j < qs.size(); ++j) {
         bool listed = false;
         for (std::size_t k = j + 1; k < qs.size(); ++k) {
-            if (!QuestionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+            if (!questionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
                 continue;
             if (!listed)
-                AppendListingEntry(lines, qs[j].NPOR, qs[j].VOPRMEMO);
+                appendListingEntry(lines, qs[j].NPOR, qs[j].VOPRMEMO);
             listed = true;
-            AppendListingEntry(lines, qs[k].NPOR, qs[k].VOPRMEMO);
+            appendListingEntry(lines, qs[k].NPOR, qs[k].VOPRMEMO);
         }
         if (listed)
             lines.emplace_back();
@@ -88,7 +88,7 @@ void BM_Similar(benchmark::State &state)
     const auto &qs = base(int(state.range(0)));
     std::size_t lines = 0;
     for (auto _ : state) {
-        AnalysisResult r = AnalyseSimilarity(qs, kPercent);
+        AnalysisResult r = analyseSimilarity(qs, kPercent);
         lines = r.lines.size();
         benchmark::DoNotOptimize(r);
     }
@@ -104,7 +104,7 @@ void BM_EveryPairStreamed(benchmark::State &state)
     std::size_t lines = 0;
     for (auto _ : state) {
         lines = 0;
-        FindSimilarQuestions(qs, 0, [&](std::size_t, const std::vector<std::size_t> &later) {
+        findSimilarQuestions(qs, 0, [&](std::size_t, const std::vector<std::size_t> &later) {
             lines += later.size() + 2;
         });
     }
@@ -121,7 +121,7 @@ void BM_WordsSplitPerPair(benchmark::State &state)
     }
     state.counters["pairs"] = double(qs.size()) * double(qs.size() - 1) / 2;
     state.counters["lines"] = double(r.size());
-    if (r != AnalyseSimilarity(qs, kPercent).lines)
+    if (r != analyseSimilarity(qs, kPercent).lines)
         state.SkipWithError("the two ways list different pairs");
 }
 

@@ -11,7 +11,7 @@ Args::Args(const std::vector<std::string> &args, const std::set<std::string> &fl
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (onlyPositional || a.size() < 2 || a[0] != '-') {
-            positional_.push_back(a);
+            m_positional.push_back(a);
             continue;
         }
         if (a == "--") {
@@ -27,14 +27,14 @@ Args::Args(const std::vector<std::string> &args, const std::set<std::string> &fl
         if (flags.count(name)) {
             if (inlineValue)
                 throw UsageError("параметр " + name + " не принимает значения");
-            flagsSeen_.insert(name);
+            m_flagsSeen.insert(name);
         } else if (options.count(name)) {
             if (inlineValue) {
-                values_[name] = *inlineValue;
+                m_values[name] = *inlineValue;
             } else {
                 if (i + 1 >= args.size())
                     throw UsageError("у параметра " + name + " нет значения");
-                values_[name] = args[++i];
+                m_values[name] = args[++i];
             }
         } else {
             throw UsageError("неизвестный параметр " + a);
@@ -44,13 +44,13 @@ Args::Args(const std::vector<std::string> &args, const std::set<std::string> &fl
 
 bool Args::has(const std::string &name) const
 {
-    return flagsSeen_.count(name) || values_.count(name);
+    return m_flagsSeen.count(name) || m_values.count(name);
 }
 
 std::optional<std::string> Args::value(const std::string &name) const
 {
-    const auto it = values_.find(name);
-    if (it == values_.end())
+    const auto it = m_values.find(name);
+    if (it == m_values.end())
         return std::nullopt;
     return it->second;
 }

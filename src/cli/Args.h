@@ -28,15 +28,15 @@ public:
 
     bool has(const std::string &name) const;
     std::optional<std::string> value(const std::string &name) const;
-    const std::vector<std::string> &positional() const { return positional_; }
+    const std::vector<std::string> &positional() const { return m_positional; }
 
     // The value as a non-negative integer; UsageError when it is not one.
     std::optional<long long> number(const std::string &name) const;
 
 private:
-    std::set<std::string> flagsSeen_;
-    std::map<std::string, std::string> values_;
-    std::vector<std::string> positional_;
+    std::set<std::string> m_flagsSeen;
+    std::map<std::string, std::string> m_values;
+    std::vector<std::string> m_positional;
 };
 
 } // namespace kv::cli

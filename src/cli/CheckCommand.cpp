@@ -11,7 +11,7 @@ namespace kv::cli {
 int runCheck(Context &context)
 {
     const GenerationRequest request = readGenerationRequest(context.args, context.folder);
-    const kv::generator::FeasibilityReport report = kv::generator::CheckGeneration(
+    const kv::generator::FeasibilityReport report = kv::generator::checkGeneration(
         kv::generator::GenerationTables::inFolder(context.folder), request.params, request.fair);
     context.out << report.text << '\n';
     return report.feasible ? kExitOk : kExitFailed;

@@ -22,7 +22,7 @@ int runGenerate(Context &context)
     const GenerationRequest request = readGenerationRequest(context.args, context.folder);
     GenerationParams params = request.params;
     const std::uint32_t seed = request.seed.value_or(std::uint32_t(std::time(nullptr)));
-    SeedRandom(seed);
+    seedRandom(seed);
 
     const GenerationTables tables = GenerationTables::inFolder(context.folder);
     // A base smaller than the tickets need forces repeats, as the count
@@ -46,17 +46,17 @@ int runGenerate(Context &context)
     GenerationResult result;
     std::size_t pool = 0;
     if (request.fair.any()) {
-        FairGenerationResult fair = RunFairGeneration(tables, params, request.fair, callbacks);
+        FairGenerationResult fair = runFairGeneration(tables, params, request.fair, callbacks);
         result = std::move(fair.result);
         pool = fair.pool;
     } else {
-        result = RunGeneration(tables, params, callbacks);
+        result = runGeneration(tables, params, callbacks);
         pool = std::size_t(kv::base::countRecords(tables.questions));
     }
     progress.clear();
     if (!result.stored)
         return kExitFailed;
-    context.err << GenerationSummary(result, pool, seed) << '\n';
+    context.err << generationSummary(result, pool, seed) << '\n';
     context.out << "Билетов: " << result.tickets
                 << ", вопросов в билете: " << result.questionsPerTicket << "\n";
     return kExitOk;

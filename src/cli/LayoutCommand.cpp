@@ -38,11 +38,11 @@ int runLayout(Context &context)
     // A PDF is printed as the window's area shows the document: lengths in
     // screen units. RTF and text keep points (the same bytes as always).
     if (pdf) {
-        options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
+        options.unitsPerPoint = kv::output::screenUnitsPerPoint();
     }
 
     QTextDocument document;
-    document.setDefaultFont(kv::output::OutputFont());
+    document.setDefaultFont(kv::output::outputFont());
     const kv::output::LayoutResult result =
         kv::output::layOutStoredTickets(context.folder, document, options);
     if (result.kind == kv::output::LayoutKind::MissingTemplate) {
@@ -55,7 +55,7 @@ int runLayout(Context &context)
     }
     if (args.has("--text")) {
         // The paragraphs as lines; the area's final empty line is not printed.
-        QString text = kv::output::TicketsText(document);
+        QString text = kv::output::ticketsText(document);
         if (text.endsWith(u'\n'))
             text.chop(1);
         if (!text.isEmpty())
@@ -65,8 +65,8 @@ int runLayout(Context &context)
     QString error;
     const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
-    const bool saved = rtf ? kv::output::SaveTicketsRtf(document, pageSettings, path, &error)
-                           : kv::output::SaveTicketsPdf(document, pageSettings, path, &error);
+    const bool saved = rtf ? kv::output::saveTicketsRtf(document, pageSettings, path, &error)
+                           : kv::output::saveTicketsPdf(document, pageSettings, path, &error);
     if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()
                     << ": " << error.toStdString() << '\n';

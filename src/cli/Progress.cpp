@@ -5,7 +5,7 @@
 namespace kv::cli {
 
 TerminalProgress::TerminalProgress(std::ostream &err, bool enabled, std::string what)
-    : err_(err), enabled_(enabled), what_(std::move(what))
+    : m_err(err), m_enabled(enabled), m_what(std::move(what))
 {
 }
 
@@ -16,22 +16,22 @@ TerminalProgress::~TerminalProgress()
 
 void TerminalProgress::update(std::uint64_t done, std::uint64_t total)
 {
-    if (!enabled_)
+    if (!m_enabled)
         return;
     const int percent = total == 0 ? 100 : int(std::min(done, total) * 100 / total);
-    if (percent == shown_)
+    if (percent == m_shown)
         return;
-    shown_ = percent;
-    err_ << '\r' << what_ << ": " << percent << " %" << std::flush;
+    m_shown = percent;
+    m_err << '\r' << m_what << ": " << percent << " %" << std::flush;
 }
 
 void TerminalProgress::clear()
 {
-    if (!enabled_ || shown_ < 0)
+    if (!m_enabled || m_shown < 0)
         return;
-    shown_ = -1;
+    m_shown = -1;
     // Carriage return, erase the line.
-    err_ << "\r\033[K" << std::flush;
+    m_err << "\r\033[K" << std::flush;
 }
 
 } // namespace kv::cli

@@ -25,10 +25,10 @@ public:
     void clear();
 
 private:
-    std::ostream &err_;
-    bool enabled_;
-    std::string what_;
-    int shown_ = -1; // the percentage on screen; -1 when no line is shown
+    std::ostream &m_err;
+    bool m_enabled;
+    std::string m_what;
+    int m_shown = -1; // the percentage on screen; -1 when no line is shown
 };
 
 } // namespace kv::cli

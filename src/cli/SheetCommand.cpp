@@ -32,9 +32,9 @@ int runSheet(Context &context)
     QString error;
     if (!kv::basefile::collectBaseData(context.folder, base, &error))
         throw std::runtime_error(error.toStdString());
-    const kv::output::ExaminerSheet sheet = kv::output::MakeExaminerSheet(base);
+    const kv::output::ExaminerSheet sheet = kv::output::makeExaminerSheet(base);
     const QString path = QString::fromStdString(target->second);
-    if (!kv::output::SaveExaminerSheet(sheet, target->first, path, &error))
+    if (!kv::output::saveExaminerSheet(sheet, target->first, path, &error))
         throw std::runtime_error("Не удалось сохранить файл " +
                                  QDir::toNativeSeparators(path).toStdString() + ": " +
                                  error.toStdString());

@@ -28,14 +28,14 @@ int runSimilar(Context &context)
         std::string &text = entries[q];
         if (text.empty()) {
             std::vector<std::string> lines;
-            kv::analysis::AppendListingEntry(lines, questions[q].NPOR, questions[q].VOPRMEMO);
+            kv::analysis::appendListingEntry(lines, questions[q].NPOR, questions[q].VOPRMEMO);
             for (const std::string &line : lines)
                 text += toUtf8(line) + '\n';
         }
         return text;
     };
     TerminalProgress progress(context.err, context.errIsTerminal, "Анализ");
-    kv::analysis::FindSimilarQuestions(
+    kv::analysis::findSimilarQuestions(
         questions, int(percent),
         [&](std::size_t first, const std::vector<std::size_t> &later) {
             progress.clear(); // the block prints on clean lines

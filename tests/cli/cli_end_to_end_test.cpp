@@ -169,8 +169,8 @@ TEST_F(CliEndToEnd, FromAnEmptyFolderToASavedAndReloadedBase)
     params.questionsPerTicketText = "3";
     params.orderQuestions = true;
     params.order = kv::generator::TicketOrder::ByGroup;
-    kv::generator::SeedRandom(4242);
-    const kv::generator::GenerationResult expected = kv::generator::GenerateTickets(
+    kv::generator::seedRandom(4242);
+    const kv::generator::GenerationResult expected = kv::generator::generateTickets(
         kv::base::readQuestions((folder + "/Sys/Voprosy.DBF").toStdString()), 3, params);
     ASSERT_TRUE(expected.ok);
     ASSERT_EQ(expected.places.size(), 15u);
@@ -201,15 +201,15 @@ TEST_F(CliEndToEnd, FromAnEmptyFolderToASavedAndReloadedBase)
         groups.setFileName((folder + "/Sys/Gruppy.dbf").toStdString());
         view.open();
         QTextDocument document;
-        document.setDefaultFont(kv::output::OutputFont());
+        document.setDefaultFont(kv::output::outputFont());
         kv::output::LayoutOptions options;
         options.groupNumbers = options.runningNumbers = true;
         options.indent = 2;
-        const auto result = kv::output::LayOutTickets(
+        const auto result = kv::output::layOutTickets(
             view, document, options, folder + "/Sys",
-            [&](std::int64_t g) { return kv::base::LookupGroupName(groups, g); });
+            [&](std::int64_t g) { return kv::base::lookupGroupName(groups, g); });
         ASSERT_TRUE(result.complete);
-        EXPECT_EQ(fileBytes(rtf), kv::output::TicketsRtf(document, ""));
+        EXPECT_EQ(fileBytes(rtf), kv::output::ticketsRtf(document, ""));
         EXPECT_EQ(cli({"layout", "--group-numbers", "--question-numbers", "--text"}).out,
                   document.toPlainText().toStdString());
     }

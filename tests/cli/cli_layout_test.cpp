@@ -54,10 +54,10 @@ struct Folder
         groups.setFileName(dir.filePath("Sys/Gruppy.dbf").toStdString());
         tickets.open();
         auto *doc = new QTextDocument;
-        doc->setDefaultFont(kv::output::OutputFont());
-        const auto r = kv::output::LayOutTickets(
+        doc->setDefaultFont(kv::output::outputFont());
+        const auto r = kv::output::layOutTickets(
             tickets, *doc, options, dir.filePath("Sys"),
-            [&](std::int64_t g) { return kv::base::LookupGroupName(groups, g); });
+            [&](std::int64_t g) { return kv::base::lookupGroupName(groups, g); });
         *settings = r.pageSettings.value_or("");
         return doc;
     }
@@ -76,7 +76,7 @@ TEST(CliLayout, SameDocumentAsTheWindowsLayout)
     CliRun r = cli({"-C", f.path, "layout", "--group-numbers", "--question-numbers", "--indent",
                     "3", "--rtf", rtf.toStdString()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(fileBytes(rtf), kv::output::TicketsRtf(*doc, settings));
+    EXPECT_EQ(fileBytes(rtf), kv::output::ticketsRtf(*doc, settings));
 
     r = cli({"-C", f.path, "layout", "--group-numbers", "--question-numbers", "--text"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -90,7 +90,7 @@ TEST(CliLayout, SameDocumentAsTheWindowsLayout)
     EXPECT_EQ(settings, "\\paperw100\\margl7");
     r = cli({"-C", f.path, "layout", "--template", "t.rtf", "--rtf", rtf.toStdString()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(fileBytes(rtf), kv::output::TicketsRtf(*doc, settings));
+    EXPECT_EQ(fileBytes(rtf), kv::output::ticketsRtf(*doc, settings));
     r = cli({"-C", f.path, "layout", "--template", "t.rtf", "--text"});
     EXPECT_EQ(r.out.find("T\u00A01\n"), 0u); // the template's non-breaking space stays
     EXPECT_NE(r.out.find("\nT\u00A02\n"), std::string::npos);

@@ -75,7 +75,7 @@ TEST(CliSheet, PdfRepeatsTheHeaderRowOnEveryPage)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("many.pdf");
     QString error;
-    ASSERT_TRUE(kv::output::SaveExaminerSheet(sheet, kv::output::SheetFormat::Pdf, pdf, &error))
+    ASSERT_TRUE(kv::output::saveExaminerSheet(sheet, kv::output::SheetFormat::Pdf, pdf, &error))
         << error.toStdString();
     QProcess p;
     p.start(kv::test::findProgram(QStringLiteral("pdftotext")),

@@ -49,12 +49,12 @@ std::vector<std::string> literalListing(const std::vector<AnalysisQuestion> &qs,
     for (std::size_t j = 0; j < qs.size(); ++j) {
         bool listed = false;
         for (std::size_t k = j + 1; k < qs.size(); ++k) {
-            if (!QuestionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+            if (!questionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
                 continue;
             if (!listed)
-                AppendListingEntry(lines, qs[j].NPOR, qs[j].VOPRMEMO);
+                appendListingEntry(lines, qs[j].NPOR, qs[j].VOPRMEMO);
             listed = true;
-            AppendListingEntry(lines, qs[k].NPOR, qs[k].VOPRMEMO);
+            appendListingEntry(lines, qs[k].NPOR, qs[k].VOPRMEMO);
         }
         if (listed)
             lines.emplace_back();
@@ -64,7 +64,7 @@ std::vector<std::string> literalListing(const std::vector<AnalysisQuestion> &qs,
 
 } // namespace
 
-TEST(SplitWords, SeparatorsMarksAndCase)
+TEST(splitWords, SeparatorsMarksAndCase)
 {
     struct Case
     {
@@ -86,10 +86,10 @@ TEST(SplitWords, SeparatorsMarksAndCase)
         {"слово\t", cpList({"слово\t"})},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SplitWords(cp(c.text)), c.words) << c.text;
+        EXPECT_EQ(splitWords(cp(c.text)), c.words) << c.text;
 }
 
-TEST(QuestionsSimilar, RulesAtAndAroundThresholds)
+TEST(questionsSimilar, RulesAtAndAroundThresholds)
 {
     struct Case
     {
@@ -138,27 +138,27 @@ TEST(QuestionsSimilar, RulesAtAndAroundThresholds)
         {"слово", "!!!", 1, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(QuestionsSimilar(cp(c.a), cp(c.b), c.percent), c.similar)
+        EXPECT_EQ(questionsSimilar(cp(c.a), cp(c.b), c.percent), c.similar)
             << c.a << " | " << c.b << " @" << c.percent;
 }
 
-TEST(QuestionsSimilar, SumIsKeptInSinglePrecision)
+TEST(questionsSimilar, SumIsKeptInSinglePrecision)
 {
     // Three words elsewhere: the stored sum 2.0999999 and the score
     // 0.69999999 (0.7f); score x 100 taken in single precision would be 70.
     auto [a3, b3] = rotatedWords(3);
-    EXPECT_EQ(SimilarityScore(SplitWords(a3), SplitWords(b3)), 0.7f);
-    EXPECT_FALSE(QuestionsSimilar(a3, b3, 70));
+    EXPECT_EQ(similarityScore(splitWords(a3), splitWords(b3)), 0.7f);
+    EXPECT_FALSE(questionsSimilar(a3, b3, 70));
     // Twenty-nine words elsewhere: the single-precision running sum drifts
     // up to 20.300001, a score of 0.70000005; a sum kept in double precision
     // would give 20.3 and a score of 0.69999999.
     auto [a29, b29] = rotatedWords(29);
-    EXPECT_EQ(SimilarityScore(SplitWords(a29), SplitWords(b29)), 0.70000005f);
-    EXPECT_TRUE(QuestionsSimilar(a29, b29, 70));
-    EXPECT_FALSE(QuestionsSimilar(a29, b29, 71));
+    EXPECT_EQ(similarityScore(splitWords(a29), splitWords(b29)), 0.70000005f);
+    EXPECT_TRUE(questionsSimilar(a29, b29, 70));
+    EXPECT_FALSE(questionsSimilar(a29, b29, 71));
 }
 
-TEST(AnalyseSimilarity, ThreeMutuallySimilarQuestions)
+TEST(analyseSimilarity, ThreeMutuallySimilarQuestions)
 {
     const std::vector<AnalysisQuestion> qs = {
         {1, cp("Закон Ома для участка цепи")},
@@ -166,7 +166,7 @@ TEST(AnalyseSimilarity, ThreeMutuallySimilarQuestions)
         {2, cp("Закон Ома для полной цепи")},
         {3, cp("Закон Ома для участка\r\nцепи")},
     };
-    const AnalysisResult r = AnalyseSimilarity(qs, 60);
+    const AnalysisResult r = analyseSimilarity(qs, 60);
     const std::vector<std::string> expected = cpList({
         "1 § Закон Ома для участка цепи",
         "2 § Закон Ома для полной цепи",
@@ -182,27 +182,27 @@ TEST(AnalyseSimilarity, ThreeMutuallySimilarQuestions)
     EXPECT_TRUE(r.complete);
 }
 
-TEST(AnalyseSimilarity, ZeroListsEveryPairAndHundredOnlyEqualTexts)
+TEST(analyseSimilarity, ZeroListsEveryPairAndHundredOnlyEqualTexts)
 {
     const std::vector<AnalysisQuestion> qs = {
         {1, cp("а")}, {2, cp("б")}, {3, cp(" а ")}, {4, cp("А")}};
-    EXPECT_EQ(AnalyseSimilarity(qs, 0).lines,
+    EXPECT_EQ(analyseSimilarity(qs, 0).lines,
               cpList({"1 § а", "2 § б", "3 §  а ", "4 § А", "", "2 § б", "3 §  а ", "4 § А", "",
                       "3 §  а ", "4 § А", ""}));
-    EXPECT_EQ(AnalyseSimilarity(qs, 100).lines, cpList({"1 § а", "3 §  а ", ""}));
+    EXPECT_EQ(analyseSimilarity(qs, 100).lines, cpList({"1 § а", "3 §  а ", ""}));
 }
 
-TEST(AnalyseSimilarity, EmptyBaseAndWordlessQuestions)
+TEST(analyseSimilarity, EmptyBaseAndWordlessQuestions)
 {
-    EXPECT_TRUE(AnalyseSimilarity({}, 50).lines.empty());
-    EXPECT_TRUE(AnalyseSimilarity({{5, cp("один")}}, 0).lines.empty());
+    EXPECT_TRUE(analyseSimilarity({}, 50).lines.empty());
+    EXPECT_TRUE(analyseSimilarity({{5, cp("один")}}, 0).lines.empty());
     // Pairs without words are not similar and do not stop the analysis.
     const std::vector<AnalysisQuestion> qs = {
         {1, ""}, {2, cp("?!")}, {3, cp("вектор")}, {4, cp("Вектор.")}};
-    EXPECT_EQ(AnalyseSimilarity(qs, 50).lines, cpList({"3 § вектор", "4 § Вектор.", ""}));
+    EXPECT_EQ(analyseSimilarity(qs, 50).lines, cpList({"3 § вектор", "4 § Вектор.", ""}));
 }
 
-TEST(AnalyseSimilarity, SameListingAsPairByPairComparison)
+TEST(analyseSimilarity, SameListingAsPairByPairComparison)
 {
     // Words with many shared beginnings, marks and capitals, so that every
     // kind of word score occurs; the prepared analysis must list exactly
@@ -224,7 +224,7 @@ TEST(AnalyseSimilarity, SameListingAsPairByPairComparison)
     }
     for (int percent : {0, 1, 18, 30, 50, 60, 69, 70, 90, 99, 100, 150}) {
         const std::vector<std::string> expected = literalListing(qs, percent);
-        EXPECT_EQ(AnalyseSimilarity(qs, percent).lines, expected) << percent;
+        EXPECT_EQ(analyseSimilarity(qs, percent).lines, expected) << percent;
         if (percent == 50) { // the sample must exercise both outcomes
             EXPECT_FALSE(expected.empty());
         }
@@ -268,7 +268,7 @@ std::vector<AnalysisQuestion> randomBase(std::mt19937 &rng)
     return qs;
 }
 
-TEST(AnalyseSimilarity, SameListingAsThePlainLoopOnRandomBases)
+TEST(analyseSimilarity, SameListingAsThePlainLoopOnRandomBases)
 {
     std::mt19937 rng(20261212);
     int listedPairs = 0;
@@ -284,7 +284,7 @@ TEST(AnalyseSimilarity, SameListingAsThePlainLoopOnRandomBases)
         }
         for (int percent : percents) {
             const std::vector<std::string> expected = literalListing(qs, percent);
-            ASSERT_EQ(AnalyseSimilarity(qs, percent).lines, expected)
+            ASSERT_EQ(analyseSimilarity(qs, percent).lines, expected)
                 << "round " << round << " at " << percent;
             listedPairs += int(expected.size());
         }
@@ -292,7 +292,7 @@ TEST(AnalyseSimilarity, SameListingAsThePlainLoopOnRandomBases)
     EXPECT_GT(listedPairs, 1000); // the bases list plenty
 }
 
-TEST(AnalyseSimilarity, PruningKeepsPairsThatReachThePercentage)
+TEST(analyseSimilarity, PruningKeepsPairsThatReachThePercentage)
 {
     // Pairs at the edge of what the bound allows: one word of the first text
     // against many words of its head in the second (1 + 0.7 + 0.3 each
@@ -305,18 +305,18 @@ TEST(AnalyseSimilarity, PruningKeepsPairsThatReachThePercentage)
     const std::vector<AnalysisQuestion> qs = {{1, a29},  {2, b29},        {3, "abcd"},
                                               {4, many}, {5, "abcd qqq"}, {6, many + " abcd"}};
     for (int percent = 1; percent <= 200; ++percent)
-        ASSERT_EQ(AnalyseSimilarity(qs, percent).lines, literalListing(qs, percent)) << percent;
-    EXPECT_FALSE(AnalyseSimilarity(qs, 70).lines.empty());
+        ASSERT_EQ(analyseSimilarity(qs, percent).lines, literalListing(qs, percent)) << percent;
+    EXPECT_FALSE(analyseSimilarity(qs, 70).lines.empty());
 }
 
-TEST(FindSimilarQuestions, BlocksAsTheyAreFound)
+TEST(findSimilarQuestions, BlocksAsTheyAreFound)
 {
     // The listing comes block by block while the walk goes on: each block
     // before the progress report of its question.
     const std::vector<AnalysisQuestion> qs = {
         {1, cp("закон Ома")}, {2, cp("закон Ома")}, {3, cp("цепь")}, {4, cp("закон Ома")}};
     std::vector<std::string> events;
-    const bool complete = FindSimilarQuestions(
+    const bool complete = findSimilarQuestions(
         qs, 90,
         [&](std::size_t first, const std::vector<std::size_t> &later) {
             std::string e = "block " + std::to_string(first) + ":";
@@ -334,15 +334,15 @@ TEST(FindSimilarQuestions, BlocksAsTheyAreFound)
     EXPECT_EQ(events, expected);
 }
 
-TEST(AnalyseSimilarity, ProgressAndStop)
+TEST(analyseSimilarity, ProgressAndStop)
 {
     std::vector<AnalysisQuestion> qs;
     for (int i = 1; i <= 5; ++i)
         qs.push_back({i, cp("один два")});
-    const std::vector<std::string> full = AnalyseSimilarity(qs, 50).lines;
+    const std::vector<std::string> full = analyseSimilarity(qs, 50).lines;
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    AnalysisResult r = AnalyseSimilarity(qs, 50, [&](std::uint64_t done, std::uint64_t total) {
+    AnalysisResult r = analyseSimilarity(qs, 50, [&](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
         return AnalysisStep::Continue;
     });
@@ -354,7 +354,7 @@ TEST(AnalyseSimilarity, ProgressAndStop)
 
     // Stopping after the second question keeps its block whole.
     int seen = 0;
-    r = AnalyseSimilarity(qs, 50, [&](std::uint64_t, std::uint64_t) {
+    r = analyseSimilarity(qs, 50, [&](std::uint64_t, std::uint64_t) {
         return ++seen == 2 ? AnalysisStep::Stop : AnalysisStep::Continue;
     });
     EXPECT_FALSE(r.complete);
@@ -362,7 +362,7 @@ TEST(AnalyseSimilarity, ProgressAndStop)
     EXPECT_EQ(r.lines, firstTwoBlocks);
 }
 
-TEST(FindSimilarPairs, TheSamePairsAsEachPairJudgedAlone)
+TEST(findSimilarPairs, TheSamePairsAsEachPairJudgedAlone)
 {
     const char *const words[] = {"закон", "закона", "сила", "масса", "тело", "Тело", "время"};
     std::mt19937 rng(5);
@@ -377,9 +377,9 @@ TEST(FindSimilarPairs, TheSamePairsAsEachPairJudgedAlone)
         std::vector<std::pair<std::size_t, std::size_t>> expected, found;
         for (std::size_t j = 0; j < qs.size(); ++j)
             for (std::size_t k = j + 1; k < qs.size(); ++k)
-                if (QuestionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+                if (questionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
                     expected.emplace_back(j, k);
-        for (const SimilarPair &p : FindSimilarPairs(qs, percent))
+        for (const SimilarPair &p : findSimilarPairs(qs, percent))
             found.emplace_back(p.first, p.second);
         EXPECT_EQ(found, expected) << percent;
         EXPECT_FALSE(expected.empty()) << percent;

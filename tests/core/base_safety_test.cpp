@@ -109,7 +109,7 @@ TEST_F(BaseSafetyTest, EveryChangeStoppedAtAnyStepLeavesTheOldOrTheNewBase)
     const Change changes[] = {
         {"load-base", [&] { load(baseOf("Новая", 7)); }},
         {"generate",
-         [&] { kv::generator::StoreTickets(table(kv::base::kTicketsFile), ticketsOf("Билет")); }},
+         [&] { kv::generator::storeTickets(table(kv::base::kTicketsFile), ticketsOf("Билет")); }},
         {"empty and pack",
          [&] {
              std::array<kv::store::Table, 3> views;

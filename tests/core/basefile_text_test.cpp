@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "t1,1,1,1=x"},
         ReaderCase{"MixedLineEnds", "А\nБ\rВ\r\n\n1¤x\r2¤y\n\r1¤1¤1¤1¤z",
                    "g1=А; g2=Б; g3=В; q1/1=x; q2/2=y; t1,1,1,1=z"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 struct BadLine
 {
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "строка 3: управляющий символ 0x1A: это не текст файла базы вопросов"},
         BadLine{"GroupNumberBeyondItsField", "\r\n99999999999999999999999¤a\r\n",
                 "строка 2: номер группы вне допустимых пределов (от -2147483648 до 2147483647)"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(BaseText, LongLinesAreReadWhole)
 {
@@ -205,7 +205,7 @@ TEST(BaseText, TextsWithoutEscapesDecodeAsPlainLineBreaks)
                 c = static_cast<char>(random() % 256);
             while (c == '\r' || c == '\n' || c == kEscapeByte);
         }
-        ASSERT_EQ(decodeFullText(field), kv::text::ConvertLineBreaks(field));
+        ASSERT_EQ(decodeFullText(field), kv::text::convertLineBreaks(field));
         ASSERT_EQ(decodeGroupName(field), field);
     }
 }

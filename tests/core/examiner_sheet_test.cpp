@@ -37,7 +37,7 @@ kv::basefile::BaseData sampleBase()
 
 TEST(ExaminerSheet, TicketsAndUsageByGroupAndNumber)
 {
-    const ExaminerSheet sheet = MakeExaminerSheet(sampleBase());
+    const ExaminerSheet sheet = makeExaminerSheet(sampleBase());
     ASSERT_EQ(sheet.tickets.size(), 2u);
     EXPECT_EQ(sheet.tickets[0].number, 1);
     ASSERT_EQ(sheet.tickets[0].questions.size(), 2u);
@@ -49,7 +49,7 @@ TEST(ExaminerSheet, TicketsAndUsageByGroupAndNumber)
     EXPECT_EQ(usage, (std::vector<std::tuple<std::int64_t, std::int64_t, int>>{
                          {1, 2, 0}, {1, 3, 2}, {2, 1, 1}, {2, 4, 1}}));
 
-    const QByteArray csv = ExaminerSheetCsv(sheet);
+    const QByteArray csv = examinerSheetCsv(sheet);
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(csv.mid(3)),
               QStringLiteral("Билет;Вопрос 1: № в базе;Вопрос 1: группа;Вопрос 1: текст;"
@@ -64,7 +64,7 @@ TEST(ExaminerSheet, TicketsAndUsageByGroupAndNumber)
                              "4;2;Четвёртый;1\r\n"));
 
     QTextDocument document;
-    LayOutExaminerSheet(sheet, document);
+    layOutExaminerSheet(sheet, document);
     const QString text = document.toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Ведомость билетов"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Использование вопросов")));
@@ -74,7 +74,7 @@ TEST(ExaminerSheet, EmptyTicketSetStillListsTheQuestions)
 {
     kv::basefile::BaseData base = sampleBase();
     base.tickets.clear();
-    const ExaminerSheet sheet = MakeExaminerSheet(base);
+    const ExaminerSheet sheet = makeExaminerSheet(base);
     EXPECT_TRUE(sheet.tickets.empty());
     ASSERT_EQ(sheet.questions.size(), 4u);
     for (const SheetUsage &u : sheet.questions)

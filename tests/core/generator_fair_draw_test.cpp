@@ -162,16 +162,16 @@ TEST(FairDraw, CheckAndExactDrawAgreeWithExhaustiveSearch)
         Instance in = randomInstance(rng);
         in.options.exact = true;
         const FairDrawPlan plan =
-            PlanFairDraw({in.questions, in.groups, {}}, in.params, in.options);
+            planFairDraw({in.questions, in.groups, {}}, in.params, in.options);
         ASSERT_FALSE(plan.error) << plan.error->text;
         BruteForce brute{plan, {}, plan.shape.tickets, plan.shape.perTicket, {}, {}};
         const bool exists = brute.exists();
-        const FeasibilityReport report = CheckFairDraw(plan, in.options);
+        const FeasibilityReport report = checkFairDraw(plan, in.options);
         ASSERT_EQ(report.feasible, exists) << "round " << round << ": " << report.text;
         (exists ? feasibleSeen : infeasibleSeen)++;
 
-        SeedRandom(std::uint32_t(round));
-        const GenerationResult r = DrawFairly(plan, in.params, in.options);
+        seedRandom(std::uint32_t(round));
+        const GenerationResult r = drawFairly(plan, in.params, in.options);
         ASSERT_EQ(r.ok, exists) << "round " << round;
         if (r.ok) {
             EXPECT_TRUE(r.messages.empty());
@@ -197,7 +197,7 @@ TEST(FairDraw, ReportNamesShortfallExhaustedGroupsAndLargestCounts)
     GenerationParams p;
     p.ticketCountText = "8";
     p.questionsPerTicketText = "5";
-    const FeasibilityReport r = CheckFairDraw(PlanFairDraw({qs, 6, {}}, p, {}), {});
+    const FeasibilityReport r = checkFairDraw(planFairDraw({qs, 6, {}}, p, {}), {});
     EXPECT_FALSE(r.feasible);
     EXPECT_EQ(r.shortfall, 5);
     EXPECT_EQ(r.exhaustedGroups, (std::vector<int>{5, 6}));
@@ -208,15 +208,15 @@ TEST(FairDraw, ReportNamesShortfallExhaustedGroupsAndLargestCounts)
                       "более чем по 4 вопроса.");
 
     p.ticketCountText = "3";
-    EXPECT_EQ(CheckFairDraw(PlanFairDraw({qs, 6, {}}, p, {}), {}).text, "Правила выполнимы");
-    EXPECT_EQ(CheckFairDraw(PlanFairDraw({qs, 6, {}}, p, {}), {false, false, 70, false}).text,
+    EXPECT_EQ(checkFairDraw(planFairDraw({qs, 6, {}}, p, {}), {}).text, "Правила выполнимы");
+    EXPECT_EQ(checkFairDraw(planFairDraw({qs, 6, {}}, p, {}), {false, false, 70, false}).text,
               "Правила выполнимы без учёта похожих вопросов");
 
     // With repeats a ticket of 7 cannot be filled from 6 groups.
     p.allowRepeats = true;
     p.ticketCountText = "1";
     p.questionsPerTicketText = "7";
-    const FeasibilityReport rr = CheckFairDraw(PlanFairDraw({qs, 6, {}}, p, {}), {});
+    const FeasibilityReport rr = checkFairDraw(planFairDraw({qs, 6, {}}, p, {}), {});
     EXPECT_FALSE(rr.feasible);
     EXPECT_EQ(rr.text, "В билете не хватает 1 вопроса.\n"
                        "Даже с повтором вопросов в билет можно поставить не более 6 вопросов.");
@@ -225,7 +225,7 @@ TEST(FairDraw, ReportNamesShortfallExhaustedGroupsAndLargestCounts)
     p.allowRepeats = false;
     p.ticketCountText = "9";
     p.questionsPerTicketText = "5";
-    const FeasibilityReport forced = CheckFairDraw(PlanFairDraw({qs, 6, {}}, p, {}), {});
+    const FeasibilityReport forced = checkFairDraw(planFairDraw({qs, 6, {}}, p, {}), {});
     EXPECT_TRUE(forced.feasible);
     EXPECT_EQ(forced.text, "Вопросов меньше, чем мест в билетах: вопросы будут повторяться.\n"
                            "Правила выполнимы");
@@ -249,9 +249,9 @@ TEST(FairDraw, EvenUsesSpreadQuestionsAndAvoidNeedlessRepeats)
         p.questionsPerTicketText = std::to_string(K);
         FairDrawOptions o;
         o.even = true;
-        const FairDrawPlan plan = PlanFairDraw({qs, groups, {}}, p, o);
-        SeedRandom(std::uint32_t(round));
-        const GenerationResult r = DrawFairly(plan, p, o);
+        const FairDrawPlan plan = planFairDraw({qs, groups, {}}, p, o);
+        seedRandom(std::uint32_t(round));
+        const GenerationResult r = drawFairly(plan, p, o);
         ASSERT_TRUE(r.ok) << r.messages[0].text;
         expectRulesKept(plan, r);
         std::map<int, int> uses;
@@ -279,20 +279,20 @@ TEST(FairDraw, ExcludeStoredNeverDrawsAStoredQuestion)
     p.questionsPerTicketText = "3";
     FairDrawOptions o;
     o.excludeStored = true;
-    const FairDrawPlan plan = PlanFairDraw({qs, 3, stored}, p, o);
+    const FairDrawPlan plan = planFairDraw({qs, 3, stored}, p, o);
     EXPECT_EQ(plan.pool.size(), 10u);
-    SeedRandom(3);
-    const GenerationResult r = DrawFairly(plan, p, o);
+    seedRandom(3);
+    const GenerationResult r = drawFairly(plan, p, o);
     ASSERT_TRUE(r.ok);
     expectRulesKept(plan, r, {2, 7});
 
     // With 5 stored as well, group 2 keeps two questions (8 and 11): the
     // check counts only those, although the whole base would do.
     stored.push_back({5, 2, "q", "q"});
-    const FeasibilityReport report = CheckFairDraw(PlanFairDraw({qs, 3, stored}, p, o), o);
+    const FeasibilityReport report = checkFairDraw(planFairDraw({qs, 3, stored}, p, o), o);
     EXPECT_FALSE(report.feasible);
     EXPECT_EQ(report.exhaustedGroups, (std::vector<int>{2}));
-    EXPECT_TRUE(CheckFairDraw(PlanFairDraw({qs, 3, stored}, p, {}), {}).feasible);
+    EXPECT_TRUE(checkFairDraw(planFairDraw({qs, 3, stored}, p, {}), {}).feasible);
 }
 
 TEST(FairDraw, ApartNeverPairsSimilarQuestions)
@@ -304,9 +304,9 @@ TEST(FairDraw, ApartNeverPairsSimilarQuestions)
         in.options.apartPercent = 60;
         in.options.even = round % 2 == 1;
         const FairDrawPlan plan =
-            PlanFairDraw({in.questions, in.groups, {}}, in.params, in.options);
-        SeedRandom(std::uint32_t(round));
-        const GenerationResult r = DrawFairly(plan, in.params, in.options);
+            planFairDraw({in.questions, in.groups, {}}, in.params, in.options);
+        seedRandom(std::uint32_t(round));
+        const GenerationResult r = drawFairly(plan, in.params, in.options);
         if (!r.ok)
             continue;
         ++drawn;
@@ -321,7 +321,7 @@ TEST(FairDraw, ApartNeverPairsSimilarQuestions)
                     int x = r.places[t * K + a].NPOR, y = r.places[t * K + b].NPOR;
                     if (x > y)
                         std::swap(x, y); // the earlier question is the first text
-                    EXPECT_FALSE(kv::analysis::QuestionsSimilar(textOf[x], textOf[y], 60))
+                    EXPECT_FALSE(kv::analysis::questionsSimilar(textOf[x], textOf[y], 60))
                         << "round " << round << ": " << x << " and " << y;
                 }
     }
@@ -338,7 +338,7 @@ TEST(FairDraw, ApartReportsThePairsThatBlockTheDraw)
     p.questionsPerTicketText = "2";
     FairDrawOptions o;
     o.apartPercent = 70;
-    const GenerationResult r = DrawFairly(PlanFairDraw({qs, 2, {}}, p, o), p, o);
+    const GenerationResult r = drawFairly(planFairDraw({qs, 2, {}}, p, o), p, o);
     ASSERT_FALSE(r.ok);
     EXPECT_NE(r.messages[0].text.find("Мешают пары вопросов: 4 и 9."), std::string::npos)
         << r.messages[0].text;
@@ -354,11 +354,11 @@ TEST(FairDraw, SameSeedSameTicketsAndSeedsDiffer)
     p.questionsPerTicketText = "6";
     p.orderQuestions = true;
     const FairDrawOptions o{true, false, {}, false};
-    const FairDrawPlan plan = PlanFairDraw({qs, 6, {}}, p, o);
+    const FairDrawPlan plan = planFairDraw({qs, 6, {}}, p, o);
     auto draw = [&](std::uint32_t seed) {
-        SeedRandom(seed);
+        seedRandom(seed);
         std::vector<int> numbers;
-        for (const hb &e : DrawFairly(plan, p, o).places)
+        for (const hb &e : drawFairly(plan, p, o).places)
             numbers.push_back(e.NPOR);
         return numbers;
     };

@@ -37,17 +37,17 @@ TEST(GeneratorProgress, ReportsEachTicketAndDrawsTheSameTickets)
     const std::pair<int, int> cases[] = {{6, 3}, {9, 4}};
     for (const auto &[tickets, perTicket] : cases) {
         const auto source = questions(24, 4);
-        SeedRandom(77);
-        const GenerationResult plain = GenerateTickets(source, 0, params(tickets, perTicket));
+        seedRandom(77);
+        const GenerationResult plain = generateTickets(source, 0, params(tickets, perTicket));
         std::vector<std::pair<int, int>> steps;
         GenerationCallbacks callbacks;
         callbacks.progress = [&](int done, int total) {
             steps.emplace_back(done, total);
             return true;
         };
-        SeedRandom(77);
+        seedRandom(77);
         const GenerationResult watched =
-            GenerateTickets(source, 0, params(tickets, perTicket), callbacks);
+            generateTickets(source, 0, params(tickets, perTicket), callbacks);
         ASSERT_TRUE(plain.ok);
         ASSERT_TRUE(watched.ok);
         ASSERT_EQ(watched.places.size(), plain.places.size());
@@ -67,12 +67,12 @@ TEST(GeneratorProgress, ReportsEachTicketAndDrawsTheSameTickets)
         ++calls;
         return true;
     };
-    EXPECT_FALSE(GenerateTickets({}, 0, params(2, 2), callbacks).ok);
+    EXPECT_FALSE(generateTickets({}, 0, params(2, 2), callbacks).ok);
     EXPECT_EQ(calls, 0);
 
     // Stopped after the second ticket: nothing is kept, and the run says so.
     callbacks.progress = [&](int done, int) { return done < 2; };
-    const GenerationResult stopped = GenerateTickets(questions(24, 4), 0, params(6, 3), callbacks);
+    const GenerationResult stopped = generateTickets(questions(24, 4), 0, params(6, 3), callbacks);
     EXPECT_FALSE(stopped.ok);
     ASSERT_FALSE(stopped.messages.empty());
     EXPECT_EQ(stopped.messages.back().text, kStoppedText);

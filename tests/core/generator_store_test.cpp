@@ -61,7 +61,7 @@ protected:
             for (int q = 1; q <= K; ++q)
                 places.push_back({std::int16_t(1000 + q), 1, std::int16_t(t), std::int16_t(q),
                                   "старый", "старый билет"});
-        StoreTickets(tables.tickets, places);
+        storeTickets(tables.tickets, places);
     }
 
     std::vector<Stored> storedTickets(bool *extraFieldsEmpty = nullptr) const
@@ -110,10 +110,10 @@ TEST_F(GenerationStore, NewSetReplacesTheOldOneInTicketOrder)
 {
     makeBase({4, 4, 4});
     storeOldSet(16, 9);
-    SeedRandom(4);
+    seedRandom(4);
     auto p = params(3, 2);
     p.order = TicketOrder::ByGroup;
-    const GenerationResult r = RunGeneration(tables, p);
+    const GenerationResult r = runGeneration(tables, p);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.stored);
     EXPECT_TRUE(r.messages.empty());
@@ -141,7 +141,7 @@ TEST_F(GenerationStore, NoPlacesLeaveAnEmptyTable)
 {
     makeBase({3});
     storeOldSet(2, 2);
-    const GenerationResult r = RunGeneration(tables, params(0, 5));
+    const GenerationResult r = runGeneration(tables, params(0, 5));
     EXPECT_TRUE(r.stored);
     EXPECT_TRUE(storedTickets().empty());
 }
@@ -158,7 +158,7 @@ TEST_F(GenerationStore, FailedRunsKeepTheStoredSet)
     sum.groupCountsText = "1 1";
     auto unfillable = params(1, 5); // five places, four questions
     for (const GenerationParams &p : {sum, unfillable}) {
-        const GenerationResult r = RunGeneration(tables, p);
+        const GenerationResult r = runGeneration(tables, p);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.stored);
         EXPECT_EQ(storedTickets(), before);
@@ -173,7 +173,7 @@ TEST_F(GenerationStore, FailedRunsKeepTheStoredSet)
         std::vector<GenerationMessage> shown;
         GenerationCallbacks callbacks;
         callbacks.showMessage = [&](const GenerationMessage &m) { shown.push_back(m); };
-        const GenerationResult r = RunGeneration(tables, params(2, 2), callbacks);
+        const GenerationResult r = runGeneration(tables, params(2, 2), callbacks);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.stored);
         ASSERT_EQ(shown.size(), 1u);
@@ -206,13 +206,13 @@ TEST_F(GenerationStore, FailureWhileWritingKeepsTheOldSetWhole)
     }
     const std::vector<Stored> before = storedTickets();
     makeBase({150});
-    SeedRandom(1);
+    seedRandom(1);
     auto p = params(120, 1);
     p.orderQuestions = false;
     std::vector<BoxChange> boxes;
     GenerationCallbacks callbacks;
     callbacks.setBox = [&](RuleBox box, bool on) { boxes.push_back({box, on}); };
-    const GenerationResult r = RunGeneration(tables, p, callbacks);
+    const GenerationResult r = runGeneration(tables, p, callbacks);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.stored);
     ASSERT_EQ(r.messages.size(), 1u);
@@ -234,8 +234,8 @@ TEST_F(GenerationStore, BoxesAreClearedAfterAFailedStore)
     std::vector<BoxChange> boxes;
     GenerationCallbacks callbacks;
     callbacks.setBox = [&](RuleBox box, bool on) { boxes.push_back({box, on}); };
-    SeedRandom(3);
-    const GenerationResult r = RunGeneration(tables, params(2, 2), callbacks);
+    seedRandom(3);
+    const GenerationResult r = runGeneration(tables, params(2, 2), callbacks);
     EXPECT_FALSE(r.stored);
     EXPECT_EQ(boxes, (std::vector<BoxChange>{{RuleBox::Repeats, true}, {RuleBox::Repeats, false}}));
     ASSERT_EQ(r.messages.size(), 2u); // the relaxation, then the failed store
@@ -259,8 +259,8 @@ TEST_F(GenerationStore, QuestionsAreReadInNaturalOrderWithBlanksAsMissing)
     EXPECT_FALSE(qs[1].VOPRMEMO.has_value());
 
     // Such a question is stored with the three-space text of a missing one.
-    SeedRandom(0);
-    const GenerationResult r = RunGeneration(tables, params(1, 2));
+    seedRandom(0);
+    const GenerationResult r = runGeneration(tables, params(1, 2));
     ASSERT_TRUE(r.stored);
     const auto &blank = r.places[0].NPOR == 0 ? r.places[0] : r.places[1];
     EXPECT_EQ(blank.VOPROS, "   ");

@@ -57,8 +57,8 @@ struct Boxes
 TEST(Generator, FirstPicksFollowTheRandomSequence)
 {
     // Seed 0 gives 346, 13854878: indexes 346 % 3 = 1 and 13854878 % 3 = 2.
-    SeedRandom(0);
-    const auto r = GenerateTickets(base({1, 1, 1}), 3, params(1, 2));
+    seedRandom(0);
+    const auto r = generateTickets(base({1, 1, 1}), 3, params(1, 2));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(numbers(r), (std::vector<int>{2, 3}));
     EXPECT_EQ(r.places[1].NBILETA, 1);
@@ -78,18 +78,18 @@ TEST(Generator, FirstPicksFollowTheRandomSequence)
 //    (ascending): q1 is in this ticket, q2 shares its group, q3 passes.
 TEST(Generator, ScanAndRelaxationConsumeTheSequenceExactly)
 {
-    SeedRandom(0);
+    seedRandom(0);
     Boxes boxes;
-    auto r = GenerateTickets({{1, 1, "a", "A"}, {2, 1, "b", "B"}, {3, 2, "c", "C"}}, 2,
+    auto r = generateTickets({{1, 1, "a", "A"}, {2, 1, "b", "B"}, {3, 2, "c", "C"}}, 2,
                              params(2, 2), boxes.callbacks());
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(numbers(r), (std::vector<int>{2, 3, 1, 3}));
     EXPECT_EQ(boxes.shown,
               (std::vector<std::string>{
                   "ВНИМАНИЕ|Не могу выполнить, поэтому включаю повтор вопросов с билета №2"}));
-    EXPECT_EQ(NextRandom(), 521455204u); // nothing more was drawn than the above
+    EXPECT_EQ(nextRandom(), 521455204u); // nothing more was drawn than the above
     EXPECT_EQ(r.boxChanges, (std::vector<BoxChange>{{RuleBox::Repeats, true}}));
-    FinishGeneration(r, boxes.callbacks());
+    finishGeneration(r, boxes.callbacks());
     EXPECT_EQ(r.boxChanges,
               (std::vector<BoxChange>{{RuleBox::Repeats, true}, {RuleBox::Repeats, false}}));
     EXPECT_FALSE(boxes.state[1]);
@@ -97,8 +97,8 @@ TEST(Generator, ScanAndRelaxationConsumeTheSequenceExactly)
 
 TEST(Generator, ThreeGroupsUseEveryQuestionOnceWithoutMessages)
 {
-    SeedRandom(12345);
-    const auto r = GenerateTickets(base({10, 10, 10}), 3, params(10, 3));
+    seedRandom(12345);
+    const auto r = generateTickets(base({10, 10, 10}), 3, params(10, 3));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.messages.empty());
     std::set<int> used;
@@ -117,10 +117,10 @@ TEST(Generator, ThreeGroupsUseEveryQuestionOnceWithoutMessages)
                                 25, 3,  11, 13, 27, 9,  5,  17, 22, 19, 8,  24, 6,  29, 18}));
 
     // The same draw with ordering by running number: each ticket ascending.
-    SeedRandom(12345);
+    seedRandom(12345);
     auto ordered = params(10, 3);
     ordered.orderQuestions = true;
-    const auto o = GenerateTickets(base({10, 10, 10}), 3, ordered);
+    const auto o = generateTickets(base({10, 10, 10}), 3, ordered);
     EXPECT_EQ(numbers(o),
               (std::vector<int>{10, 16, 23, 2, 12, 21, 1, 15, 28, 4, 14, 26, 7, 20, 30,
                                 3,  11, 25, 9, 13, 27, 5, 17, 22, 8, 19, 24, 6, 18, 29}));
@@ -130,9 +130,9 @@ TEST(Generator, ThreeGroupsUseEveryQuestionOnceWithoutMessages)
 
 TEST(Generator, RepeatsRelaxedOnceAtTicketSix)
 {
-    SeedRandom(7);
+    seedRandom(7);
     Boxes boxes;
-    auto r = GenerateTickets(base({5, 15}), 2, params(10, 2), boxes.callbacks());
+    auto r = generateTickets(base({5, 15}), 2, params(10, 2), boxes.callbacks());
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0],
@@ -155,15 +155,15 @@ TEST(Generator, RepeatsRelaxedOnceAtTicketSix)
             }
     }
     EXPECT_TRUE(boxes.state[1]); // checked during the run
-    FinishGeneration(r, boxes.callbacks());
+    finishGeneration(r, boxes.callbacks());
     EXPECT_FALSE(boxes.state[1]); // and cleared after it
 }
 
 TEST(Generator, BothRulesRelaxedForTicketOne)
 {
-    SeedRandom(99);
+    seedRandom(99);
     Boxes boxes;
-    auto r = GenerateTickets(base({10, 10, 10}), 3, params(5, 4), boxes.callbacks());
+    auto r = generateTickets(base({10, 10, 10}), 3, params(5, 4), boxes.callbacks());
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(boxes.shown,
               (std::vector<std::string>{
@@ -171,7 +171,7 @@ TEST(Generator, BothRulesRelaxedForTicketOne)
                   "ВНИМАНИЕ|Не могу выполнить, поэтому включаю повтор групп с билета №1"}));
     EXPECT_EQ(numbers(r), (std::vector<int>{22, 9,  15, 28, 24, 7,  19, 2,  23, 8,
                                             1,  20, 6,  12, 27, 17, 4,  16, 18, 25}));
-    FinishGeneration(r, boxes.callbacks());
+    finishGeneration(r, boxes.callbacks());
     EXPECT_FALSE(boxes.state[1]);
     EXPECT_FALSE(boxes.state[3]);
     EXPECT_EQ(r.boxChanges, (std::vector<BoxChange>{{RuleBox::Repeats, true},
@@ -187,12 +187,12 @@ TEST(Generator, BothRulesRelaxedForTicketOne)
 
 TEST(Generator, PerGroupCountsAreExactWhenTheSumIsK)
 {
-    SeedRandom(3);
+    seedRandom(3);
     auto p = params(4, 7);
     p.useGroupCounts = true;
     p.allowGroupRepeats = true;
     p.groupCountsText = "  2   2  3 ";
-    const auto r = GenerateTickets(base({10, 10, 15}), 3, p);
+    const auto r = generateTickets(base({10, 10, 15}), 3, p);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(numbers(r),
@@ -224,8 +224,8 @@ TEST_P(GroupCountsErrors, StopBeforeDrawing)
     auto p = params(3, c.K);
     p.useGroupCounts = true;
     p.groupCountsText = c.text;
-    SeedRandom(1);
-    const auto r = GenerateTickets(base({10, 10, 10}), c.groups, p);
+    seedRandom(1);
+    const auto r = generateTickets(base({10, 10, 10}), c.groups, p);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].title + "|" + r.messages[0].text, c.message);
@@ -258,19 +258,19 @@ INSTANTIATE_TEST_SUITE_P(
             "Количество вопросов из групп «2 99999999999 3» должно быть целыми числами через "
             "пробел.\nПрежние билеты сохранены без изменений."}));
 
-TEST(ParseGroupCounts, SpacesCommasAndPositions)
+TEST(parseGroupCounts, SpacesCommasAndPositions)
 {
-    const auto c = ParseGroupCounts("  2  2   3 ", 2);
+    const auto c = parseGroupCounts("  2  2   3 ", 2);
     EXPECT_EQ(c.counts[1], 2);
     EXPECT_EQ(c.counts[2], 2);
     EXPECT_EQ(c.counts[3], 3); // stored, but beyond the group count
     EXPECT_EQ(c.checkedSum, 4);
-    EXPECT_EQ(ParseGroupCounts("", 5).checkedSum, 0);
-    EXPECT_THROW(ParseGroupCounts("2,2", 5), std::invalid_argument);
+    EXPECT_EQ(parseGroupCounts("", 5).checkedSum, 0);
+    EXPECT_THROW(parseGroupCounts("2,2", 5), std::invalid_argument);
     std::string many;
     for (int i = 0; i < 101; ++i)
         many += "1 ";
-    EXPECT_THROW(ParseGroupCounts(many, 200), std::out_of_range);
+    EXPECT_THROW(parseGroupCounts(many, 200), std::out_of_range);
 }
 
 TEST(Generator, GroupWithoutCountIsNeverDrawn)
@@ -282,8 +282,8 @@ TEST(Generator, GroupWithoutCountIsNeverDrawn)
     p.useGroupCounts = true;
     p.allowRepeats = true;
     p.groupCountsText = "1 1";
-    SeedRandom(5);
-    const auto r = GenerateTickets(qs, 2, p);
+    seedRandom(5);
+    const auto r = generateTickets(qs, 2, p);
     ASSERT_TRUE(r.ok);
     for (const hb &e : r.places)
         EXPECT_TRUE(e.NGRUPPY == 1 || e.NGRUPPY == 2);
@@ -291,8 +291,8 @@ TEST(Generator, GroupWithoutCountIsNeverDrawn)
 
 TEST(Generator, NullTextsBecomeThreeSpaces)
 {
-    SeedRandom(0);
-    const auto r = GenerateTickets({{1, 1, std::nullopt, std::nullopt}}, 1, params(1, 1));
+    seedRandom(0);
+    const auto r = generateTickets({{1, 1, std::nullopt, std::nullopt}}, 1, params(1, 1));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.places[0].VOPROS, "   ");
     EXPECT_EQ(r.places[0].VOPRMEMO, "   ");
@@ -300,18 +300,18 @@ TEST(Generator, NullTextsBecomeThreeSpaces)
 
 TEST(Generator, ZeroCountsGiveNoPlaces)
 {
-    const auto r = GenerateTickets(base({3}), 1, params(0, 9));
+    const auto r = generateTickets(base({3}), 1, params(0, 9));
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.places.empty());
-    EXPECT_TRUE(GenerateTickets({}, 0, params(5, 0)).ok);
+    EXPECT_TRUE(generateTickets({}, 0, params(5, 0)).ok);
 }
 
 // Runs that can never finish under the rules end with a message; nothing is drawn.
 TEST(Generator, UnfillableRunsEndWithAMessage)
 {
-    SeedRandom(2);
+    seedRandom(2);
     Boxes boxes;
-    auto r = GenerateTickets(base({2}), 1, params(1, 3), boxes.callbacks());
+    auto r = generateTickets(base({2}), 1, params(1, 3), boxes.callbacks());
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 3u); // both relaxations, then the failure
     EXPECT_EQ(r.messages[2].title, "ОШИБКА !!!");
@@ -319,7 +319,7 @@ TEST(Generator, UnfillableRunsEndWithAMessage)
     EXPECT_FALSE(boxes.state[1]); // the boxes this run checked are cleared again
     EXPECT_FALSE(boxes.state[3]);
 
-    r = GenerateTickets({}, 0, params(2, 2));
+    r = generateTickets({}, 0, params(2, 2));
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_NE(r.messages[0].text.find("нет вопросов"), std::string::npos);
@@ -327,7 +327,7 @@ TEST(Generator, UnfillableRunsEndWithAMessage)
     auto p = params(2, 3);
     p.useGroupCounts = true;
     p.groupCountsText = "3 3"; // only 2 questions in group 1, 0 in group 2 would need repeats
-    EXPECT_FALSE(GenerateTickets(base({1, 1}), 2, p).ok);
+    EXPECT_FALSE(generateTickets(base({1, 1}), 2, p).ok);
 }
 
 TEST(Generator, CountsOutsideSixteenBitsAreRefused)
@@ -357,20 +357,20 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
         GenerationParams p;
         p.ticketCountText = c.T;
         p.questionsPerTicketText = c.K;
-        const auto r = GenerateTickets(base({3}), 1, p);
+        const auto r = generateTickets(base({3}), 1, p);
         EXPECT_FALSE(r.ok) << c.T << " x " << c.K;
         ASSERT_EQ(r.messages.size(), 1u);
         EXPECT_EQ(r.messages[0].title + "|" + r.messages[0].text, c.expected)
             << c.T << " x " << c.K;
     }
     // The largest counts are accepted (K beyond the base fails only when drawing).
-    EXPECT_TRUE(GenerateTickets(base({3}), 1, params(32767, 0)).ok);
+    EXPECT_TRUE(generateTickets(base({3}), 1, params(32767, 0)).ok);
 
     auto qs = base({2});
     qs[0].NPOR = 70000; // beyond 16 bits, within the ticket table's six digits
-    EXPECT_TRUE(GenerateTickets(qs, 1, params(1, 1)).ok);
+    EXPECT_TRUE(generateTickets(qs, 1, params(1, 1)).ok);
     qs[0].NPOR = 1000000; // beyond the ticket table: the general error
-    const auto r = GenerateTickets(qs, 1, params(1, 1));
+    const auto r = generateTickets(qs, 1, params(1, 1));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ("ОШИБКА !!!|" + r.messages.at(0).text,
               general("У вопроса №п/п 1000000: в таблицу билетов помещаются числа от -99999 до "
@@ -388,7 +388,7 @@ TEST(Ordering, ExchangeProcedure)
         return places;
     };
     auto byNumber = ticket({{1, 12}, {1, 3}, {1, 7}});
-    OrderTickets(byNumber, 1, 3, TicketOrder::ByNumber);
+    orderTickets(byNumber, 1, 3, TicketOrder::ByNumber);
     EXPECT_EQ(byNumber[0].NPOR, 3);
     EXPECT_EQ(byNumber[1].NPOR, 7);
     EXPECT_EQ(byNumber[2].NPOR, 12);
@@ -396,12 +396,12 @@ TEST(Ordering, ExchangeProcedure)
     EXPECT_EQ(byNumber[2].NVOPROSA, 3); // numbers stay with the places
 
     auto byGroup = ticket({{2, 5}, {2, 9}, {1, 7}});
-    OrderTickets(byGroup, 1, 3, TicketOrder::ByGroup);
+    orderTickets(byGroup, 1, 3, TicketOrder::ByGroup);
     EXPECT_EQ(byGroup[0].NPOR, 7);
     EXPECT_EQ(byGroup[1].NPOR, 9); // equal keys end up reversed
     EXPECT_EQ(byGroup[2].NPOR, 5);
 
     auto none = ticket({{2, 5}, {1, 7}});
-    OrderTickets(none, 1, 2, TicketOrder::None);
+    orderTickets(none, 1, 2, TicketOrder::None);
     EXPECT_EQ(none[0].NPOR, 5);
 }

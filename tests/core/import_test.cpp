@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"utf8_bom", QByteArray("\xEF\xBB\xBF\xD0\x90\xD0\xB1\r\n\r\nx")},
         ListCase{"utf16le_bom", QByteArray("\xFF\xFE\x10\x04\x31\x04\n\0\n\0x\0", 12)},
         ListCase{"utf16be_bom", QByteArray("\xFE\xFF\x04\x10\x04\x31\0\n\0\n\0x", 12)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(TextList, UnconvertibleCharactersAreReportedAndFilesWrittenInCp1251)
 {

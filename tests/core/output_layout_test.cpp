@@ -104,9 +104,9 @@ public:
         m_tickets.setFilter("NBILETA=1");
         m_tickets.setFiltered(true);
         m_tickets.open();
-        LayoutResult r = LayOutTickets(m_tickets, out, options, sys(), [this](std::int64_t g) {
+        LayoutResult r = layOutTickets(m_tickets, out, options, sys(), [this](std::int64_t g) {
             ++lookups;
-            return kv::base::LookupGroupName(m_groups, g);
+            return kv::base::lookupGroupName(m_groups, g);
         });
         EXPECT_TRUE(m_tickets.filtered());
         m_tickets.close();
@@ -248,13 +248,13 @@ TEST(PlainLayout, StartIndentShiftsEveryParagraphAndKeepsTheHangingIndent)
     folder.addTickets({{1, 1, 1, 1, Q}});
     QTextDocument out;
     folder.layOut(out, {});
-    SetStartIndent(out, 5);
+    setStartIndent(out, 5);
     const QTextBlockFormat heading = blockAt(out, 1).blockFormat();
     const QTextBlockFormat question = blockAt(out, 3).blockFormat();
     EXPECT_EQ(heading.leftMargin() + heading.textIndent(), 40);
     EXPECT_EQ(question.leftMargin() + question.textIndent(), 40); // first line
     EXPECT_EQ(question.textIndent(), -19);                        // hanging indent kept
-    SetStartIndent(out, 0);
+    setStartIndent(out, 0);
     EXPECT_EQ(blockAt(out, 3).blockFormat().leftMargin(), 19);
 }
 
@@ -576,11 +576,11 @@ TEST(TicketTemplates, ListOfRtfFilesInSys)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(sys.mkdir(QStringLiteral("folder.rtf")));
-    EXPECT_EQ(TemplateNames(folder.sys()),
+    EXPECT_EQ(templateNames(folder.sys()),
               (std::vector<QString>{QStringLiteral("A.RTF"), QStringLiteral("b.rtf"),
                                     QStringLiteral("Шаблон.Rtf")}));
-    EXPECT_TRUE(TemplateNames(folder.file(QStringLiteral("missing"))).empty());
-    EXPECT_FALSE(TemplatePath(folder.sys(), "folder.rtf").has_value());
+    EXPECT_TRUE(templateNames(folder.file(QStringLiteral("missing"))).empty());
+    EXPECT_FALSE(templatePath(folder.sys(), "folder.rtf").has_value());
 }
 
 TEST(TicketFile, SavedFileCarriesPageSettingsAndReadsBack)
@@ -588,14 +588,14 @@ TEST(TicketFile, SavedFileCarriesPageSettingsAndReadsBack)
     OutputFolder folder;
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("БИЛЕТ №1\n1.\tВопрос"));
-    const QByteArray plain = TicketsRtf(doc, "");
+    const QByteArray plain = ticketsRtf(doc, "");
     EXPECT_TRUE(plain.startsWith("{\\rtf1\\"));
-    EXPECT_EQ(TicketsRtf(doc, " \r\n"), plain); // blanks only: not inserted
-    EXPECT_EQ(TicketsRtf(doc, "\\paperw100 "), "{\\rtf1\\paperw100 " + plain.mid(6));
+    EXPECT_EQ(ticketsRtf(doc, " \r\n"), plain); // blanks only: not inserted
+    EXPECT_EQ(ticketsRtf(doc, "\\paperw100 "), "{\\rtf1\\paperw100 " + plain.mid(6));
 
     const QString path = folder.file(QStringLiteral("out.rtf"));
     QString error;
-    ASSERT_TRUE(SaveTicketsRtf(doc, "\\paperw100 ", path, &error)) << error.toStdString();
+    ASSERT_TRUE(saveTicketsRtf(doc, "\\paperw100 ", path, &error)) << error.toStdString();
     QTextDocument back;
     ASSERT_TRUE(kv::rtf::RtfReader().readFile(path, &back));
     EXPECT_EQ(back.toPlainText().trimmed(), doc.toPlainText());
@@ -620,7 +620,7 @@ TEST(TicketFile, FailedSaveLeavesTheOldFileWhole)
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool saved = SaveTicketsRtf(doc, "", path, &error);
+    const bool saved = saveTicketsRtf(doc, "", path, &error);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler);
 

@@ -52,7 +52,7 @@ struct SettingsFolder
 TEST(SettingsFile, FirstStartWithoutFile)
 {
     SettingsFolder f;
-    const ProgramSettings s = LoadSettingsFile(f.path);
+    const ProgramSettings s = loadSettingsFile(f.path);
     EXPECT_EQ(s.ticketCount, "16");
     EXPECT_EQ(s.questionsPerTicket, "9");
     EXPECT_EQ(s.groupCounts, "");
@@ -64,7 +64,7 @@ TEST(SettingsFile, FirstStartWithoutFile)
     EXPECT_FALSE(QFile::exists(f.path)) << "reading must not create the file";
 
     QString error;
-    ASSERT_TRUE(SaveSettingsFile(f.path, s, &error)) << error.toStdString();
+    ASSERT_TRUE(saveSettingsFile(f.path, s, &error)) << error.toStdString();
     const std::string expected = "[MAIN]\r\n"
                                  "EditKB=16\r\n"
                                  "EditKVB=9\r\n"
@@ -89,7 +89,7 @@ TEST(SettingsFile, FirstStartWithoutFile)
     }
     EXPECT_TRUE(std::equal(keys.begin(), keys.end(), kSettingsWriteOrder.begin(),
                            kSettingsWriteOrder.end()));
-    EXPECT_EQ(LoadSettingsFile(f.path), s);
+    EXPECT_EQ(loadSettingsFile(f.path), s);
 }
 
 TEST(SettingsFile, ReadingRulesOfEachKey)
@@ -122,12 +122,12 @@ TEST(SettingsFile, ReadingRulesOfEachKey)
         c.expect(expected);
         const auto file = kv::ini::IniFile::fromBytes("[MAIN]\r\n" + cp(c.stored) +
                                                       "\r\n[OTHER]\r\nEditKB=1\r\n");
-        EXPECT_EQ(ReadSettings(file), expected) << c.stored;
+        EXPECT_EQ(readSettings(file), expected) << c.stored;
     }
     // Section and key names in another letter case.
     ProgramSettings expected;
     expected.questionNumbers = true;
-    EXPECT_EQ(ReadSettings(kv::ini::IniFile::fromBytes("[main]\r\ncheckbox4=1\r\n")), expected);
+    EXPECT_EQ(readSettings(kv::ini::IniFile::fromBytes("[main]\r\ncheckbox4=1\r\n")), expected);
 }
 
 TEST(SettingsFile, ExistingFileKeepsEverythingElse)
@@ -154,7 +154,7 @@ TEST(SettingsFile, ExistingFileKeepsEverythingElse)
     s.useGroupCounts = true;
     s.order = -1;
     QString error;
-    ASSERT_TRUE(SaveSettingsFile(f.path, s, &error)) << error.toStdString();
+    ASSERT_TRUE(saveSettingsFile(f.path, s, &error)) << error.toStdString();
     EXPECT_EQ(readAll(f.path), cp("; Квиртон\r\n"
                                   "[Window]\r\n"
                                   "Left=10\r\n"
@@ -176,7 +176,7 @@ TEST(SettingsFile, ExistingFileKeepsEverythingElse)
                                   "\r\n"
                                   "[Tail]\r\n"
                                   "x=1"));
-    EXPECT_EQ(LoadSettingsFile(f.path), s);
+    EXPECT_EQ(loadSettingsFile(f.path), s);
 }
 
 TEST(SettingsFile, WriteFailuresAreReported)
@@ -186,7 +186,7 @@ TEST(SettingsFile, WriteFailuresAreReported)
     // No Sys folder.
     const QString path = QDir(dir.path()).filePath(kSettingsFile);
     QString error;
-    EXPECT_FALSE(SaveSettingsFile(path, ProgramSettings{}, &error));
+    EXPECT_FALSE(saveSettingsFile(path, ProgramSettings{}, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 
@@ -196,7 +196,7 @@ TEST(SettingsFile, WriteFailuresAreReported)
     ProgramSettings s;
     s.templateName = "a\r\nEditKB=1";
     error.clear();
-    EXPECT_FALSE(SaveSettingsFile(f.path, s, &error));
+    EXPECT_FALSE(saveSettingsFile(f.path, s, &error));
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(f.path)));
     EXPECT_EQ(readAll(f.path), "[MAIN]\r\nEditKB=5\r\n");
 }

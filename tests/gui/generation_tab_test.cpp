@@ -48,7 +48,7 @@ protected:
     {
         WindowTest::SetUp();
         makeTables();
-        kv::generator::SeedRandom(7);
+        kv::generator::seedRandom(7);
     }
 
     // `count` questions in each group, in the order given.

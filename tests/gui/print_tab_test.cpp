@@ -39,7 +39,7 @@ protected:
     {
         WindowTest::SetUp();
         makeTables();
-        kv::generator::SeedRandom(3);
+        kv::generator::seedRandom(3);
         kv::store::Table groups;
         groups.setFileName(kv::base::kGroupsFile);
         groups.open();

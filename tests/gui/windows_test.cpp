@@ -134,7 +134,7 @@ TEST_F(SimilarityWindowTest, ListingEqualsTheAnalysisAtEveryPercentage)
     for (const char *percent : {"70", "0", "100", "40", "5"}) {
         typePercent(QString::fromLatin1(percent));
         QTest::mouseClick(form7->startButton, Qt::LeftButton);
-        const an::AnalysisResult expected = an::AnalyseSimilarity(questions, std::atoi(percent));
+        const an::AnalysisResult expected = an::analyseSimilarity(questions, std::atoi(percent));
         EXPECT_EQ(memoLines(), asLines(expected.lines)) << percent;
         EXPECT_TRUE(form7->statusBar->currentMessage().isEmpty());
     }
@@ -229,7 +229,7 @@ TEST_F(SimilarityWindowTest, CancelKeepsTheBlocksListedSoFarAndSaysSo)
     // The analysis stopped after the first question's comparisons.
     int calls = 0;
     const an::AnalysisResult expected =
-        an::AnalyseSimilarity(questions, 50, [&](std::uint64_t, std::uint64_t) {
+        an::analyseSimilarity(questions, 50, [&](std::uint64_t, std::uint64_t) {
             return ++calls == 1 ? an::AnalysisStep::Stop : an::AnalysisStep::Continue;
         });
     ASSERT_FALSE(expected.complete);
@@ -243,7 +243,7 @@ TEST_F(SimilarityWindowTest, CancelKeepsTheBlocksListedSoFarAndSaysSo)
     // The next full analysis clears the note.
     form7->progressDelayMs = 1000000;
     QTest::mouseClick(form7->startButton, Qt::LeftButton);
-    EXPECT_EQ(memoLines(), asLines(an::AnalyseSimilarity(questions, 50).lines));
+    EXPECT_EQ(memoLines(), asLines(an::analyseSimilarity(questions, 50).lines));
     EXPECT_TRUE(form7->statusBar->currentMessage().isEmpty());
 }
 

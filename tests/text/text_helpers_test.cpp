@@ -43,8 +43,8 @@ class LineBreaks : public ::testing::TestWithParam<LineBreakCase>
 TEST_P(LineBreaks, ConvertAndFlatten)
 {
     const auto &c = GetParam();
-    EXPECT_EQ(ConvertLineBreaks(c.in), c.converted);
-    EXPECT_EQ(FlattenToOneLine(c.in), c.flattened);
+    EXPECT_EQ(convertLineBreaks(c.in), c.converted);
+    EXPECT_EQ(flattenToOneLine(c.in), c.flattened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineBreaks,
@@ -65,23 +65,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineBreaks,
 TEST(LineBreaks, ConvertTwiceRestoresCrLfText)
 {
     const std::string text = "first\r\nsecond\r\n\r\nthird";
-    EXPECT_EQ(ConvertLineBreaks(ConvertLineBreaks(text)), text);
+    EXPECT_EQ(convertLineBreaks(convertLineBreaks(text)), text);
 }
 
 TEST(FieldWidth, CutsAt254)
 {
-    EXPECT_EQ(CutToFieldWidth(std::string(254, 'x')), std::string(254, 'x'));
-    EXPECT_EQ(CutToFieldWidth(std::string(255, 'x')), std::string(251, 'x') + "...");
-    EXPECT_EQ(MakeQuestionLine(std::string(150, 'a') + "\r\n" + std::string(149, 'b')),
+    EXPECT_EQ(cutToFieldWidth(std::string(254, 'x')), std::string(254, 'x'));
+    EXPECT_EQ(cutToFieldWidth(std::string(255, 'x')), std::string(251, 'x') + "...");
+    EXPECT_EQ(makeQuestionLine(std::string(150, 'a') + "\r\n" + std::string(149, 'b')),
               std::string(150, 'a') + " " + std::string(100, 'b') + "...");
 }
 
 TEST(Trimming, RemovesCodesUpTo32)
 {
-    EXPECT_EQ(Trim(std::string("\x01\t  x y \r\n\x1f", 11)), "x y");
-    EXPECT_EQ(TrimLeft("  x "), "x ");
-    EXPECT_EQ(TrimRight("  x "), "  x");
-    EXPECT_EQ(Trim("\xA0x"), "\xA0x"); // no-break space is not trimmed
+    EXPECT_EQ(trim(std::string("\x01\t  x y \r\n\x1f", 11)), "x y");
+    EXPECT_EQ(trimLeft("  x "), "x ");
+    EXPECT_EQ(trimRight("  x "), "  x");
+    EXPECT_EQ(trim("\xA0x"), "\xA0x"); // no-break space is not trimmed
 }
 
 TEST(DigitKeys, OnlyDigitsAndBackspace)

@@ -124,7 +124,7 @@ PreparedBase prepareWords(const std::vector<AnalysisQuestion> &questions)
     base.first.reserve(questions.size() + 1);
     for (const AnalysisQuestion &q : questions) {
         base.first.push_back(base.words.size());
-        for (std::string &word : SplitWords(q.VOPRMEMO)) {
+        for (std::string &word : splitWords(q.VOPRMEMO)) {
             PreparedWord w;
             w.offset = base.bytes.size();
             w.length = static_cast<std::uint32_t>(word.size());
@@ -420,7 +420,7 @@ bool walkBlocks(std::size_t n, const SimilarBlock &block, const AnalysisProgress
 
 } // namespace
 
-std::vector<std::string> SplitWords(std::string_view text)
+std::vector<std::string> splitWords(std::string_view text)
 {
     std::vector<std::string> list;
     std::string word;
@@ -429,7 +429,7 @@ std::vector<std::string> SplitWords(std::string_view text)
         const auto b = static_cast<unsigned char>(c);
         if (b == ' ' || b == '\r' || b == '\n') {
             if (inside) {
-                list.push_back(text::LowerCase(word));
+                list.push_back(text::lowerCase(word));
                 inside = false;
             }
         } else if (kSkipped[b]) {
@@ -441,12 +441,12 @@ std::vector<std::string> SplitWords(std::string_view text)
             inside = true;
         }
     }
-    if (inside && !text::Trim(word).empty())
-        list.push_back(text::LowerCase(word));
+    if (inside && !text::trim(word).empty())
+        list.push_back(text::lowerCase(word));
     return list;
 }
 
-float SimilarityScore(const std::vector<std::string> &w1, const std::vector<std::string> &w2)
+float similarityScore(const std::vector<std::string> &w1, const std::vector<std::string> &w2)
 {
     float sum = 0.0f;
     for (std::size_t i = 0; i < w1.size(); ++i) {
@@ -470,16 +470,16 @@ float SimilarityScore(const std::vector<std::string> &w1, const std::vector<std:
     return finalScore(sum, w1.size(), w2.size());
 }
 
-bool QuestionsSimilar(std::string_view a, std::string_view b, int percent)
+bool questionsSimilar(std::string_view a, std::string_view b, int percent)
 {
     if (percent == 100)
-        return text::Trim(a) == text::Trim(b);
+        return text::trim(a) == text::trim(b);
     if (percent == 0)
         return true;
-    return reaches(SimilarityScore(SplitWords(a), SplitWords(b)), percent);
+    return reaches(similarityScore(splitWords(a), splitWords(b)), percent);
 }
 
-void AppendListingEntry(std::vector<std::string> &lines, std::int64_t npor, std::string_view text)
+void appendListingEntry(std::vector<std::string> &lines, std::int64_t npor, std::string_view text)
 {
     std::string line = std::to_string(npor);
     line += kListingSeparator;
@@ -497,7 +497,7 @@ void AppendListingEntry(std::vector<std::string> &lines, std::int64_t npor, std:
     lines.push_back(std::move(line));
 }
 
-bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int percent,
+bool findSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int percent,
                           const SimilarBlock &block, const AnalysisProgress &progress)
 {
     const std::size_t n = questions.size();
@@ -514,7 +514,7 @@ bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int pe
         std::vector<std::string> trimmed;
         trimmed.reserve(n);
         for (const AnalysisQuestion &q : questions)
-            trimmed.push_back(text::Trim(q.VOPRMEMO));
+            trimmed.push_back(text::trim(q.VOPRMEMO));
         // Equal texts in question order, each pointing to the next.
         std::vector<std::size_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -610,27 +610,27 @@ bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int pe
     });
 }
 
-AnalysisResult AnalyseSimilarity(const std::vector<AnalysisQuestion> &questions, int percent,
+AnalysisResult analyseSimilarity(const std::vector<AnalysisQuestion> &questions, int percent,
                                  const AnalysisProgress &progress)
 {
     AnalysisResult result;
-    result.complete = FindSimilarQuestions(
+    result.complete = findSimilarQuestions(
         questions, percent,
         [&](std::size_t first, const std::vector<std::size_t> &later) {
-            AppendListingEntry(result.lines, questions[first].NPOR, questions[first].VOPRMEMO);
+            appendListingEntry(result.lines, questions[first].NPOR, questions[first].VOPRMEMO);
             for (std::size_t k : later)
-                AppendListingEntry(result.lines, questions[k].NPOR, questions[k].VOPRMEMO);
+                appendListingEntry(result.lines, questions[k].NPOR, questions[k].VOPRMEMO);
             result.lines.emplace_back();
         },
         progress);
     return result;
 }
 
-std::vector<SimilarPair> FindSimilarPairs(const std::vector<AnalysisQuestion> &questions,
+std::vector<SimilarPair> findSimilarPairs(const std::vector<AnalysisQuestion> &questions,
                                           int percent)
 {
     std::vector<SimilarPair> pairs;
-    FindSimilarQuestions(questions, percent,
+    findSimilarQuestions(questions, percent,
                          [&pairs](std::size_t first, const std::vector<std::size_t> &later) {
                              for (std::size_t k : later)
                                  pairs.push_back({first, k});

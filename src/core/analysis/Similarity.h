@@ -3,7 +3,7 @@
 // one, word by word, and the pairs whose similarity reaches a percentage are
 // listed. Texts are Windows-1251 bytes. No widgets: the analysis window reads
 // the questions from the table into AnalysisQuestion records, runs
-// AnalyseSimilarity and shows the lines it returns.
+// analyseSimilarity and shows the lines it returns.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ inline constexpr std::string_view kListingSeparator = " \xA7 ";
 // without ending one (so "пол-года" is the word "полгода"); every other byte,
 // tabs included, belongs to a word. A last word made only of bytes up to
 // the space (tabs, control characters) is dropped.
-std::vector<std::string> SplitWords(std::string_view text);
+std::vector<std::string> splitWords(std::string_view text);
 
 // The score of the words `w1` of a text against the words `w2` of another
 // (not symmetric; may exceed 1 when words repeat). Each word u = w1[i] earns,
@@ -37,16 +37,16 @@ std::vector<std::string> SplitWords(std::string_view text);
 // double and rounded back; the score is the sum divided by the larger word
 // count, rounded to single precision. Two word lists that are both empty
 // score 0.
-float SimilarityScore(const std::vector<std::string> &w1, const std::vector<std::string> &w2);
+float similarityScore(const std::vector<std::string> &w1, const std::vector<std::string> &w2);
 
 // Whether the texts `a` and `b` are similar at `percent`:
 //  - at 100, when they are byte for byte equal after the bytes 0..32 are
 //    removed from both ends (letter case counts);
 //  - at 0, always;
-//  - otherwise, when SimilarityScore of their words, times 100 (in double
+//  - otherwise, when similarityScore of their words, times 100 (in double
 //    precision) and truncated toward zero, is at least `percent`. A pair of
 //    texts neither of which has a word scores 0 and is not similar.
-bool QuestionsSimilar(std::string_view a, std::string_view b, int percent);
+bool questionsSimilar(std::string_view a, std::string_view b, int percent);
 
 // One question as the analysis reads it from the questions table.
 struct AnalysisQuestion
@@ -79,7 +79,7 @@ using SimilarBlock = std::function<void(std::size_t first, const std::vector<std
 
 // Compares every question with every later one (the earlier one as the first
 // text) and hands the similar pairs to `block` as it finds them, a block at a
-// time: the result is the same as calling QuestionsSimilar for every pair,
+// time: the result is the same as calling questionsSimilar for every pair,
 // but pairs that cannot reach the percentage are never compared, and nothing
 // is kept beyond the base and the block at hand. `percent` is the window's
 // percentage field read as a whole number (0 or less lists every pair; when
@@ -90,12 +90,12 @@ using SimilarBlock = std::function<void(std::size_t first, const std::vector<std
 // store::StoreError naming the file.
 std::vector<AnalysisQuestion> readAnalysisQuestions(const std::string &path);
 
-bool FindSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int percent,
+bool findSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int percent,
                           const SimilarBlock &block, const AnalysisProgress &progress = {});
 
-// The listing of FindSimilarQuestions. An empty list of questions gives an
+// The listing of findSimilarQuestions. An empty list of questions gives an
 // empty listing.
-AnalysisResult AnalyseSimilarity(const std::vector<AnalysisQuestion> &questions, int percent,
+AnalysisResult analyseSimilarity(const std::vector<AnalysisQuestion> &questions, int percent,
                                  const AnalysisProgress &progress = {});
 
 // Two questions, by their positions in a list, the earlier one first.
@@ -107,11 +107,11 @@ struct SimilarPair
 
 // Every pair of `questions` that the analysis lists as similar at `percent`
 // (the earlier question as the first text), in the order of the listing.
-std::vector<SimilarPair> FindSimilarPairs(const std::vector<AnalysisQuestion> &questions,
+std::vector<SimilarPair> findSimilarPairs(const std::vector<AnalysisQuestion> &questions,
                                           int percent);
 
 // Appends the listing entry "<npor> § <text>" to `lines`, one entry per line of
 // the text.
-void AppendListingEntry(std::vector<std::string> &lines, std::int64_t npor, std::string_view text);
+void appendListingEntry(std::vector<std::string> &lines, std::int64_t npor, std::string_view text);
 
 } // namespace kv::analysis

@@ -9,7 +9,7 @@
 
 namespace kv::app {
 
-ProgramSettings ReadSettings(const ini::IniFile &file)
+ProgramSettings readSettings(const ini::IniFile &file)
 {
     const ProgramSettings d;
     const char *m = kSettingsSection;
@@ -29,7 +29,7 @@ ProgramSettings ReadSettings(const ini::IniFile &file)
     return s;
 }
 
-bool WriteSettings(ini::IniFile &file, const ProgramSettings &s, std::string *badKey)
+bool writeSettings(ini::IniFile &file, const ProgramSettings &s, std::string *badKey)
 {
     const char *m = kSettingsSection;
     auto text = [&](const char *key, const std::string &value) {
@@ -55,15 +55,15 @@ QString settingsFilePath(const QString &folder)
     return QFile::decodeName(QByteArray::fromStdString(base::existingPath(folder, kSettingsFile)));
 }
 
-ProgramSettings LoadSettingsFile(const QString &path)
+ProgramSettings loadSettingsFile(const QString &path)
 {
     ini::IniFile file;
     if (!file.load(path))
         return ProgramSettings{};
-    return ReadSettings(file);
+    return readSettings(file);
 }
 
-bool SaveSettingsFile(const QString &path, const ProgramSettings &settings, QString *error)
+bool saveSettingsFile(const QString &path, const ProgramSettings &settings, QString *error)
 {
     ini::IniFile file;
     if (!file.load(path)) {
@@ -73,7 +73,7 @@ bool SaveSettingsFile(const QString &path, const ProgramSettings &settings, QStr
         return false;
     }
     std::string badKey;
-    if (!WriteSettings(file, settings, &badKey)) {
+    if (!writeSettings(file, settings, &badKey)) {
         if (error)
             *error = QStringLiteral("Не удаётся записать в файл %1: значение %2 содержит "
                                     "перевод строки")

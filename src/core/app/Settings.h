@@ -5,7 +5,7 @@
 // names). Read once when the main window has been created, written once when
 // it is destroyed; nothing else is stored there.
 //
-// What the main window does with them at start-up: s = LoadSettingsFile(path),
+// What the main window does with them at start-up: s = loadSettingsFile(path),
 // then every value goes into its control, each assignment running the
 // control's own change or click step exactly as a change by the user does
 // (and only when the value differs from what the control shows). The
@@ -30,7 +30,7 @@
 //
 // At exit the tabs copy their controls into a ProgramSettings (field texts as
 // shown, tick states, the template box's text, the selected order or -1) and
-// SaveSettingsFile writes it; when that fails, its message is shown (the
+// saveSettingsFile writes it; when that fails, its message is shown (the
 // remaining exit steps are still taken).
 
 #include "platform/ini/IniFile.h"
@@ -82,14 +82,14 @@ inline constexpr std::array<std::string_view, 12> kSettingsWriteOrder = {
 // value is not a whole number ("yes", "1.0") counts as missing; a check box
 // is ticked for any number but 0. RadioGroup1 is limited to -1..1, as the
 // radio group limits its index (5 selects the last item, -3 none).
-ProgramSettings ReadSettings(const ini::IniFile &file);
+ProgramSettings readSettings(const ini::IniFile &file);
 
 // Writes the twelve keys into section MAIN in kSettingsWriteOrder: booleans as
 // "1"/"0", RadioGroup1 in decimal, texts unchanged. A key already in the file
 // keeps its line; the rest of the file is untouched. False (with the key in
 // `badKey`) when a text cannot be stored on one line; the keys before it are
 // written.
-bool WriteSettings(ini::IniFile &file, const ProgramSettings &settings,
+bool writeSettings(ini::IniFile &file, const ProgramSettings &settings,
                    std::string *badKey = nullptr);
 
 // The settings file of the working folder `folder`, in the letter case it
@@ -98,13 +98,13 @@ QString settingsFilePath(const QString &folder);
 
 // The settings stored at `path`; the defaults when the file is missing or
 // cannot be read (no message: a first start has no file). Never creates it.
-ProgramSettings LoadSettingsFile(const QString &path);
+ProgramSettings loadSettingsFile(const QString &path);
 
 // Writes the settings into the file at `path`, keeping whatever else it
 // holds. False, with a Russian message naming the file in `error`, when the
 // file cannot be written (folder missing, read-only) or the existing file
 // cannot be read (it is then left as it is rather than overwritten).
-bool SaveSettingsFile(const QString &path, const ProgramSettings &settings,
+bool saveSettingsFile(const QString &path, const ProgramSettings &settings,
                       QString *error = nullptr);
 
 } // namespace kv::app

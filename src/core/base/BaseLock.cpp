@@ -58,20 +58,20 @@ void recover(const std::string &sys)
 
 } // namespace
 
-BaseLock::BaseLock(BaseLock &&other) noexcept : fd_(other.fd_), exclusive_(other.exclusive_)
+BaseLock::BaseLock(BaseLock &&other) noexcept : m_fd(other.m_fd), m_exclusive(other.m_exclusive)
 {
-    other.fd_ = -1;
-    other.exclusive_ = false;
+    other.m_fd = -1;
+    other.m_exclusive = false;
 }
 
 BaseLock &BaseLock::operator=(BaseLock &&other) noexcept
 {
     if (this != &other) {
         release();
-        fd_ = other.fd_;
-        exclusive_ = other.exclusive_;
-        other.fd_ = -1;
-        other.exclusive_ = false;
+        m_fd = other.m_fd;
+        m_exclusive = other.m_exclusive;
+        other.m_fd = -1;
+        other.m_exclusive = false;
     }
     return *this;
 }
@@ -83,14 +83,14 @@ BaseLock::~BaseLock()
 
 void BaseLock::release()
 {
-    if (fd_ >= 0) {
+    if (m_fd >= 0) {
         // A mark left behind would name a holder that is gone.
-        if (exclusive_)
-            (void)!::ftruncate(fd_, 0);
-        ::close(fd_); // ends the lock
+        if (m_exclusive)
+            (void)!::ftruncate(m_fd, 0);
+        ::close(m_fd); // ends the lock
     }
-    fd_ = -1;
-    exclusive_ = false;
+    m_fd = -1;
+    m_exclusive = false;
 }
 
 BaseLock BaseLock::acquire(const QString &folder, BaseAccess access)
@@ -135,7 +135,7 @@ BaseLock BaseLock::acquire(const QString &folder, BaseAccess access)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         throw whoHolds(fd, sys);
     const std::string mark = access == BaseAccess::Window ? kWindowMark : kCommandMark;
-    lock.exclusive_ = true;
+    lock.m_exclusive = true;
     if (::ftruncate(fd, 0) == 0)
         (void)!::pwrite(fd, mark.data(), mark.size(), 0);
     recover(sys);

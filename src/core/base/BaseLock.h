@@ -49,13 +49,13 @@ public:
     // reader in a folder it may not write, where nobody can change the base.
     static BaseLock acquire(const QString &folder, BaseAccess access);
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return m_fd >= 0; }
     void release();
 
 private:
-    explicit BaseLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
-    bool exclusive_ = false; // then its mark in the lock file is ours
+    explicit BaseLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+    bool m_exclusive = false; // then its mark in the lock file is ours
 };
 
 } // namespace kv::base

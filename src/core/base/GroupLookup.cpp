@@ -5,7 +5,7 @@
 
 namespace kv::base {
 
-std::string LookupGroupName(kv::store::Table &groupsView, std::int64_t group)
+std::string lookupGroupName(kv::store::Table &groupsView, std::int64_t group)
 {
     groupsView.close();
     groupsView.setFilter("NGRUPPY = " + std::to_string(group));

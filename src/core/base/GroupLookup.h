@@ -14,6 +14,6 @@ namespace kv::base {
 // Closes `groupsView`, filters it to "NGRUPPY = <group>", opens it, takes the
 // NAMEGRUPPA of its first record (empty when no record has that number) and
 // closes it again. The view's file name must be set; store errors are thrown.
-std::string LookupGroupName(kv::store::Table &groupsView, std::int64_t group);
+std::string lookupGroupName(kv::store::Table &groupsView, std::int64_t group);
 
 } // namespace kv::base

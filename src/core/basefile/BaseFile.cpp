@@ -89,25 +89,25 @@ bool replaceFile(const QString &path, std::string_view bytes, QString *error)
 
 bool BaseFileReader::read(const QString &path)
 {
-    data_ = BaseData();
-    errorString_.clear();
+    m_data = BaseData();
+    m_errorString.clear();
     std::string bytes;
-    if (!readWholeFile(path, bytes, &errorString_))
+    if (!readWholeFile(path, bytes, &m_errorString))
         return false;
     BaseTextReader reader;
     if (!reader.read(bytes)) {
-        errorString_ = QStringLiteral("Ошибка в файле базы вопросов %1, %2")
-                           .arg(shown(path), reader.errorString());
+        m_errorString = QStringLiteral("Ошибка в файле базы вопросов %1, %2")
+                            .arg(shown(path), reader.errorString());
         return false;
     }
-    data_ = reader.takeData();
+    m_data = reader.takeData();
     return true;
 }
 
 bool BaseFileWriter::write(const QString &path, const BaseData &base)
 {
-    errorString_.clear();
-    return replaceFile(path, writeBaseText(base), &errorString_);
+    m_errorString.clear();
+    return replaceFile(path, writeBaseText(base), &m_errorString);
 }
 
 } // namespace kv::basefile

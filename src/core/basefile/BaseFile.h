@@ -19,13 +19,13 @@ class BaseFileReader
 public:
     bool read(const QString &path);
 
-    const BaseData &data() const { return data_; }
-    BaseData takeData() { return std::move(data_); }
-    const QString &errorString() const { return errorString_; }
+    const BaseData &data() const { return m_data; }
+    BaseData takeData() { return std::move(m_data); }
+    const QString &errorString() const { return m_errorString; }
 
 private:
-    BaseData data_;
-    QString errorString_;
+    BaseData m_data;
+    QString m_errorString;
 };
 
 // Writes a base file. The text goes into a new file in the same folder, is
@@ -36,10 +36,10 @@ class BaseFileWriter
 {
 public:
     bool write(const QString &path, const BaseData &base);
-    const QString &errorString() const { return errorString_; }
+    const QString &errorString() const { return m_errorString; }
 
 private:
-    QString errorString_;
+    QString m_errorString;
 };
 
 // The two file steps on their own. On failure `error` gets the reason.

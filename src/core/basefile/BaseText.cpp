@@ -94,32 +94,32 @@ bool isBlankLine(std::string_view line)
 class TwoByteSearch
 {
 public:
-    TwoByteSearch(std::string_view text, char b1, char b2) : text_(text), b1_(b1), b2_(b2) {}
+    TwoByteSearch(std::string_view text, char b1, char b2) : m_text(text), m_b1(b1), m_b2(b2) {}
 
     std::size_t find(std::size_t from)
     {
-        if (!known_ || next1_ < from)
-            next1_ = search(b1_, from);
-        if (!known_ || next2_ < from)
-            next2_ = search(b2_, from);
-        known_ = true;
-        return std::min(next1_, next2_);
+        if (!m_known || m_next1 < from)
+            m_next1 = search(m_b1, from);
+        if (!m_known || m_next2 < from)
+            m_next2 = search(m_b2, from);
+        m_known = true;
+        return std::min(m_next1, m_next2);
     }
 
 private:
     std::size_t search(char b, std::size_t from) const
     {
-        if (from >= text_.size())
-            return text_.size();
-        const void *hit = std::memchr(text_.data() + from, b, text_.size() - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - text_.data())
-                   : text_.size();
+        if (from >= m_text.size())
+            return m_text.size();
+        const void *hit = std::memchr(m_text.data() + from, b, m_text.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - m_text.data())
+                   : m_text.size();
     }
 
-    std::string_view text_;
-    char b1_, b2_;
-    std::size_t next1_ = 0, next2_ = 0;
-    bool known_ = false;
+    std::string_view m_text;
+    char m_b1, m_b2;
+    std::size_t m_next1 = 0, m_next2 = 0;
+    bool m_known = false;
 };
 
 // Walks the lines of a text: a line ends at CR LF, LF or CR; a line end at
@@ -127,31 +127,31 @@ private:
 class LineCursor
 {
 public:
-    explicit LineCursor(std::string_view text) : text_(text), ends_(text, kCR, kLF) {}
+    explicit LineCursor(std::string_view text) : m_text(text), m_ends(text, kCR, kLF) {}
 
     bool next(std::string_view &line)
     {
-        if (pos_ >= text_.size())
+        if (m_pos >= m_text.size())
             return false;
-        const std::size_t end = ends_.find(pos_);
-        line = text_.substr(pos_, end - pos_);
-        pos_ = end;
-        if (pos_ < text_.size()) {
-            if (text_[pos_] == kCR && pos_ + 1 < text_.size() && text_[pos_ + 1] == kLF)
-                pos_ += 2;
+        const std::size_t end = m_ends.find(m_pos);
+        line = m_text.substr(m_pos, end - m_pos);
+        m_pos = end;
+        if (m_pos < m_text.size()) {
+            if (m_text[m_pos] == kCR && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == kLF)
+                m_pos += 2;
             else
-                pos_ += 1;
+                m_pos += 1;
         }
-        ++number_;
+        ++m_number;
         return true;
     }
-    int number() const { return number_; }
+    int number() const { return m_number; }
 
 private:
-    std::string_view text_;
-    TwoByteSearch ends_;
-    std::size_t pos_ = 0;
-    int number_ = 0;
+    std::string_view m_text;
+    TwoByteSearch m_ends;
+    std::size_t m_pos = 0;
+    int m_number = 0;
 };
 
 // ¶ is a line break in full texts and an ordinary byte in group names.
@@ -339,9 +339,9 @@ std::string decodeBaseFileBytes(std::string_view bytes)
 
 bool BaseTextReader::fail(int line, const QString &why)
 {
-    data_ = BaseData();
-    errorLine_ = line;
-    errorString_ = QStringLiteral("строка %1: %2").arg(line).arg(why);
+    m_data = BaseData();
+    m_errorLine = line;
+    m_errorString = QStringLiteral("строка %1: %2").arg(line).arg(why);
     return false;
 }
 
@@ -373,9 +373,9 @@ int lineAt(std::string_view text, std::size_t at)
 
 bool BaseTextReader::read(std::string_view fileBytes)
 {
-    data_ = BaseData();
-    errorLine_ = 0;
-    errorString_.clear();
+    m_data = BaseData();
+    m_errorLine = 0;
+    m_errorString.clear();
 
     std::string converted;
     std::string_view text = fileBytes;
@@ -419,8 +419,8 @@ bool BaseTextReader::read(std::string_view fileBytes)
             closed = true;
             break;
         }
-        data_.groups.push_back(
-            {static_cast<std::int64_t>(data_.groups.size()) + 1, decodeGroupName(line)});
+        m_data.groups.push_back(
+            {static_cast<std::int64_t>(m_data.groups.size()) + 1, decodeGroupName(line)});
     }
     if (!closed)
         return unclosed("групп");
@@ -436,13 +436,13 @@ bool BaseTextReader::read(std::string_view fileBytes)
         const NumberResult r = parseNumber(line.substr(0, sep), kQuestionGroup, group);
         if (r != NumberResult::Ok)
             return fail(lines.number(), numberError(r, kQuestionGroup));
-        if (data_.questions.size() >= std::size_t(kv::base::kMaxQuestions))
+        if (m_data.questions.size() >= std::size_t(kv::base::kMaxQuestions))
             return fail(lines.number(),
                         QStringLiteral("в базе может быть не более %1 вопросов (столько вмещают "
                                        "билеты)")
                             .arg(kv::base::kMaxQuestions));
-        data_.questions.push_back({static_cast<std::int64_t>(data_.questions.size()) + 1, group,
-                                   decodeFullText(line.substr(sep + 1))});
+        m_data.questions.push_back({static_cast<std::int64_t>(m_data.questions.size()) + 1, group,
+                                    decodeFullText(line.substr(sep + 1))});
     }
 
     // Tickets: up to the first blank line; whatever follows it is ignored.
@@ -462,7 +462,7 @@ bool BaseTextReader::read(std::string_view fileBytes)
                 return fail(lines.number(), numberError(r, kTicketFields[k]));
             start = sep + 1;
         }
-        data_.tickets.push_back(
+        m_data.tickets.push_back(
             {numbers[0], numbers[1], numbers[2], numbers[3], decodeFullText(line.substr(start))});
     }
     return true;

@@ -62,19 +62,19 @@ class BaseTextReader
 public:
     bool read(std::string_view fileBytes);
 
-    const BaseData &data() const { return data_; }
-    BaseData takeData() { return std::move(data_); }
+    const BaseData &data() const { return m_data; }
+    BaseData takeData() { return std::move(m_data); }
     // 1-based number of the line that stopped the reading; 0 after success.
-    int errorLine() const { return errorLine_; }
+    int errorLine() const { return m_errorLine; }
     // "строка 12: нет разделителя"
-    const QString &errorString() const { return errorString_; }
+    const QString &errorString() const { return m_errorString; }
 
 private:
     bool fail(int line, const QString &why);
 
-    BaseData data_;
-    int errorLine_ = 0;
-    QString errorString_;
+    BaseData m_data;
+    int m_errorLine = 0;
+    QString m_errorString;
 };
 
 } // namespace kv::basefile

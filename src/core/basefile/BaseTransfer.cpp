@@ -27,21 +27,21 @@ void setError(QString *error, const QString &text)
 class FilterAside
 {
 public:
-    explicit FilterAside(store::Table &table) : table_(table), active_(table.filtered())
+    explicit FilterAside(store::Table &table) : m_table(table), m_active(table.filtered())
     {
-        if (!active_)
+        if (!m_active)
             return;
-        bookmark_ = table_.bookmark();
-        table_.setFiltered(false);
+        m_bookmark = m_table.bookmark();
+        m_table.setFiltered(false);
     }
     ~FilterAside()
     {
-        if (!active_)
+        if (!m_active)
             return;
         try {
-            table_.setFiltered(true);
-            if (bookmark_ >= 0)
-                table_.gotoBookmark(bookmark_);
+            m_table.setFiltered(true);
+            if (m_bookmark >= 0)
+                m_table.gotoBookmark(m_bookmark);
         } catch (...) {
         }
     }
@@ -49,9 +49,9 @@ public:
     FilterAside &operator=(const FilterAside &) = delete;
 
 private:
-    store::Table &table_;
-    bool active_;
-    store::Bookmark bookmark_ = -1;
+    store::Table &m_table;
+    bool m_active;
+    store::Bookmark m_bookmark = -1;
 };
 
 int requiredField(const store::Table &table, const char *name)
@@ -112,23 +112,23 @@ void collectTickets(store::Table &table, std::vector<BaseTicket> &out)
 class RecordBuilder
 {
 public:
-    explicit RecordBuilder(const std::vector<dbf::FieldDef> &fields) : fields_(fields)
+    explicit RecordBuilder(const std::vector<dbf::FieldDef> &fields) : m_fields(fields)
     {
-        values_.resize(fields.size());
+        m_values.resize(fields.size());
     }
     RecordBuilder &set(std::string_view name, dbf::FieldValue value)
     {
-        for (std::size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].name == name)
-                values_[i] = std::move(value);
+        for (std::size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].name == name)
+                m_values[i] = std::move(value);
         return *this;
     }
-    const std::vector<dbf::FieldValue> &values() const { return values_; }
-    void clear() { std::fill(values_.begin(), values_.end(), dbf::FieldValue()); }
+    const std::vector<dbf::FieldValue> &values() const { return m_values; }
+    void clear() { std::fill(m_values.begin(), m_values.end(), dbf::FieldValue()); }
 
 private:
-    const std::vector<dbf::FieldDef> &fields_;
-    std::vector<dbf::FieldValue> values_;
+    const std::vector<dbf::FieldDef> &m_fields;
+    std::vector<dbf::FieldValue> m_values;
 };
 
 void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
@@ -137,7 +137,7 @@ void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
     for (const auto &g : groups) {
         record.clear();
         record.set(kv::base::field::kGroup, g.number)
-            .set(kv::base::field::kGroupName, text::CutToFieldWidth(g.name));
+            .set(kv::base::field::kGroupName, text::cutToFieldWidth(g.name));
         file.appendRecord(record.values());
     }
 }
@@ -149,7 +149,7 @@ void fillQuestions(dbf::NewTableFile &file, const std::vector<BaseQuestion> &que
         record.clear();
         record.set(kv::base::field::kRunningNumber, q.number)
             .set(kv::base::field::kGroup, q.group)
-            .set(kv::base::field::kQuestionLine, text::MakeQuestionLine(q.fullText))
+            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(q.fullText))
             .set(kv::base::field::kQuestionText, q.fullText)
             .set(kv::base::field::kDifficulty, std::int64_t{0})
             .set(kv::base::field::kWeight, std::int64_t{0});
@@ -166,7 +166,7 @@ void fillTickets(dbf::NewTableFile &file, const std::vector<BaseTicket> &tickets
             .set(kv::base::field::kPlace, t.position)
             .set(kv::base::field::kRunningNumber, t.question)
             .set(kv::base::field::kGroup, t.group)
-            .set(kv::base::field::kQuestionLine, text::MakeQuestionLine(t.fullText))
+            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(t.fullText))
             .set(kv::base::field::kQuestionText, t.fullText);
         file.appendRecord(record.values());
     }

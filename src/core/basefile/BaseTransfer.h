@@ -25,7 +25,7 @@ bool collectBaseData(const QString &folder, BaseData &base, QString *error);
 
 // Replaces all records of the three tables of `folder` by `base`: groups
 // with their numbers and names (cut to the field width), questions with
-// NPOR, NGRUPPY, VOPRMEMO, VOPROS made by MakeQuestionLine and SLOGNOST,
+// NPOR, NGRUPPY, VOPRMEMO, VOPROS made by makeQuestionLine and SLOGNOST,
 // VAGNOST 0, tickets with their four numbers, VOPRMEMO and VOPROS and
 // SLOGNOST, VAGNOST empty. All or nothing: the three new table files are
 // written and flushed beside the old ones first and swapped in only when all

@@ -44,7 +44,7 @@ QuestionSet questionsOfBase(const kv::basefile::BaseData &base)
     for (const auto &g : base.groups) {
         auto [it, added] = groups.try_emplace(g.number);
         if (added)
-            it->second.name = kv::text::fromCp1251(kv::text::Trim(g.name));
+            it->second.name = kv::text::fromCp1251(kv::text::trim(g.name));
     }
     std::vector<const kv::basefile::BaseQuestion *> questions;
     questions.reserve(base.questions.size());
@@ -130,7 +130,7 @@ ExchangeImportResult appendSet(kv::store::Table &groups, kv::store::Table &quest
         appendRecord(groups, [&] {
             groups.setIntegerField(kv::base::field::kGroup, group);
             groups.setTextField(kv::base::field::kGroupName,
-                                kv::text::CutToFieldWidth(kv::text::toCp1251(category.name)));
+                                kv::text::cutToFieldWidth(kv::text::toCp1251(category.name)));
         });
         ++result.groups;
         for (const ExchangeQuestion &q : category.questions) {
@@ -141,7 +141,7 @@ ExchangeImportResult appendSet(kv::store::Table &groups, kv::store::Table &quest
                 questions.setIntegerField(kv::base::field::kRunningNumber, npor);
                 questions.setIntegerField(kv::base::field::kGroup, group);
                 questions.setTextField(kv::base::field::kQuestionLine,
-                                       kv::text::MakeQuestionLine(fullText));
+                                       kv::text::makeQuestionLine(fullText));
                 questions.setTextField(kv::base::field::kQuestionText, fullText);
             });
             ++npor;

@@ -7,9 +7,9 @@ namespace kv::generator {
 const char *const kCountRangeText =
     "Количество билетов и количество вопросов в билете должны быть числами от 0 до 32767.";
 
-CountReading ReadCount(const std::string &text)
+CountReading readCount(const std::string &text)
 {
-    const std::string t = kv::text::Trim(text);
+    const std::string t = kv::text::trim(text);
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-'))
@@ -31,17 +31,17 @@ CountReading ReadCount(const std::string &text)
     return {CountReading::Ok, value};
 }
 
-std::string NormaliseCountText(const std::string &text)
+std::string normaliseCountText(const std::string &text)
 {
     return text.empty() ? std::string("0") : text;
 }
 
-CountState EvaluateCounts(const std::string &ticketsText, const std::string &perTicketText,
+CountState evaluateCounts(const std::string &ticketsText, const std::string &perTicketText,
                           std::int64_t questionCount)
 {
     CountState state;
-    const CountReading tickets = ReadCount(NormaliseCountText(ticketsText));
-    const CountReading perTicket = ReadCount(NormaliseCountText(perTicketText));
+    const CountReading tickets = readCount(normaliseCountText(ticketsText));
+    const CountReading perTicket = readCount(normaliseCountText(perTicketText));
     if (tickets.status != CountReading::Ok || perTicket.status != CountReading::Ok) {
         const bool notANumber = tickets.status == CountReading::NotANumber ||
                                 perTicket.status == CountReading::NotANumber;
@@ -54,35 +54,35 @@ CountState EvaluateCounts(const std::string &ticketsText, const std::string &per
     state.tickets = tickets.value;
     state.perTicket = perTicket.value;
     state.total = tickets.value * perTicket.value;
-    state.repeatsForced = RepeatsForced(questionCount, state.tickets, state.perTicket);
-    state.totalLabel = QuestionsInTicketsLabel(state.total);
+    state.repeatsForced = repeatsForced(questionCount, state.tickets, state.perTicket);
+    state.totalLabel = questionsInTicketsLabel(state.total);
     return state;
 }
 
-bool RepeatsForced(std::int64_t questionCount, std::int64_t tickets,
+bool repeatsForced(std::int64_t questionCount, std::int64_t tickets,
                    std::int64_t questionsPerTicket)
 {
     return questionCount < tickets * questionsPerTicket;
 }
 
-RepeatsBoxState RepeatsBoxAfterCountChange(bool checkedNow, bool forced)
+RepeatsBoxState repeatsBoxAfterCountChange(bool checkedNow, bool forced)
 {
     if (forced)
         return {true, false};
     return {checkedNow, true};
 }
 
-std::string QuestionsInBaseLabel(std::int64_t questionCount)
+std::string questionsInBaseLabel(std::int64_t questionCount)
 {
     return "Всего вопросов в базе - " + std::to_string(questionCount);
 }
 
-std::string GroupsLabel(std::int64_t groupCount)
+std::string groupsLabel(std::int64_t groupCount)
 {
     return "Групп - " + std::to_string(groupCount);
 }
 
-std::string QuestionsInTicketsLabel(std::int64_t total)
+std::string questionsInTicketsLabel(std::int64_t total)
 {
     return "Всего вопросов в билетах - " + std::to_string(total);
 }

@@ -26,10 +26,10 @@ struct CountReading
 // Leading and trailing bytes 0..32 are ignored; an optional sign and then
 // decimal digits only. A whole number outside 0..32767 is OutOfRange (also
 // when it has more digits than any integer type holds).
-CountReading ReadCount(const std::string &text);
+CountReading readCount(const std::string &text);
 
 // A count field that was emptied becomes "0"; any other text stays.
-std::string NormaliseCountText(const std::string &text);
+std::string normaliseCountText(const std::string &text);
 
 // What a change of either count field does to the tab.
 struct CountState
@@ -46,11 +46,11 @@ struct CountState
 // The two count field texts and the number of question records in, the new
 // state of the counter and of the repeats box out. When not readable the
 // counter keeps its text and the repeats box is not re-evaluated.
-CountState EvaluateCounts(const std::string &ticketsText, const std::string &perTicketText,
+CountState evaluateCounts(const std::string &ticketsText, const std::string &perTicketText,
                           std::int64_t questionCount);
 
 // Fewer questions in the base than the tickets need: repeats must be allowed.
-bool RepeatsForced(std::int64_t questionCount, std::int64_t tickets,
+bool repeatsForced(std::int64_t questionCount, std::int64_t tickets,
                    std::int64_t questionsPerTicket);
 
 // The repeats box after a count change: forced means checked and disabled;
@@ -61,11 +61,11 @@ struct RepeatsBoxState
     bool checked = false;
     bool enabled = true;
 };
-RepeatsBoxState RepeatsBoxAfterCountChange(bool checkedNow, bool forced);
+RepeatsBoxState repeatsBoxAfterCountChange(bool checkedNow, bool forced);
 
 // Counter texts of the tab.
-std::string QuestionsInBaseLabel(std::int64_t questionCount); // "Всего вопросов в базе - N"
-std::string GroupsLabel(std::int64_t groupCount);             // "Групп - N"
-std::string QuestionsInTicketsLabel(std::int64_t total); // "Всего вопросов в билетах - N"
+std::string questionsInBaseLabel(std::int64_t questionCount); // "Всего вопросов в базе - N"
+std::string groupsLabel(std::int64_t groupCount);             // "Групп - N"
+std::string questionsInTicketsLabel(std::int64_t total); // "Всего вопросов в билетах - N"
 
 } // namespace kv::generator

@@ -41,28 +41,28 @@ public:
     Drawing(const FairDrawPlan &plan, std::int64_t tickets, std::int64_t perTicket,
             std::int64_t budget, bool unlimited, bool even,
             const std::vector<std::vector<std::uint32_t>> &similar)
-        : T_(tickets), K_(perTicket), initialBudget_(budget), unlimited_(unlimited), even_(even),
-          similar_(similar)
+        : m_tickets(tickets), m_perTicket(perTicket), m_initialBudget(budget),
+          m_unlimited(unlimited), m_even(even), m_similar(similar)
     {
         const std::size_t n = plan.pool.size();
-        slotOf_.resize(n);
+        m_slotOf.resize(n);
         std::map<int, std::size_t> slotOfGroup;
         for (std::size_t p = 0; p < n; ++p) {
             const int group = plan.questions[plan.pool[p]].NGRUPPY;
-            auto [it, added] = slotOfGroup.try_emplace(group, slots_.size());
+            auto [it, added] = slotOfGroup.try_emplace(group, m_slots.size());
             if (added) {
-                slots_.emplace_back();
-                slots_.back().cap = plan.capOfPool[p];
+                m_slots.emplace_back();
+                m_slots.back().cap = plan.capOfPool[p];
             }
-            slotOf_[p] = it->second;
+            m_slotOf[p] = it->second;
         }
-        budget_.assign(n, budget);
-        inTicket_.assign(n, 0);
-        blocked_.assign(n, 0);
-        classOf_.assign(n, 0);
-        positionOf_.assign(n, 0);
-        keepApart_ = std::any_of(similar_.begin(), similar_.end(),
-                                 [](const auto &list) { return !list.empty(); });
+        m_budget.assign(n, budget);
+        m_inTicket.assign(n, 0);
+        m_blocked.assign(n, 0);
+        m_classOf.assign(n, 0);
+        m_positionOf.assign(n, 0);
+        m_keepApart = std::any_of(m_similar.begin(), m_similar.end(),
+                                  [](const auto &list) { return !list.empty(); });
     }
 
     // Fills `chosen` (T x K pool indexes, ticket-major). False when a ticket
@@ -74,18 +74,18 @@ public:
     {
         for (int attempt = 0; attempt < kDrawTries; ++attempt) {
             if (attempt > 0)
-                std::fill(budget_.begin(), budget_.end(), initialBudget_);
+                std::fill(m_budget.begin(), m_budget.end(), m_initialBudget);
             chosen.clear();
             bool complete = true;
             rebuild(1);
-            for (std::int64_t t = 1; t <= T_ && complete; ++t) {
+            for (std::int64_t t = 1; t <= m_tickets && complete; ++t) {
                 if (t > 1)
                     advance(t);
                 complete = drawTicket(t);
                 if (!complete)
                     break;
-                chosen.insert(chosen.end(), ticket_.begin(), ticket_.end());
-                if (callbacks.progress && !callbacks.progress(int(t), int(T_))) {
+                chosen.insert(chosen.end(), m_ticket.begin(), m_ticket.end());
+                if (callbacks.progress && !callbacks.progress(int(t), int(m_tickets))) {
                     stopped = true;
                     return false;
                 }
@@ -99,7 +99,7 @@ public:
 
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> &blockingPairs() const
     {
-        return blockingPairs_;
+        return m_blockingPairs;
     }
 
 private:
@@ -127,26 +127,26 @@ private:
 
     std::int64_t termA(const Slot &s, std::int64_t R) const
     {
-        return std::min(ticketsAfter_ * s.cap, R);
+        return std::min(m_ticketsAfter * s.cap, R);
     }
     static std::int64_t termB(std::int64_t left, std::int64_t P) { return std::min(left, P); }
     std::int64_t termC(const Slot &s, std::int64_t left, std::int64_t P, std::int64_t Q,
                        std::int64_t R) const
     {
-        const std::int64_t full = ticketsAfter_ * s.cap;
+        const std::int64_t full = m_ticketsAfter * s.cap;
         return std::min({full + left, full + P, left + R, Q});
     }
 
     void setTerms(Slot &s)
     {
-        sumA_ -= s.A, sumB_ -= s.B, sumC_ -= s.C;
+        m_sumA -= s.A, m_sumB -= s.B, m_sumC -= s.C;
         s.A = termA(s, s.R);
         s.B = termB(s.left, s.P);
         s.C = termC(s, s.left, s.P, s.Q, s.R);
-        sumA_ += s.A, sumB_ += s.B, sumC_ += s.C;
+        m_sumA += s.A, m_sumB += s.B, m_sumC += s.C;
     }
 
-    std::int64_t usesAfter(std::int64_t u) const { return unlimited_ ? u : u - 1; }
+    std::int64_t usesAfter(std::int64_t u) const { return m_unlimited ? u : u - 1; }
 
     // Whether taking a question of slot g with budget u into the ticket keeps
     // the rest feasible.
@@ -155,39 +155,39 @@ private:
         const std::int64_t after = usesAfter(u);
         const std::int64_t P = s.P - 1;
         const std::int64_t Q =
-            s.Q - std::min(u, ticketsAfter_ + 1) + std::min(after, ticketsAfter_);
-        const std::int64_t R = s.R - std::min(u, ticketsAfter_) + std::min(after, ticketsAfter_);
+            s.Q - std::min(u, m_ticketsAfter + 1) + std::min(after, m_ticketsAfter);
+        const std::int64_t R = s.R - std::min(u, m_ticketsAfter) + std::min(after, m_ticketsAfter);
         const std::int64_t left = s.left - 1;
-        const std::int64_t need = ticketsAfter_ * K_;
-        return sumA_ - s.A + termA(s, R) >= need &&
-               sumB_ - s.B + termB(left, P) >= placesLeft_ - 1 &&
-               sumC_ - s.C + termC(s, left, P, Q, R) >= need + placesLeft_ - 1;
+        const std::int64_t need = m_ticketsAfter * m_perTicket;
+        return m_sumA - s.A + termA(s, R) >= need &&
+               m_sumB - s.B + termB(left, P) >= m_placesLeft - 1 &&
+               m_sumC - s.C + termC(s, left, P, Q, R) >= need + m_placesLeft - 1;
     }
 
     // The state at the start of ticket t, from the budgets alone.
     void rebuild(std::int64_t t)
     {
-        ticketsAfter_ = T_ - t;
-        placesLeft_ = K_;
-        sumA_ = sumB_ = sumC_ = 0;
-        for (Slot &s : slots_) {
+        m_ticketsAfter = m_tickets - t;
+        m_placesLeft = m_perTicket;
+        m_sumA = m_sumB = m_sumC = 0;
+        for (Slot &s : m_slots) {
             s.left = s.cap;
             s.P = s.Q = s.R = s.A = s.B = s.C = 0;
             s.classes.clear();
             s.budgets.clear();
         }
-        for (std::size_t p = 0; p < budget_.size(); ++p) {
-            const std::int64_t u = budget_[p];
+        for (std::size_t p = 0; p < m_budget.size(); ++p) {
+            const std::int64_t u = m_budget[p];
             if (u <= 0)
                 continue;
-            Slot &s = slots_[slotOf_[p]];
+            Slot &s = m_slots[m_slotOf[p]];
             s.P += 1;
-            s.Q += std::min(u, ticketsAfter_ + 1);
-            s.R += std::min(u, ticketsAfter_);
+            s.Q += std::min(u, m_ticketsAfter + 1);
+            s.R += std::min(u, m_ticketsAfter);
             ++s.budgets[u];
             addToClass(s, std::uint32_t(p));
         }
-        for (Slot &s : slots_)
+        for (Slot &s : m_slots)
             setTerms(s);
     }
 
@@ -197,19 +197,19 @@ private:
     // question with T' uses or more left.
     void advance(std::int64_t t)
     {
-        const std::int64_t before = ticketsAfter_;
-        ticketsAfter_ = T_ - t;
-        placesLeft_ = K_;
-        for (std::uint32_t p : ticket_) {
-            inTicket_[p] = 0;
-            for (std::uint32_t other : similar_[p])
-                --blocked_[other];
-            if (budget_[p] > 0)
-                addToClass(slots_[slotOf_[p]], p);
+        const std::int64_t before = m_ticketsAfter;
+        m_ticketsAfter = m_tickets - t;
+        m_placesLeft = m_perTicket;
+        for (std::uint32_t p : m_ticket) {
+            m_inTicket[p] = 0;
+            for (std::uint32_t other : m_similar[p])
+                --m_blocked[other];
+            if (m_budget[p] > 0)
+                addToClass(m_slots[m_slotOf[p]], p);
         }
-        ticket_.clear();
-        sumA_ = sumB_ = sumC_ = 0;
-        for (Slot &s : slots_) {
+        m_ticket.clear();
+        m_sumA = m_sumB = m_sumC = 0;
+        for (Slot &s : m_slots) {
             s.left = s.cap;
             s.Q = s.R;
             s.P = 0;
@@ -225,33 +225,33 @@ private:
 
     void addToClass(Slot &s, std::uint32_t p)
     {
-        const std::int64_t u = budget_[p];
+        const std::int64_t u = m_budget[p];
         std::size_t c = 0;
         while (c < s.classes.size() && s.classes[c].budget != u)
             ++c;
         if (c == s.classes.size())
             s.classes.push_back({u, {}});
-        classOf_[p] = std::uint32_t(c);
-        positionOf_[p] = std::uint32_t(s.classes[c].members.size());
+        m_classOf[p] = std::uint32_t(c);
+        m_positionOf[p] = std::uint32_t(s.classes[c].members.size());
         s.classes[c].members.push_back(p);
     }
 
     void take(std::uint32_t p)
     {
-        Slot &s = slots_[slotOf_[p]];
-        std::vector<std::uint32_t> &members = s.classes[classOf_[p]].members;
+        Slot &s = m_slots[m_slotOf[p]];
+        std::vector<std::uint32_t> &members = s.classes[m_classOf[p]].members;
         const std::uint32_t last = members.back();
-        members[positionOf_[p]] = last;
-        positionOf_[last] = positionOf_[p];
+        members[m_positionOf[p]] = last;
+        m_positionOf[last] = m_positionOf[p];
         members.pop_back();
 
-        const std::int64_t u = budget_[p];
+        const std::int64_t u = m_budget[p];
         const std::int64_t after = usesAfter(u);
         s.P -= 1;
-        s.Q += std::min(after, ticketsAfter_) - std::min(u, ticketsAfter_ + 1);
-        s.R += std::min(after, ticketsAfter_) - std::min(u, ticketsAfter_);
+        s.Q += std::min(after, m_ticketsAfter) - std::min(u, m_ticketsAfter + 1);
+        s.R += std::min(after, m_ticketsAfter) - std::min(u, m_ticketsAfter);
         s.left -= 1;
-        placesLeft_ -= 1;
+        m_placesLeft -= 1;
         setTerms(s);
         if (after != u) {
             if (--s.budgets[u] == 0)
@@ -259,24 +259,24 @@ private:
             if (after > 0)
                 ++s.budgets[after];
         }
-        budget_[p] = after;
-        inTicket_[p] = 1;
-        ticket_.push_back(p);
-        for (std::uint32_t other : similar_[p])
-            ++blocked_[other];
+        m_budget[p] = after;
+        m_inTicket[p] = 1;
+        m_ticket.push_back(p);
+        for (std::uint32_t other : m_similar[p])
+            ++m_blocked[other];
     }
 
     // Empties the ticket; `undo` gives its questions their uses back.
     void releaseTicket(bool undo)
     {
-        for (std::uint32_t p : ticket_) {
-            inTicket_[p] = 0;
-            if (undo && !unlimited_)
-                ++budget_[p];
-            for (std::uint32_t other : similar_[p])
-                --blocked_[other];
+        for (std::uint32_t p : m_ticket) {
+            m_inTicket[p] = 0;
+            if (undo && !m_unlimited)
+                ++m_budget[p];
+            for (std::uint32_t other : m_similar[p])
+                --m_blocked[other];
         }
-        ticket_.clear();
+        m_ticket.clear();
     }
 
     bool drawTicket(std::int64_t t)
@@ -285,7 +285,7 @@ private:
             if (attempt > 0)
                 rebuild(t);
             bool complete = true;
-            for (std::int64_t q = 0; q < K_ && complete; ++q)
+            for (std::int64_t q = 0; q < m_perTicket && complete; ++q)
                 complete = fillPlace();
             if (complete)
                 return true;
@@ -298,8 +298,8 @@ private:
     {
         std::vector<Choice> feasible;
         std::int64_t best = 0;
-        for (std::size_t g = 0; g < slots_.size(); ++g) {
-            const Slot &s = slots_[g];
+        for (std::size_t g = 0; g < m_slots.size(); ++g) {
+            const Slot &s = m_slots[g];
             if (s.left <= 0)
                 continue;
             for (std::size_t c = 0; c < s.classes.size(); ++c)
@@ -308,19 +308,19 @@ private:
         }
         // The candidates: every question of a feasible class (not similar to
         // one already in the ticket); evened draws take the least used.
-        auto eligible = [&](std::uint32_t p) { return blocked_[p] == 0; };
+        auto eligible = [&](std::uint32_t p) { return m_blocked[p] == 0; };
         for (const Choice &ch : feasible) {
-            const Class &cls = slots_[ch.slot].classes[ch.cls];
+            const Class &cls = m_slots[ch.slot].classes[ch.cls];
             if (std::any_of(cls.members.begin(), cls.members.end(), eligible))
                 best = std::max(best, cls.budget);
         }
         std::vector<std::uint32_t> candidates;
         std::uint64_t total = 0;
         for (const Choice &ch : feasible) {
-            const Class &cls = slots_[ch.slot].classes[ch.cls];
-            if (even_ && cls.budget != best)
+            const Class &cls = m_slots[ch.slot].classes[ch.cls];
+            if (m_even && cls.budget != best)
                 continue;
-            if (keepApart_) {
+            if (m_keepApart) {
                 for (std::uint32_t p : cls.members)
                     if (eligible(p))
                         candidates.push_back(p);
@@ -328,20 +328,20 @@ private:
                 total += cls.members.size();
             }
         }
-        if (keepApart_) {
+        if (m_keepApart) {
             if (candidates.empty()) {
                 noteBlockingPairs(feasible);
                 return false;
             }
-            take(candidates[RandomBelow(std::uint32_t(candidates.size()))]);
+            take(candidates[randomBelow(std::uint32_t(candidates.size()))]);
             return true;
         }
         if (total == 0)
             return false; // cannot happen while the rest is feasible
-        std::uint64_t pick = RandomBelow(std::uint32_t(total));
+        std::uint64_t pick = randomBelow(std::uint32_t(total));
         for (const Choice &ch : feasible) {
-            const Class &cls = slots_[ch.slot].classes[ch.cls];
-            if (even_ && cls.budget != best)
+            const Class &cls = m_slots[ch.slot].classes[ch.cls];
+            if (m_even && cls.budget != best)
                 continue;
             if (pick < cls.members.size()) {
                 take(cls.members[std::size_t(pick)]);
@@ -356,31 +356,31 @@ private:
     void noteBlockingPairs(const std::vector<Choice> &feasible)
     {
         for (const auto &ch : feasible)
-            for (std::uint32_t p : slots_[ch.slot].classes[ch.cls].members)
-                for (std::uint32_t other : similar_[p])
-                    if (inTicket_[other] && blockingPairs_.size() < kPairsNamed) {
+            for (std::uint32_t p : m_slots[ch.slot].classes[ch.cls].members)
+                for (std::uint32_t other : m_similar[p])
+                    if (m_inTicket[other] && m_blockingPairs.size() < kPairsNamed) {
                         const std::pair<std::uint32_t, std::uint32_t> pair{std::min(p, other),
                                                                            std::max(p, other)};
-                        if (std::find(blockingPairs_.begin(), blockingPairs_.end(), pair) ==
-                            blockingPairs_.end())
-                            blockingPairs_.push_back(pair);
+                        if (std::find(m_blockingPairs.begin(), m_blockingPairs.end(), pair) ==
+                            m_blockingPairs.end())
+                            m_blockingPairs.push_back(pair);
                     }
     }
 
-    const std::int64_t T_, K_, initialBudget_;
-    const bool unlimited_, even_;
-    const std::vector<std::vector<std::uint32_t>> &similar_;
-    std::vector<Slot> slots_;
-    std::vector<std::size_t> slotOf_;
-    std::vector<std::int64_t> budget_;
-    std::vector<char> inTicket_;
-    std::vector<int> blocked_;
-    std::vector<std::uint32_t> classOf_, positionOf_;
-    std::vector<std::uint32_t> ticket_;
-    std::int64_t ticketsAfter_ = 0, placesLeft_ = 0;
-    std::int64_t sumA_ = 0, sumB_ = 0, sumC_ = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> blockingPairs_;
-    bool keepApart_ = false;
+    const std::int64_t m_tickets, m_perTicket, m_initialBudget;
+    const bool m_unlimited, m_even;
+    const std::vector<std::vector<std::uint32_t>> &m_similar;
+    std::vector<Slot> m_slots;
+    std::vector<std::size_t> m_slotOf;
+    std::vector<std::int64_t> m_budget;
+    std::vector<char> m_inTicket;
+    std::vector<int> m_blocked;
+    std::vector<std::uint32_t> m_classOf, m_positionOf;
+    std::vector<std::uint32_t> m_ticket;
+    std::int64_t m_ticketsAfter = 0, m_placesLeft = 0;
+    std::int64_t m_sumA = 0, m_sumB = 0, m_sumC = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_blockingPairs;
+    bool m_keepApart = false;
 };
 
 std::int64_t capOf(int group, const GenerationParams &params, const RunCounts &run)
@@ -406,7 +406,7 @@ std::int64_t usesPerQuestion(const FairDrawPlan &plan, const FairDrawOptions &op
     const auto n = std::int64_t(plan.pool.size());
     std::int64_t uses = std::max<std::int64_t>(1, (places + n - 1) / n);
     while (uses < shape.tickets &&
-           FillablePlaces(shape, shape.tickets, uses, shape.perTicket) < places)
+           fillablePlaces(shape, shape.tickets, uses, shape.perTicket) < places)
         ++uses;
     return uses;
 }
@@ -424,17 +424,17 @@ GenerationResult stopped(GenerationResult result, const GenerationMessage &messa
 
 } // namespace
 
-FairDrawPlan PlanFairDraw(const FairDrawSource &source, const GenerationParams &params,
+FairDrawPlan planFairDraw(const FairDrawSource &source, const GenerationParams &params,
                           const FairDrawOptions &options)
 {
     FairDrawPlan plan;
-    const RunCounts run = ReadRunCounts(params, source.groupCount);
+    const RunCounts run = readRunCounts(params, source.groupCount);
     if (run.error) {
         plan.error = run.error;
         return plan;
     }
     try {
-        plan.questions = WorkingQuestions(source.questions);
+        plan.questions = workingQuestions(source.questions);
     } catch (const std::exception &) {
         plan.error = GenerationMessage{kTitleError, kGeneralErrorText};
         return plan;
@@ -472,17 +472,17 @@ FairDrawPlan PlanFairDraw(const FairDrawSource &source, const GenerationParams &
     return plan;
 }
 
-FeasibilityReport CheckFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options)
+FeasibilityReport checkFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options)
 {
     if (plan.error) {
         FeasibilityReport report;
         report.text = plan.error->text;
         return report;
     }
-    return CheckFeasibility(plan.shape, options.apartPercent.has_value());
+    return checkFeasibility(plan.shape, options.apartPercent.has_value());
 }
 
-GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &params,
+GenerationResult drawFairly(const FairDrawPlan &plan, const GenerationParams &params,
                             const FairDrawOptions &options, const GenerationCallbacks &callbacks)
 {
     GenerationResult result;
@@ -491,7 +491,7 @@ GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &pa
     const DrawShape &shape = plan.shape;
     result.tickets = int(shape.tickets);
     result.questionsPerTicket = int(shape.perTicket);
-    const FeasibilityReport report = CheckFairDraw(plan, options);
+    const FeasibilityReport report = checkFairDraw(plan, options);
     if (!report.feasible)
         return stopped(result, {kTitleAttention, report.text}, callbacks);
 
@@ -502,7 +502,7 @@ GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &pa
         for (std::size_t i : plan.pool)
             texts.push_back({plan.questions[i].NPOR, plan.questions[i].VOPRMEMO});
         for (const analysis::SimilarPair &pair :
-             analysis::FindSimilarPairs(texts, *options.apartPercent)) {
+             analysis::findSimilarPairs(texts, *options.apartPercent)) {
             similar[pair.first].push_back(std::uint32_t(pair.second));
             similar[pair.second].push_back(std::uint32_t(pair.first));
         }
@@ -543,7 +543,7 @@ GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &pa
         place.NVOPROSA = std::int16_t(i % K + 1);
     }
     if (params.orderQuestions)
-        OrderTickets(result.places, result.tickets, result.questionsPerTicket, params.order);
+        orderTickets(result.places, result.tickets, result.questionsPerTicket, params.order);
     result.ok = true;
     return result;
 }

@@ -49,18 +49,18 @@ struct FairDrawPlan
     DrawShape shape;
 };
 
-FairDrawPlan PlanFairDraw(const FairDrawSource &source, const GenerationParams &params,
+FairDrawPlan planFairDraw(const FairDrawSource &source, const GenerationParams &params,
                           const FairDrawOptions &options);
 
 // The verdict of the plan; a plan with an error is not feasible and its
 // report is the error's text.
-FeasibilityReport CheckFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options);
+FeasibilityReport checkFairDraw(const FairDrawPlan &plan, const FairDrawOptions &options);
 
 // The draw itself. `result.ok` when every ticket was drawn (ordered when the
 // parameters ask for it); otherwise the result's one message says why (the
-// report of CheckFairDraw, the pairs of similar questions that could not be
+// report of checkFairDraw, the pairs of similar questions that could not be
 // kept apart, or the stop). Shows no relaxation message and relaxes nothing.
-GenerationResult DrawFairly(const FairDrawPlan &plan, const GenerationParams &params,
+GenerationResult drawFairly(const FairDrawPlan &plan, const GenerationParams &params,
                             const FairDrawOptions &options,
                             const GenerationCallbacks &callbacks = {});
 

@@ -12,12 +12,12 @@ namespace {
 
 GenerationMessage readFailure(const std::exception &e)
 {
-    return {kTitleError, GeneralError(e.what())};
+    return {kTitleError, generalError(e.what())};
 }
 
 } // namespace
 
-FairDrawSource ReadFairDrawSource(const GenerationTables &tables, const GenerationParams &params,
+FairDrawSource readFairDrawSource(const GenerationTables &tables, const GenerationParams &params,
                                   const FairDrawOptions &options)
 {
     FairDrawSource source;
@@ -30,12 +30,12 @@ FairDrawSource ReadFairDrawSource(const GenerationTables &tables, const Generati
     return source;
 }
 
-FeasibilityReport CheckGeneration(const GenerationTables &tables, const GenerationParams &params,
+FeasibilityReport checkGeneration(const GenerationTables &tables, const GenerationParams &params,
                                   const FairDrawOptions &options)
 {
     try {
-        const FairDrawSource source = ReadFairDrawSource(tables, params, options);
-        return CheckFairDraw(PlanFairDraw(source, params, options), options);
+        const FairDrawSource source = readFairDrawSource(tables, params, options);
+        return checkFairDraw(planFairDraw(source, params, options), options);
     } catch (const std::exception &e) {
         FeasibilityReport failed;
         failed.text = readFailure(e).text;
@@ -43,7 +43,7 @@ FeasibilityReport CheckGeneration(const GenerationTables &tables, const Generati
     }
 }
 
-FairGenerationResult RunFairGeneration(const GenerationTables &tables,
+FairGenerationResult runFairGeneration(const GenerationTables &tables,
                                        const GenerationParams &params,
                                        const FairDrawOptions &options,
                                        const GenerationCallbacks &callbacks)
@@ -58,17 +58,17 @@ FairGenerationResult RunFairGeneration(const GenerationTables &tables,
     };
     FairDrawPlan plan;
     try {
-        plan = PlanFairDraw(ReadFairDrawSource(tables, params, options), params, options);
+        plan = planFairDraw(readFairDrawSource(tables, params, options), params, options);
     } catch (const std::exception &e) {
         report(readFailure(e));
         return run;
     }
     run.pool = plan.pool.size();
-    result = DrawFairly(plan, params, options, callbacks);
+    result = drawFairly(plan, params, options, callbacks);
     if (!result.ok)
         return run;
     try {
-        StoreTickets(tables.tickets, result.places);
+        storeTickets(tables.tickets, result.places);
         result.stored = true;
     } catch (const std::exception &e) {
         report(readFailure(e));
@@ -76,7 +76,7 @@ FairGenerationResult RunFairGeneration(const GenerationTables &tables,
     return run;
 }
 
-std::string GenerationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed)
+std::string generationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed)
 {
     std::map<int, int> uses;
     for (const hb &place : result.places)
@@ -91,10 +91,10 @@ std::string GenerationSummary(const GenerationResult &result, std::size_t pool, 
     }
     const int relaxations = int(result.relaxedRepeats) + int(result.relaxedGroups);
     return "Билетов " + std::to_string(result.tickets) + " по " +
-           CountedNoun(result.questionsPerTicket, "вопросу", "вопроса", "вопросов") + " (мест " +
+           countedNoun(result.questionsPerTicket, "вопросу", "вопроса", "вопросов") + " (мест " +
            std::to_string(result.places.size()) + "); разных вопросов " +
            std::to_string(uses.size()) + "; вопрос использован от " + std::to_string(fewest) +
-           " до " + CountedNoun(most, "раза", "раз", "раз") + "; ослаблений правил " +
+           " до " + countedNoun(most, "раза", "раз", "раз") + "; ослаблений правил " +
            std::to_string(relaxations) + "; начальное число " + std::to_string(seed);
 }
 

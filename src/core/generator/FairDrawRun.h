@@ -14,12 +14,12 @@ namespace kv::generator {
 // The tables read into a fair draw's source: the questions, the number of
 // groups (for per-group counts) and, for `excludeStored`, the questions of
 // the stored tickets. Throws store::StoreError naming the file.
-FairDrawSource ReadFairDrawSource(const GenerationTables &tables, const GenerationParams &params,
+FairDrawSource readFairDrawSource(const GenerationTables &tables, const GenerationParams &params,
                                   const FairDrawOptions &options);
 
 // The check for the tables as they are; a table that cannot be read gives a
 // report that is not feasible and names it.
-FeasibilityReport CheckGeneration(const GenerationTables &tables, const GenerationParams &params,
+FeasibilityReport checkGeneration(const GenerationTables &tables, const GenerationParams &params,
                                   const FairDrawOptions &options);
 
 struct FairGenerationResult
@@ -30,7 +30,7 @@ struct FairGenerationResult
 
 // Reads, draws fairly and, when every ticket was drawn, replaces the stored
 // ticket set. The tickets table must not be open in any view meanwhile.
-FairGenerationResult RunFairGeneration(const GenerationTables &tables,
+FairGenerationResult runFairGeneration(const GenerationTables &tables,
                                        const GenerationParams &params,
                                        const FairDrawOptions &options,
                                        const GenerationCallbacks &callbacks = {});
@@ -40,6 +40,6 @@ FairGenerationResult RunFairGeneration(const GenerationTables &tables,
 // (0 when one was never used), the relaxations made and the seed, e.g.
 // "Билетов 16 по 9 вопросов (мест 144); разных вопросов 120; вопрос
 // использован от 1 до 2 раз; ослаблений правил 0; начальное число 1234".
-std::string GenerationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed);
+std::string generationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed);
 
 } // namespace kv::generator

@@ -12,7 +12,7 @@ constexpr std::size_t kGroupsNamed = 10;
 bool enoughPlaces(const DrawShape &shape, std::int64_t tickets, std::int64_t perTicket)
 {
     const std::int64_t uses = shape.repeats ? tickets : 1;
-    return FillablePlaces(shape, tickets, uses, perTicket) >= tickets * perTicket;
+    return fillablePlaces(shape, tickets, uses, perTicket) >= tickets * perTicket;
 }
 
 // The largest value in [0, upTo] for which `works` holds, given that the
@@ -46,7 +46,7 @@ std::string groupList(const std::vector<int> &groups)
 
 } // namespace
 
-std::string CountedNoun(std::int64_t n, const char *one, const char *few, const char *many)
+std::string countedNoun(std::int64_t n, const char *one, const char *few, const char *many)
 {
     const std::int64_t lastTwo = n % 100;
     const std::int64_t last = n % 10;
@@ -60,7 +60,7 @@ std::string CountedNoun(std::int64_t n, const char *one, const char *few, const 
     return std::to_string(n) + " " + noun;
 }
 
-std::int64_t FillablePlaces(const DrawShape &shape, std::int64_t tickets,
+std::int64_t fillablePlaces(const DrawShape &shape, std::int64_t tickets,
                             std::int64_t usesPerQuestion, std::int64_t perTicket)
 {
     const std::int64_t uses = std::min(usesPerQuestion, tickets);
@@ -72,7 +72,7 @@ std::int64_t FillablePlaces(const DrawShape &shape, std::int64_t tickets,
     return places;
 }
 
-FeasibilityReport CheckFeasibility(const DrawShape &shape, bool similarQuestionsIgnored)
+FeasibilityReport checkFeasibility(const DrawShape &shape, bool similarQuestionsIgnored)
 {
     FeasibilityReport report;
     const std::int64_t T = shape.tickets;
@@ -90,7 +90,7 @@ FeasibilityReport CheckFeasibility(const DrawShape &shape, bool similarQuestions
         return report;
     }
 
-    const std::int64_t fillable = FillablePlaces(shape, T, shape.repeats ? T : 1, K);
+    const std::int64_t fillable = fillablePlaces(shape, T, shape.repeats ? T : 1, K);
     for (const GroupSupply &g : shape.groups) {
         const std::int64_t cap = shape.groupsUnrestricted ? K : g.cap;
         if (cap > 0 && g.questions < (shape.repeats ? cap : T * cap))
@@ -106,19 +106,19 @@ FeasibilityReport CheckFeasibility(const DrawShape &shape, bool similarQuestions
         report.shortfall = K - fillable / T;
         report.maxTickets = 0;
         first = "В билете не хватает " +
-                CountedNoun(report.shortfall, "вопроса", "вопросов", "вопросов");
+                countedNoun(report.shortfall, "вопроса", "вопросов", "вопросов");
         second = "Даже с повтором вопросов в билет можно поставить не более " +
-                 CountedNoun(report.maxPerTicket, "вопроса", "вопросов", "вопросов");
+                 countedNoun(report.maxPerTicket, "вопроса", "вопросов", "вопросов");
     } else {
         report.shortfall = T * K - fillable;
         report.maxTickets =
             largestWorking(T - 1, [&](std::int64_t t) { return enoughPlaces(shape, t, K); });
-        first = "Не хватает " + CountedNoun(report.shortfall, "вопроса", "вопросов", "вопросов");
+        first = "Не хватает " + countedNoun(report.shortfall, "вопроса", "вопросов", "вопросов");
         second = "Без повторов можно не более " +
-                 CountedNoun(report.maxTickets, "билета", "билетов", "билетов") + " по " +
-                 CountedNoun(K, "вопросу", "вопроса", "вопросов") + " или " +
-                 CountedNoun(T, "билет", "билета", "билетов") + " не более чем по " +
-                 CountedNoun(report.maxPerTicket, "вопросу", "вопроса", "вопросов");
+                 countedNoun(report.maxTickets, "билета", "билетов", "билетов") + " по " +
+                 countedNoun(K, "вопросу", "вопроса", "вопросов") + " или " +
+                 countedNoun(T, "билет", "билета", "билетов") + " не более чем по " +
+                 countedNoun(report.maxPerTicket, "вопросу", "вопроса", "вопросов");
     }
     if (!report.exhaustedGroups.empty())
         first += ": " + groupList(report.exhaustedGroups);

@@ -41,7 +41,7 @@ struct DrawShape
 // may be used at most `usesPerQuestion` times: sum of
 // min(N_g * min(uses, T), T * c_g). `perTicket` is the K the caps follow when
 // groups are unrestricted.
-std::int64_t FillablePlaces(const DrawShape &shape, std::int64_t tickets,
+std::int64_t fillablePlaces(const DrawShape &shape, std::int64_t tickets,
                             std::int64_t usesPerQuestion, std::int64_t perTicket);
 
 struct FeasibilityReport
@@ -57,10 +57,10 @@ struct FeasibilityReport
 // The verdict and its report. `similarQuestionsIgnored`: the draw also keeps
 // similar questions apart, which this check does not decide, and the text
 // says so.
-FeasibilityReport CheckFeasibility(const DrawShape &shape, bool similarQuestionsIgnored = false);
+FeasibilityReport checkFeasibility(const DrawShape &shape, bool similarQuestionsIgnored = false);
 
 // "1 вопрос", "2 вопроса", "5 вопросов": the number and the noun in its
 // Russian form for that number.
-std::string CountedNoun(std::int64_t n, const char *one, const char *few, const char *many);
+std::string countedNoun(std::int64_t n, const char *one, const char *few, const char *many);
 
 } // namespace kv::generator

@@ -27,7 +27,7 @@ GenerationTables GenerationTables::inFolder(const QString &folder)
             base::tablePath(folder, base::kTicketsFile)};
 }
 
-GenerationResult RunGeneration(const GenerationTables &tables, const GenerationParams &params,
+GenerationResult runGeneration(const GenerationTables &tables, const GenerationParams &params,
                                const GenerationCallbacks &callbacks)
 {
     std::vector<SourceQuestion> questions;
@@ -38,21 +38,21 @@ GenerationResult RunGeneration(const GenerationTables &tables, const GenerationP
             groupCount = kv::base::countRecords(tables.groups);
     } catch (const std::exception &e) {
         GenerationResult failed;
-        report(failed, callbacks, {kTitleError, GeneralError(e.what())});
+        report(failed, callbacks, {kTitleError, generalError(e.what())});
         return failed;
     }
 
-    GenerationResult result = GenerateTickets(questions, groupCount, params, callbacks);
+    GenerationResult result = generateTickets(questions, groupCount, params, callbacks);
     if (!result.ok)
         return result; // the boxes are already back
     try {
-        StoreTickets(tables.tickets, result.places);
+        storeTickets(tables.tickets, result.places);
         result.stored = true;
     } catch (const std::exception &e) {
         result.ok = false;
-        report(result, callbacks, {kTitleError, GeneralError(e.what())});
+        report(result, callbacks, {kTitleError, generalError(e.what())});
     }
-    FinishGeneration(result, callbacks);
+    finishGeneration(result, callbacks);
     return result;
 }
 

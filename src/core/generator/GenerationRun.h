@@ -29,7 +29,7 @@ struct GenerationTables
 // run stores (close it before, reopen it after). `result.ok` and
 // `result.stored` are true exactly when the new set replaced the old one; the
 // boxes a run checked are cleared again at its end, whatever its outcome.
-GenerationResult RunGeneration(const GenerationTables &tables, const GenerationParams &params,
+GenerationResult runGeneration(const GenerationTables &tables, const GenerationParams &params,
                                const GenerationCallbacks &callbacks = {});
 
 } // namespace kv::generator

@@ -23,14 +23,14 @@ app::ProgramSettings settingsOnTab(app::ProgramSettings stored)
         tickGroupCounts(stored);
         stored.order = order;
     }
-    stored.ticketCount = NormaliseCountText(stored.ticketCount);
-    stored.questionsPerTicket = NormaliseCountText(stored.questionsPerTicket);
+    stored.ticketCount = normaliseCountText(stored.ticketCount);
+    stored.questionsPerTicket = normaliseCountText(stored.questionsPerTicket);
     return stored;
 }
 
 app::ProgramSettings storedSettingsOnTab(const QString &folder)
 {
-    return settingsOnTab(app::LoadSettingsFile(app::settingsFilePath(folder)));
+    return settingsOnTab(app::loadSettingsFile(app::settingsFilePath(folder)));
 }
 
 GenerationParams generationParams(const app::ProgramSettings &settings)
@@ -52,10 +52,10 @@ GenerationParams generationParams(const app::ProgramSettings &settings)
 void applyForcedRepeats(GenerationParams &params, std::int64_t questionCount)
 {
     const CountState counts =
-        EvaluateCounts(params.ticketCountText, params.questionsPerTicketText, questionCount);
+        evaluateCounts(params.ticketCountText, params.questionsPerTicketText, questionCount);
     if (counts.readable)
         params.allowRepeats =
-            RepeatsBoxAfterCountChange(params.allowRepeats, counts.repeatsForced).checked;
+            repeatsBoxAfterCountChange(params.allowRepeats, counts.repeatsForced).checked;
 }
 
 } // namespace kv::generator

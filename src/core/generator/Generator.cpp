@@ -61,20 +61,21 @@ public:
     Drawing(std::vector<hb> &questions, std::vector<hb> &places, int K, const GroupCounts &counts,
             const GenerationParams &params, const GenerationCallbacks &callbacks,
             GenerationResult &result)
-        : questions_(questions), places_(places), K_(K), counts_(counts), callbacks_(callbacks),
-          result_(result), box1_(params.allowRepeats), box3_(params.allowGroupRepeats),
-          box6_(params.useGroupCounts), repeatsAllowed_(params.allowRepeats)
+        : m_questions(questions), m_places(places), m_perTicket(K), m_counts(counts),
+          m_callbacks(callbacks), m_result(result), m_box1(params.allowRepeats),
+          m_box3(params.allowGroupRepeats), m_box6(params.useGroupCounts),
+          m_repeatsAllowed(params.allowRepeats)
     {
     }
 
     void fill(int t, int q)
     {
-        const auto N = std::uint32_t(questions_.size());
+        const auto N = std::uint32_t(m_questions.size());
         for (;;) {
             std::uint32_t c = 0;
             bool found = false;
             for (int draw = 0; draw < 3 && !found; ++draw) {
-                c = RandomBelow(N);
+                c = randomBelow(N);
                 found = passes(c, t, q, true);
             }
             if (!found)
@@ -90,8 +91,8 @@ public:
 private:
     bool scan(std::uint32_t &c, int t, int q)
     {
-        const auto N = std::int64_t(questions_.size());
-        const bool ascendingFirst = NextRandom() % 2 == 1;
+        const auto N = std::int64_t(m_questions.size());
+        const bool ascendingFirst = nextRandom() % 2 == 1;
         const std::int64_t start = c;
         for (int pass = 0; pass < 2; ++pass) {
             const bool ascending = (pass == 0) == ascendingFirst;
@@ -107,33 +108,33 @@ private:
 
     bool passes(std::uint32_t c, int t, int q, bool strict) const
     {
-        if (c >= questions_.size())
+        if (c >= m_questions.size())
             return false;
-        const hb &question = questions_[c];
-        if (strict || !repeatsAllowed_) {
+        const hb &question = m_questions[c];
+        if (strict || !m_repeatsAllowed) {
             if (question.NBILETA != 0)
                 return false;
         } else if (question.NBILETA == t) {
             return false;
         }
-        if (!box6_ && box3_)
+        if (!m_box6 && m_box3)
             return true;
-        const hb *ticket = &places_[std::size_t(t - 1) * std::size_t(K_)];
+        const hb *ticket = &m_places[std::size_t(t - 1) * std::size_t(m_perTicket)];
         int sameGroup = 0;
         for (int p = 0; p < q - 1; ++p)
             if (ticket[p].NGRUPPY == question.NGRUPPY)
                 ++sameGroup;
-        if (!box6_)
+        if (!m_box6)
             return sameGroup == 0;
         const int g = question.NGRUPPY;
-        const std::int64_t limit = (g >= 0 && g <= kMaxGroupIndex) ? counts_.counts[g] : 0;
+        const std::int64_t limit = (g >= 0 && g <= kMaxGroupIndex) ? m_counts.counts[g] : 0;
         return sameGroup < limit;
     }
 
     void place(std::uint32_t c, int t, int q)
     {
-        hb &question = questions_[c];
-        hb &slot = places_[std::size_t(t - 1) * std::size_t(K_) + std::size_t(q - 1)];
+        hb &question = m_questions[c];
+        hb &slot = m_places[std::size_t(t - 1) * std::size_t(m_perTicket) + std::size_t(q - 1)];
         slot.NPOR = question.NPOR;
         slot.NGRUPPY = question.NGRUPPY;
         slot.VOPROS = question.VOPROS;
@@ -145,16 +146,16 @@ private:
 
     void relax(int t, int q)
     {
-        if (!box1_) {
+        if (!m_box1) {
             show({kTitleAttention, kRelaxRepeatsText + std::to_string(t)});
-            repeatsAllowed_ = true;
-            box1_ = true;
-            result_.relaxedRepeats = true;
+            m_repeatsAllowed = true;
+            m_box1 = true;
+            m_result.relaxedRepeats = true;
             setBox(RuleBox::Repeats, true);
-        } else if (!box3_) {
+        } else if (!m_box3) {
             show({kTitleAttention, kRelaxGroupsText + std::to_string(t)});
-            box3_ = true;
-            result_.relaxedGroups = true;
+            m_box3 = true;
+            m_result.relaxedGroups = true;
             setBox(RuleBox::Groups, true);
         } else {
             throw RunStopped{
@@ -167,26 +168,26 @@ private:
 
     void setBox(RuleBox box, bool checked)
     {
-        result_.boxChanges.push_back({box, checked});
-        if (callbacks_.setBox)
-            callbacks_.setBox(box, checked);
+        m_result.boxChanges.push_back({box, checked});
+        if (m_callbacks.setBox)
+            m_callbacks.setBox(box, checked);
     }
 
     void show(const GenerationMessage &message)
     {
-        result_.messages.push_back(message);
-        if (callbacks_.showMessage)
-            callbacks_.showMessage(message);
+        m_result.messages.push_back(message);
+        if (m_callbacks.showMessage)
+            m_callbacks.showMessage(message);
     }
 
-    std::vector<hb> &questions_;
-    std::vector<hb> &places_;
-    const int K_;
-    const GroupCounts &counts_;
-    const GenerationCallbacks &callbacks_;
-    GenerationResult &result_;
-    bool box1_, box3_, box6_;
-    bool repeatsAllowed_;
+    std::vector<hb> &m_questions;
+    std::vector<hb> &m_places;
+    const int m_perTicket;
+    const GroupCounts &m_counts;
+    const GenerationCallbacks &m_callbacks;
+    GenerationResult &m_result;
+    bool m_box1, m_box3, m_box6;
+    bool m_repeatsAllowed;
 };
 
 // Clears the boxes this run checked: the group box first, then the repeats box.
@@ -205,25 +206,25 @@ void restoreBoxes(GenerationResult &result, const GenerationCallbacks &callbacks
 
 } // namespace
 
-std::string GeneralError(const std::string &reason)
+std::string generalError(const std::string &reason)
 {
     return std::string(kGeneralErrorText) + "\n" + reason + "\n" + kOldTicketsKept;
 }
 
-std::optional<std::int64_t> ReadWholeNumber(const std::string &text)
+std::optional<std::int64_t> readWholeNumber(const std::string &text)
 {
-    return kv::text::ParseInteger(text);
+    return kv::text::parseInteger(text);
 }
 
-GroupCounts ParseGroupCounts(const std::string &text, int groupCount)
+GroupCounts parseGroupCounts(const std::string &text, int groupCount)
 {
     GroupCounts result;
-    const std::string trimmed = kv::text::Trim(text);
+    const std::string trimmed = kv::text::trim(text);
     std::string item;
     int p = 0;
     auto endItem = [&] {
         ++p;
-        const auto value = ReadWholeNumber(item);
+        const auto value = readWholeNumber(item);
         if (!value)
             throw std::invalid_argument("not a whole number: " + item);
         if (p > kMaxGroupIndex)
@@ -245,7 +246,7 @@ GroupCounts ParseGroupCounts(const std::string &text, int groupCount)
     return result;
 }
 
-void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order)
+void orderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order)
 {
     if (order == TicketOrder::None)
         return;
@@ -270,7 +271,7 @@ void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, 
     }
 }
 
-std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
+std::vector<hb> workingQuestions(const std::vector<SourceQuestion> &source)
 {
     std::vector<hb> questions(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -286,19 +287,19 @@ std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &source)
     return questions;
 }
 
-RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
+RunCounts readRunCounts(const GenerationParams &params, int groupCount)
 {
     RunCounts run;
-    const CountReading tickets = ReadCount(params.ticketCountText);
-    const CountReading perTicket = ReadCount(params.questionsPerTicketText);
+    const CountReading tickets = readCount(params.ticketCountText);
+    const CountReading perTicket = readCount(params.questionsPerTicketText);
     if (tickets.status == CountReading::NotANumber) {
         run.error = GenerationMessage{
-            kTitleError, GeneralError(notANumber("Количество билетов", params.ticketCountText))};
+            kTitleError, generalError(notANumber("Количество билетов", params.ticketCountText))};
         return run;
     }
     if (perTicket.status == CountReading::NotANumber) {
         run.error =
-            GenerationMessage{kTitleError, GeneralError(notANumber("Количество вопросов в билете",
+            GenerationMessage{kTitleError, generalError(notANumber("Количество вопросов в билете",
                                                                    params.questionsPerTicketText))};
         return run;
     }
@@ -310,14 +311,14 @@ RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
     run.perTicket = int(perTicket.value);
     if (params.useGroupCounts) {
         try {
-            run.groups = ParseGroupCounts(params.groupCountsText, groupCount);
+            run.groups = parseGroupCounts(params.groupCountsText, groupCount);
         } catch (const std::out_of_range &) {
             run.error = GenerationMessage{kTitleError, kTooManyCountsText};
             return run;
         } catch (const std::invalid_argument &) {
             run.error = GenerationMessage{
                 kTitleError,
-                GeneralError("Количество вопросов из групп «" +
+                generalError("Количество вопросов из групп «" +
                              kv::text::fromCp1251(params.groupCountsText).toStdString() +
                              "» должно быть целыми числами через пробел.")};
             return run;
@@ -328,7 +329,7 @@ RunCounts ReadRunCounts(const GenerationParams &params, int groupCount)
     return run;
 }
 
-GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int groupCount,
+GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int groupCount,
                                  const GenerationParams &params,
                                  const GenerationCallbacks &callbacks)
 {
@@ -342,8 +343,8 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
         return result;
     };
     try {
-        std::vector<hb> questions = WorkingQuestions(source);
-        const RunCounts run = ReadRunCounts(params, groupCount);
+        std::vector<hb> questions = workingQuestions(source);
+        const RunCounts run = readRunCounts(params, groupCount);
         const int T = run.tickets;
         const int K = run.perTicket;
         result.tickets = T;
@@ -363,7 +364,7 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
                 throw RunStopped{{"", kStoppedText}};
         }
         if (params.orderQuestions)
-            OrderTickets(result.places, T, K, params.order);
+            orderTickets(result.places, T, K, params.order);
         result.ok = true;
         return result;
     } catch (const RunStopped &stopped) {
@@ -371,18 +372,18 @@ GenerationResult GenerateTickets(const std::vector<SourceQuestion> &source, int 
         restoreBoxes(result, callbacks);
         return result;
     } catch (const std::bad_alloc &) {
-        stop({kTitleError, GeneralError("Недостаточно памяти для стольких билетов.")});
+        stop({kTitleError, generalError("Недостаточно памяти для стольких билетов.")});
         restoreBoxes(result, callbacks);
         return result;
     } catch (const std::exception &e) {
         // Nothing was drawn: the boxes go back to what the user had set.
-        stop({kTitleError, GeneralError(e.what())});
+        stop({kTitleError, generalError(e.what())});
         restoreBoxes(result, callbacks);
         return result;
     }
 }
 
-void FinishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks)
+void finishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks)
 {
     restoreBoxes(result, callbacks);
 }

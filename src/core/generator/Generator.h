@@ -67,7 +67,7 @@ extern const char *const kGeneralErrorText; // "Ошибка генерации 
 extern const char *const kOldTicketsKept; // "Прежние билеты сохранены без изменений."
 // The general error with its reason: "Ошибка генерации билетов", the reason
 // and that the stored tickets are kept, one per line.
-std::string GeneralError(const std::string &reason);
+std::string generalError(const std::string &reason);
 extern const char *const kStoppedText; // the run was stopped by the user
 
 // The two boxes a run may check and clear again.
@@ -96,7 +96,7 @@ struct GenerationCallbacks
 
 struct GenerationResult
 {
-    bool ok = false;                         // drawn (RunGeneration: and stored)
+    bool ok = false;                         // drawn (runGeneration: and stored)
     int tickets = 0;                         // T
     int questionsPerTicket = 0;              // K
     std::vector<hb> places;                  // T x K, ticket-major, ordered if asked
@@ -118,15 +118,15 @@ struct GroupCounts
 // reads each item as a whole number; positions up to `groupCount` enter the
 // checked sum. Throws std::invalid_argument for an unreadable item and
 // std::out_of_range for a position beyond 100.
-GroupCounts ParseGroupCounts(const std::string &text, int groupCount);
+GroupCounts parseGroupCounts(const std::string &text, int groupCount);
 
 // Reads one item of the counts text as a whole number in the 32-bit range;
 // nullopt when it is none.
-std::optional<std::int64_t> ReadWholeNumber(const std::string &text);
+std::optional<std::int64_t> readWholeNumber(const std::string &text);
 
 // The questions as working records (texts of null fields become three
 // spaces). Throws std::out_of_range for a number outside the 16-bit range.
-std::vector<hb> WorkingQuestions(const std::vector<SourceQuestion> &questions);
+std::vector<hb> workingQuestions(const std::vector<SourceQuestion> &questions);
 
 // The counts a run reads from its parameters: T, K and the per-group counts
 // (when in force), or the message that ends the run before any drawing.
@@ -137,25 +137,25 @@ struct RunCounts
     GroupCounts groups; // all 0 unless per-group counts are in force
     std::optional<GenerationMessage> error;
 };
-RunCounts ReadRunCounts(const GenerationParams &params, int groupCount);
+RunCounts readRunCounts(const GenerationParams &params, int groupCount);
 
 // The whole drawing: questions in the table's natural order, `groupCount` the
 // number of group records (read only for per-group counts). Shows its
 // messages through `callbacks` and lists them in the result. A run that ends
 // without tickets clears the boxes it checked; after a successful one the
-// caller stores the tickets and then calls FinishGeneration (RunGeneration
+// caller stores the tickets and then calls finishGeneration (runGeneration
 // in GenerationRun.h does all of it).
-GenerationResult GenerateTickets(const std::vector<SourceQuestion> &questions, int groupCount,
+GenerationResult generateTickets(const std::vector<SourceQuestion> &questions, int groupCount,
                                  const GenerationParams &params,
                                  const GenerationCallbacks &callbacks = {});
 
 // Puts the questions inside each ticket in ascending order of the key by the
 // exchange procedure of the program (equal keys do not keep their order).
-void OrderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order);
+void orderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order);
 
 // At the end of a run: clears the boxes the run checked (the group box, then
 // the repeats box), through the callbacks and in `result.boxChanges`.
-// GenerateTickets does it itself for a run that ends without tickets.
-void FinishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks);
+// generateTickets does it itself for a run that ends without tickets.
+void finishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks);
 
 } // namespace kv::generator

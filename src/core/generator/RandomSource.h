@@ -9,12 +9,12 @@ namespace kv::generator {
 
 // The low 32 bits of the state become seed * 22695477 + 1 (mod 2^32), the
 // high 32 bits 0.
-void SeedRandom(std::uint32_t seed);
+void seedRandom(std::uint32_t seed);
 
 // state := state * 0x15A00004E35 + 1 (mod 2^64); returns bits 32..62.
-std::uint32_t NextRandom();
+std::uint32_t nextRandom();
 
-// 0 .. n-1 as NextRandom() % n; 0 without moving the state when n is 0.
-std::uint32_t RandomBelow(std::uint32_t n);
+// 0 .. n-1 as nextRandom() % n; 0 without moving the state when n is 0.
+std::uint32_t randomBelow(std::uint32_t n);
 
 } // namespace kv::generator

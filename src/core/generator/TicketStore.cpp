@@ -8,7 +8,7 @@
 
 namespace kv::generator {
 
-void StoreTickets(const std::string &path, const std::vector<hb> &places)
+void storeTickets(const std::string &path, const std::vector<hb> &places)
 {
     // Held alone from here to the swap: a view that has the tickets open
     // makes this fail before anything is written.

@@ -17,12 +17,12 @@ namespace {
 
 bool isBlankLine(const std::string &line)
 {
-    return kv::text::Trim(line).empty();
+    return kv::text::trim(line).empty();
 }
 
 std::int64_t groupNumberOf(const std::string &text)
 {
-    const auto n = kv::text::ParseInteger(text);
+    const auto n = kv::text::parseInteger(text);
     if (!n)
         throw std::runtime_error("«" + kv::text::fromCp1251(text).toStdString() +
                                  "» не является целым числом");
@@ -122,10 +122,10 @@ template <class Import> ImportResult allOrNothing(kv::store::Table &table, Impor
 ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<std::string> &lines,
                                  QuestionImportOptions options)
 {
-    using kv::text::CutToFieldWidth;
+    using kv::text::cutToFieldWidth;
     auto next = kv::base::nextQuestionNumbers(questions);
     ImportResult result;
-    if (options.assignGroup && kv::text::Trim(options.groupText).empty())
+    if (options.assignGroup && kv::text::trim(options.groupText).empty())
         options.groupText = "1";
     // A group field that holds no number (it may be pasted) stops the import
     // before the first record rather than after a half-made one.
@@ -147,7 +147,7 @@ ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<
                 options.groupText = std::to_string(groupNumberOf(options.groupText) + 1);
             continue;
         }
-        const std::string text = CutToFieldWidth(line);
+        const std::string text = cutToFieldWidth(line);
         appendRecord(questions, [&] {
             questions.setIntegerField(kv::base::field::kRunningNumber, next.npor);
             questions.setIntegerField(kv::base::field::kGroup,
@@ -185,7 +185,7 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
                 continue;
             appendRecord(groups, [&] {
                 groups.setIntegerField(kv::base::field::kGroup, next);
-                groups.setTextField(kv::base::field::kGroupName, kv::text::CutToFieldWidth(line));
+                groups.setTextField(kv::base::field::kGroupName, kv::text::cutToFieldWidth(line));
                 groups.post();
             });
             ++next;

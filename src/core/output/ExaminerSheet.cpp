@@ -40,7 +40,7 @@ QString wordsOf(const std::string &fullText)
 
 } // namespace
 
-ExaminerSheet MakeExaminerSheet(const kv::basefile::BaseData &base)
+ExaminerSheet makeExaminerSheet(const kv::basefile::BaseData &base)
 {
     ExaminerSheet sheet;
     std::map<std::int64_t, std::set<std::int64_t>> ticketsOf; // NPOR -> tickets
@@ -110,7 +110,7 @@ void heading(QTextCursor &cursor, const QString &text)
 
 } // namespace
 
-void LayOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document)
+void layOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document)
 {
     document.clear();
     QFont font(QStringLiteral("Times New Roman"));
@@ -181,7 +181,7 @@ void appendRow(QString &out, const QStringList &fields)
 
 } // namespace
 
-QByteArray ExaminerSheetCsv(const ExaminerSheet &sheet)
+QByteArray examinerSheetCsv(const ExaminerSheet &sheet)
 {
     std::size_t most = 0;
     for (const SheetTicket &t : sheet.tickets)
@@ -336,7 +336,7 @@ private:
 
 } // namespace
 
-void PaintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer)
+void paintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer)
 {
     SheetPainter painter(writer);
     painter.heading(QStringLiteral("Ведомость билетов"));
@@ -362,20 +362,20 @@ void PaintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer)
     painter.table(kUsageHeader, kUsageColumns, rows);
 }
 
-bool SaveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QString &path,
+bool saveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QString &path,
                        QString *error)
 {
     if (format == SheetFormat::Csv)
-        return kv::text::saveFileSafely(path, ExaminerSheetCsv(sheet), error);
+        return kv::text::saveFileSafely(path, examinerSheetCsv(sheet), error);
     if (format == SheetFormat::Pdf) {
         QByteArray bytes;
-        return WritePdf(
-                   QStringLiteral("Ведомость билетов"), TicketsPageLayout(kSheetPage),
-                   [&](QPdfWriter &writer) { PaintExaminerSheet(sheet, writer); }, bytes, error) &&
+        return writePdf(
+                   QStringLiteral("Ведомость билетов"), ticketsPageLayout(kSheetPage),
+                   [&](QPdfWriter &writer) { paintExaminerSheet(sheet, writer); }, bytes, error) &&
                kv::text::saveFileSafely(path, bytes, error);
     }
     QTextDocument document;
-    LayOutExaminerSheet(sheet, document);
+    layOutExaminerSheet(sheet, document);
     return kv::text::saveFileSafely(
         path, kv::rtf::insertPageSettings(kv::rtf::writeRtf(document), kSheetPage), error);
 }

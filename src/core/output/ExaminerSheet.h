@@ -46,26 +46,26 @@ struct ExaminerSheet
 // The sheet of the stored tickets over the questions of the base. A ticket
 // runs over consecutive records with the same ticket number; a question is
 // used by a ticket when one of the ticket's records has its running number.
-ExaminerSheet MakeExaminerSheet(const kv::basefile::BaseData &base);
+ExaminerSheet makeExaminerSheet(const kv::basefile::BaseData &base);
 
 // The two tables with their headings in `document` (replacing its content).
-void LayOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document);
+void layOutExaminerSheet(const ExaminerSheet &sheet, QTextDocument &document);
 
 // UTF-8 with a byte-order mark, fields separated by ";" and quoted where
 // needed: the tickets table (a header row, then per ticket its number and
 // number, group and first words of each question), an empty row, and the
 // usage table (a header row, then a row per question).
-QByteArray ExaminerSheetCsv(const ExaminerSheet &sheet);
+QByteArray examinerSheetCsv(const ExaminerSheet &sheet);
 
 // Draws the sheet on the pages of `writer`: both tables page by page, the
 // header row repeated on every page, the text selectable.
-void PaintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer);
+void paintExaminerSheet(const ExaminerSheet &sheet, QPdfWriter &writer);
 
 enum class SheetFormat { Rtf, Pdf, Csv };
 
 // Writes the sheet in `format` to `path` through a temporary file, so a
 // failure leaves any previous file whole; false with the reason in `error`.
-bool SaveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QString &path,
+bool saveExaminerSheet(const ExaminerSheet &sheet, SheetFormat format, const QString &path,
                        QString *error = nullptr);
 
 } // namespace kv::output

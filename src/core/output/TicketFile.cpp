@@ -13,7 +13,7 @@
 
 namespace kv::output {
 
-QString TicketsText(const QTextDocument &document)
+QString ticketsText(const QTextDocument &document)
 {
     // The raw text keeps every character; plain text would turn non-breaking
     // spaces into ordinary ones.
@@ -24,20 +24,20 @@ QString TicketsText(const QTextDocument &document)
     return text;
 }
 
-QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+QByteArray ticketsRtf(const QTextDocument &document, const std::string &pageSettings,
                       double unitsPerPoint)
 {
     return kv::rtf::insertPageSettings(kv::rtf::writeRtf(document, unitsPerPoint), pageSettings);
 }
 
-bool SaveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error, double unitsPerPoint)
 {
-    const QByteArray bytes = TicketsRtf(document, pageSettings, unitsPerPoint);
+    const QByteArray bytes = ticketsRtf(document, pageSettings, unitsPerPoint);
     return kv::text::saveFileSafely(path, bytes, error);
 }
 
-void PrintTickets(const QTextDocument &document, QPagedPaintDevice &device)
+void printTickets(const QTextDocument &document, QPagedPaintDevice &device)
 {
     // A document with a page size prints page by page as it stands; the
     // page size is the printable area in the document's (screen) units, so

@@ -16,22 +16,22 @@ namespace kv::output {
 // and margins of the template last used) right after "{\rtf1". The
 // document's lengths are `unitsPerPoint` layout units to a point (see
 // LayoutOptions).
-QByteArray TicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+QByteArray ticketsRtf(const QTextDocument &document, const std::string &pageSettings,
                       double unitsPerPoint = 1.0);
 
 // The document's characters as they are (a non-breaking space stays one),
 // one line per paragraph and per line break inside a paragraph.
-QString TicketsText(const QTextDocument &document);
+QString ticketsText(const QTextDocument &document);
 
-// Writes TicketsRtf to `path` through a temporary file beside it that then
+// Writes ticketsRtf to `path` through a temporary file beside it that then
 // replaces the old file, so a failure leaves any previous file whole. On
 // failure returns false and sets `error` (the system's reason).
-bool SaveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error = nullptr, double unitsPerPoint = 1.0);
 
 // Prints the whole document as it is laid out on the screen, filling the
 // printable area of each page of `device`: no margins, header, footer or page
 // numbers of its own.
-void PrintTickets(const QTextDocument &document, QPagedPaintDevice &device);
+void printTickets(const QTextDocument &document, QPagedPaintDevice &device);
 
 } // namespace kv::output

@@ -46,7 +46,7 @@ std::string numberText(const kv::store::Table &table, const char *field)
 
 std::int32_t parseNumber(const std::string &text, const char *field)
 {
-    const auto value = kv::text::ParseInteger(text);
+    const auto value = kv::text::parseInteger(text);
     if (!value || *value < INT32_MIN || *value > INT32_MAX)
         throw std::runtime_error("Поле " + std::string(field) +
                                  " билета не содержит целого числа: \"" +
@@ -77,7 +77,7 @@ public:
     PlainLayout(QTextCursor &end, const LayoutOptions &options) : m_end(end), m_options(options)
     {
         m_heading.setAlignment(Qt::AlignHCenter);
-        const double hanging = HangingIndentPoints(options.indent) * options.unitsPerPoint;
+        const double hanging = hangingIndentPoints(options.indent) * options.unitsPerPoint;
         m_question.setAlignment(Qt::AlignLeft);
         m_question.setLeftMargin(hanging);
         m_question.setTextIndent(-hanging);
@@ -94,7 +94,7 @@ public:
             appendLines(m_end, heading, m_heading);
         }
         const std::string line =
-            QuestionLine(numberText(tickets, kv::base::field::kPlace),
+            questionLine(numberText(tickets, kv::base::field::kPlace),
                          tickets.textField(kv::base::field::kQuestionText),
                          numberText(tickets, kv::base::field::kGroup),
                          numberText(tickets, kv::base::field::kRunningNumber), m_options);
@@ -209,7 +209,7 @@ void walk(kv::store::Table &tickets, Layout &layout, const LayoutProgress &progr
 
 } // namespace
 
-QFont OutputFont()
+QFont outputFont()
 {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
@@ -217,7 +217,7 @@ QFont OutputFont()
     return font;
 }
 
-std::string QuestionLine(const std::string &questionNumber, const std::string &text,
+std::string questionLine(const std::string &questionNumber, const std::string &text,
                          const std::string &group, const std::string &runningNumber,
                          const LayoutOptions &options)
 {
@@ -236,16 +236,16 @@ std::string QuestionLine(const std::string &questionNumber, const std::string &t
     return line;
 }
 
-double ScreenUnitsPerPoint()
+double screenUnitsPerPoint()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     // As the text layout converts point sizes: whole dots per inch.
     return screen ? std::round(screen->logicalDotsPerInchY()) / 72.0 : 1.0;
 }
 
-void SetStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
+void setStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
 {
-    const double start = StartIndentPoints(indent) * unitsPerPoint;
+    const double start = startIndentPoints(indent) * unitsPerPoint;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -259,7 +259,7 @@ void SetStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
     cursor.endEditBlock();
 }
 
-std::vector<QString> TemplateNames(const QString &sysFolder)
+std::vector<QString> templateNames(const QString &sysFolder)
 {
     std::vector<QString> names;
     const QDir folder(sysFolder);
@@ -272,9 +272,9 @@ std::vector<QString> TemplateNames(const QString &sysFolder)
     return names;
 }
 
-std::optional<QString> TemplatePath(const QString &sysFolder, const std::string &name)
+std::optional<QString> templatePath(const QString &sysFolder, const std::string &name)
 {
-    const QString trimmed = kv::text::fromCp1251(kv::text::Trim(name));
+    const QString trimmed = kv::text::fromCp1251(kv::text::trim(name));
     if (trimmed.isEmpty() || trimmed == u"." || trimmed == u".." || trimmed.contains(u'/') ||
         trimmed.contains(u'\\'))
         return std::nullopt;
@@ -284,7 +284,7 @@ std::optional<QString> TemplatePath(const QString &sysFolder, const std::string 
     return QString::fromStdString(*found);
 }
 
-LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
+LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
                            const LayoutOptions &options, const QString &sysFolder,
                            const GroupNameLookup &groupName, const LayoutProgress &progress)
 {
@@ -298,13 +298,13 @@ LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
     try {
         tickets.setFiltered(false);
         const bool useTemplate =
-            options.useTemplate && !kv::text::Trim(options.templateName).empty();
+            options.useTemplate && !kv::text::trim(options.templateName).empty();
         if (!useTemplate) {
             result.kind = LayoutKind::Plain;
             result.pageSettings = std::string();
             PlainLayout layout(end, options);
             walk(tickets, layout, progress, result);
-        } else if (const auto path = TemplatePath(sysFolder, options.templateName)) {
+        } else if (const auto path = templatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
             // The template document is let go once its marker lines are taken.
             const TicketTemplate ticketTemplate = [&] {
@@ -359,9 +359,9 @@ LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
     groups.setFileName(base::tablePath(folder, base::kGroupsFile));
     groups.setReadOnly(true);
     const QString sysFolder = QDir(folder).filePath(QString::fromLatin1(base::kSysFolder));
-    return LayOutTickets(
+    return layOutTickets(
         tickets, output, options, sysFolder,
-        [&](std::int64_t group) { return base::LookupGroupName(groups, group); }, progress);
+        [&](std::int64_t group) { return base::lookupGroupName(groups, group); }, progress);
 }
 
 } // namespace kv::output

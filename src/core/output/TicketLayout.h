@@ -37,42 +37,42 @@ struct LayoutOptions
 
 // The output area's layout units per point: the screen's logical pixels per
 // point (96 dpi: 4/3), 1 without a screen.
-double ScreenUnitsPerPoint();
+double screenUnitsPerPoint();
 
 // The regular font of the output area: Courier New, 10 points, Cyrillic.
-QFont OutputFont();
+QFont outputFont();
 
 // The hanging indent of question paragraphs and the start indent the slider
 // gives every paragraph, in points.
-inline double HangingIndentPoints(int indent)
+inline double hangingIndentPoints(int indent)
 {
     return indent * 8.0 + 19.0;
 }
-inline double StartIndentPoints(int indent)
+inline double startIndentPoints(int indent)
 {
     return indent * 8.0;
 }
 
 // The question line of the plain layout (Windows-1251): number, full stop,
 // TAB, text, then "  [гр.<group>, впр. №<running number>]" as the options ask.
-std::string QuestionLine(const std::string &questionNumber, const std::string &text,
+std::string questionLine(const std::string &questionNumber, const std::string &text,
                          const std::string &group, const std::string &runningNumber,
                          const LayoutOptions &options);
 
 // Gives every paragraph of the document the start indent of the slider
 // position, keeping each paragraph's hanging indent.
-void SetStartIndent(QTextDocument &document, int indent, double unitsPerPoint = 1.0);
+void setStartIndent(QTextDocument &document, int indent, double unitsPerPoint = 1.0);
 
 // The template names offered in the template box: the names of the "*.rtf"
 // files (extension in any letter case) in `sysFolder`, sorted; empty when
 // the folder is missing.
-std::vector<QString> TemplateNames(const QString &sysFolder);
+std::vector<QString> templateNames(const QString &sysFolder);
 
 // The template file a name stands for: the name with blanks and control
 // characters trimmed, as a plain file name inside `sysFolder` (any letter
 // case). A name with a folder part ("../x.rtf", "a/b.rtf") names no
 // template. nullopt when there is no such file.
-std::optional<QString> TemplatePath(const QString &sysFolder, const std::string &name);
+std::optional<QString> templatePath(const QString &sysFolder, const std::string &name);
 
 // The group name of a group number.
 using GroupNameLookup = std::function<std::string(std::int64_t group)>;
@@ -102,7 +102,7 @@ struct LayoutResult
 // (switched back to its former state at the end, also after an error) and
 // lays them out. Errors of the table or the template end the layout; what was
 // laid out up to the failing record stays in `output`.
-LayoutResult LayOutTickets(kv::store::Table &tickets, QTextDocument &output,
+LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
                            const LayoutOptions &options, const QString &sysFolder,
                            const GroupNameLookup &groupName, const LayoutProgress &progress = {});
 

@@ -15,7 +15,7 @@ constexpr double kTwipsPerPoint = 20.0;
 constexpr double kDefaultMarginPoints = 72.0 * 2.0 / 2.54; // 2 cm
 } // namespace
 
-QPageLayout TicketsPageLayout(const std::string &pageSettings)
+QPageLayout ticketsPageLayout(const std::string &pageSettings)
 {
     const kv::rtf::PageGeometry g = kv::rtf::pageGeometry(pageSettings);
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
@@ -36,7 +36,7 @@ QPageLayout TicketsPageLayout(const std::string &pageSettings)
                        QPageLayout::Portrait, margins, QPageLayout::Point);
 }
 
-bool WritePdf(const QString &title, const QPageLayout &page,
+bool writePdf(const QString &title, const QPageLayout &page,
               const std::function<void(QPdfWriter &)> &paint, QByteArray &bytes, QString *error)
 {
     QBuffer buffer(&bytes);
@@ -54,13 +54,13 @@ bool WritePdf(const QString &title, const QPageLayout &page,
     return true;
 }
 
-bool SaveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
+bool saveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error)
 {
     QByteArray bytes;
-    if (!WritePdf(
-            QStringLiteral("Билеты"), TicketsPageLayout(pageSettings),
-            [&](QPdfWriter &writer) { PrintTickets(document, writer); }, bytes, error))
+    if (!writePdf(
+            QStringLiteral("Билеты"), ticketsPageLayout(pageSettings),
+            [&](QPdfWriter &writer) { printTickets(document, writer); }, bytes, error))
         return false;
     return kv::text::saveFileSafely(path, bytes, error);
 }

@@ -18,18 +18,18 @@ namespace kv::output {
 
 // The page of `pageSettings` (RTF page-setup keywords, possibly empty): its
 // paper size and margins where it gives them, A4 and 2 cm otherwise.
-QPageLayout TicketsPageLayout(const std::string &pageSettings);
+QPageLayout ticketsPageLayout(const std::string &pageSettings);
 
 // A PDF of the program's own, titled `title`, on `page`: `paint` draws its
 // pages on the writer. False when the page cannot be used.
-bool WritePdf(const QString &title, const QPageLayout &page,
+bool writePdf(const QString &title, const QPageLayout &page,
               const std::function<void(QPdfWriter &)> &paint, QByteArray &bytes,
               QString *error = nullptr);
 
 // Writes the document as PDF to `path` through a temporary file, so a failure
 // leaves any previous file whole. On failure returns false with the reason in
 // `error`.
-bool SaveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
+bool saveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error = nullptr);
 
 } // namespace kv::output

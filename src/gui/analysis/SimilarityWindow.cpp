@@ -152,7 +152,7 @@ void SimilarityWindow::analyse()
                                     .arg(total));
                 return goOn ? an::AnalysisStep::Continue : an::AnalysisStep::Stop;
             };
-            result = an::AnalyseSimilarity(questions, percent, progress);
+            result = an::analyseSimilarity(questions, percent, progress);
         }
     } catch (const std::exception &) {
         result = {};

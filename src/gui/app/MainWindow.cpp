@@ -111,7 +111,7 @@ void MainWindow::startUp()
     m_baseFileName = "default.txb";
     m_generationTab->setWorkingFolder(QString::fromStdString(m_programFolder));
     m_printTab->setWorkingFolder(QString::fromStdString(m_programFolder));
-    kv::generator::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+    kv::generator::seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
     m_tabs->setCurrentWidget(m_questionsTab);
 
     // The base is held alone for the window's whole life. When another window
@@ -217,7 +217,7 @@ QString MainWindow::settingsPath() const
 void MainWindow::loadSettings()
 {
     // Each value runs its control's change or click step (see Settings.h).
-    const kv::app::ProgramSettings s = kv::app::LoadSettingsFile(settingsPath());
+    const kv::app::ProgramSettings s = kv::app::loadSettingsFile(settingsPath());
     m_generationTab->applySettings(s);
     m_printTab->applySettings(s);
     m_settingsRead = true;
@@ -229,7 +229,7 @@ void MainWindow::saveSettings()
     m_generationTab->writeSettings(s);
     m_printTab->writeSettings(s);
     QString error;
-    if (!kv::app::SaveSettingsFile(settingsPath(), s, &error))
+    if (!kv::app::saveSettingsFile(settingsPath(), s, &error))
         MessageService::showError(error, this);
 }
 

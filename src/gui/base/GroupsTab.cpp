@@ -43,7 +43,7 @@ std::string groupNameLine(const QString &text)
         else if (c != '\n')
             out += c;
     }
-    return kv::text::CutToFieldWidth(out);
+    return kv::text::cutToFieldWidth(out);
 }
 
 } // namespace
@@ -125,7 +125,7 @@ void GroupsTab::lockEditors(bool locked)
 void GroupsTab::saveEdit()
 {
     const QString number = m_numberEdit->text();
-    const std::optional<std::int64_t> value = kv::text::ParseInteger(number.toStdString());
+    const std::optional<std::int64_t> value = kv::text::parseInteger(number.toStdString());
     if (!value)
         throw std::runtime_error(QString::fromUtf8("\"%1\" не является допустимым целым числом")
                                      .arg(number)

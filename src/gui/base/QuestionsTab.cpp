@@ -124,7 +124,7 @@ void QuestionsTab::saveEdit()
     const QString text = m_textEdit->toPlainText();
     if (!acceptUnconvertible(text))
         throw kv::widgets::CommandDeclined{};
-    m_questions.setTextField(field::kQuestionLine, kv::text::MakeQuestionLine(editorBytes(text)));
+    m_questions.setTextField(field::kQuestionLine, kv::text::makeQuestionLine(editorBytes(text)));
     setEditorsEditable(false);
 }
 

@@ -153,7 +153,7 @@ void FairDrawPanel::refresh()
     m_refreshTimer->stop();
     if (!m_params || !m_tables)
         return;
-    const gen::FeasibilityReport report = gen::CheckGeneration(m_tables(), m_params(), options());
+    const gen::FeasibilityReport report = gen::checkGeneration(m_tables(), m_params(), options());
     feasibilityLines->setPlainText(QString::fromStdString(report.text));
     feasibilityLines->setStyleSheet(report.feasible ? QStringLiteral("color: #006000;")
                                                     : QStringLiteral("color: #a00000;"));

@@ -201,8 +201,8 @@ int GenerationTab::groupRecordCount() const
 
 void GenerationTab::refreshCounts()
 {
-    m_baseQuestionCountLabel->setText(u(gen::QuestionsInBaseLabel(questionRecordCount())));
-    m_groupCountLabel->setText(u(gen::GroupsLabel(groupRecordCount())));
+    m_baseQuestionCountLabel->setText(u(gen::questionsInBaseLabel(questionRecordCount())));
+    m_groupCountLabel->setText(u(gen::groupsLabel(groupRecordCount())));
     // Each write runs the field's change step.
     if (m_questionsPerTicketEdit->text().isEmpty())
         m_questionsPerTicketEdit->setText(QStringLiteral("0"));
@@ -214,7 +214,7 @@ void GenerationTab::refreshCounts()
 
 std::optional<gen::CountState> GenerationTab::evaluateCounts()
 {
-    const gen::CountState state = gen::EvaluateCounts(
+    const gen::CountState state = gen::evaluateCounts(
         kv::text::toCp1251(m_ticketCountEdit->text()),
         kv::text::toCp1251(m_questionsPerTicketEdit->text()), questionRecordCount());
     if (!state.readable) {
@@ -238,7 +238,7 @@ void GenerationTab::countFieldChanged(QLineEdit *field)
     if (!state)
         return;
     const gen::RepeatsBoxState box =
-        gen::RepeatsBoxAfterCountChange(m_allowRepeatsCheck->isChecked(), state->repeatsForced);
+        gen::repeatsBoxAfterCountChange(m_allowRepeatsCheck->isChecked(), state->repeatsForced);
     m_allowRepeatsCheck->setChecked(box.checked);
     m_allowRepeatsCheck->setEnabled(box.enabled);
     m_forcedRepeatsNote->setVisible(!box.enabled);
@@ -345,7 +345,7 @@ void GenerationTab::generateTickets()
     const gen::GenerationParams params = gen::generationParams(controlSettings());
     const gen::FairDrawOptions fair = m_fairDrawPanel->options();
     const std::uint32_t seed = m_fairDrawPanel->seedForRun();
-    gen::SeedRandom(seed);
+    gen::seedRandom(seed);
 
     gen::GenerationCallbacks callbacks;
     callbacks.showMessage = [this](const gen::GenerationMessage &m) {
@@ -381,18 +381,18 @@ void GenerationTab::generateTickets()
     runGuarded([&] {
         const auto tables = gen::GenerationTables::inFolder(m_folder);
         if (fair.any()) {
-            gen::FairGenerationResult run = gen::RunFairGeneration(tables, params, fair, callbacks);
+            gen::FairGenerationResult run = gen::runFairGeneration(tables, params, fair, callbacks);
             result = std::move(run.result);
             pool = run.pool;
         } else {
-            result = gen::RunGeneration(tables, params, callbacks);
+            result = gen::runGeneration(tables, params, callbacks);
         }
     });
     if (ticketsOpen)
         runGuarded([&tickets] { tickets.open(); });
     if (result.stored) {
         // What came out, with the seed that draws it again.
-        const QString summary = u(gen::GenerationSummary(result, pool, seed));
+        const QString summary = u(gen::generationSummary(result, pool, seed));
         m_fairDrawPanel->showSummary(summary);
         emit ticketsStored(summary);
         if (fair.excludeStored)

@@ -24,7 +24,7 @@ namespace {
 // Blank after trimming the codes 0..32, as the import reads the field.
 bool isBlank(const QLineEdit *edit)
 {
-    return kv::text::Trim(kv::text::toCp1251(edit->text())).empty();
+    return kv::text::trim(kv::text::toCp1251(edit->text())).empty();
 }
 } // namespace
 

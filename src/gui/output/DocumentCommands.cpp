@@ -68,7 +68,7 @@ void PrintTab::savePdf()
     bool saved = false;
     {
         WaitCursor busy;
-        saved = kv::output::SaveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
+        saved = kv::output::saveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
                                            &error);
     }
     if (!saved)
@@ -96,7 +96,7 @@ void PrintTab::saveExaminerSheet()
         kv::basefile::BaseData base;
         saved = kv::basefile::collectBaseData(m_views.questions, m_views.groups, m_views.tickets,
                                               base, &error) &&
-                kv::output::SaveExaminerSheet(kv::output::MakeExaminerSheet(base), format, path,
+                kv::output::saveExaminerSheet(kv::output::makeExaminerSheet(base), format, path,
                                               &error);
     }
     if (!saved)

@@ -80,7 +80,7 @@ PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views
     m_ticketsView->setTabChangesFocus(false);
     m_ticketsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ticketsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_ticketsView->setFont(kv::output::OutputFont());
+    m_ticketsView->setFont(kv::output::outputFont());
     layout->addWidget(m_ticketsView, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -153,7 +153,7 @@ void PrintTab::layOutTickets()
         options.useTemplate = m_useTemplateCheck->isChecked();
         options.templateName = kv::text::toCp1251(m_templateCombo->currentText());
         // Indents in screen pixels, so that the area shows what will print.
-        options.unitsPerPoint = kv::output::ScreenUnitsPerPoint();
+        options.unitsPerPoint = kv::output::screenUnitsPerPoint();
 
         // A long layout shows its progress after a second and may be stopped;
         // what was laid out until then stays.
@@ -162,10 +162,10 @@ void PrintTab::layOutTickets()
         progress.setDelay(m_progressDelayMs);
         const auto step = [&progress](int done, int total) { return progress.step(done, total); };
         kv::store::Table &groupNames = m_views.groupNames;
-        const kv::output::LayoutResult result = kv::output::LayOutTickets(
+        const kv::output::LayoutResult result = kv::output::layOutTickets(
             m_views.tickets, *m_ticketsView->document(), options, sysFolder(),
             [&groupNames](std::int64_t group) {
-                return kv::base::LookupGroupName(groupNames, group);
+                return kv::base::lookupGroupName(groupNames, group);
             },
             step);
         if (result.pageSettings)
@@ -188,15 +188,15 @@ void PrintTab::repaintTickets()
 
 void PrintTab::indentChanged()
 {
-    kv::output::SetStartIndent(*m_ticketsView->document(), m_indentSlider->value(),
-                               kv::output::ScreenUnitsPerPoint());
+    kv::output::setStartIndent(*m_ticketsView->document(), m_indentSlider->value(),
+                               kv::output::screenUnitsPerPoint());
 }
 
 void PrintTab::listTemplates()
 {
     const QString text = m_templateCombo->currentText();
     m_templateCombo->clear();
-    for (const QString &name : kv::output::TemplateNames(sysFolder()))
+    for (const QString &name : kv::output::templateNames(sysFolder()))
         m_templateCombo->addItem(name);
     m_templateCombo->setEditText(text);
 }
@@ -209,7 +209,7 @@ void PrintTab::print()
         return;
     printer.setDocName(QString());
     WaitCursor busy;
-    kv::output::PrintTickets(*m_ticketsView->document(), printer);
+    kv::output::printTickets(*m_ticketsView->document(), printer);
 }
 
 QString PrintTab::saveTickets()
@@ -227,8 +227,8 @@ QString PrintTab::saveTickets()
                              QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
                              MessageIcon::None, window()) != MessageAnswer::Ok)
         return path;
-    if (!kv::output::SaveTicketsRtf(*m_ticketsView->document(), m_templatePageSettings, path,
-                                    nullptr, kv::output::ScreenUnitsPerPoint()))
+    if (!kv::output::saveTicketsRtf(*m_ticketsView->document(), m_templatePageSettings, path,
+                                    nullptr, kv::output::screenUnitsPerPoint()))
         MessageService::show(QStringLiteral("ОШИБКА"),
                              QStringLiteral("Файл возможно занят другой программой!"),
                              MessageButtons::Ok, MessageIcon::None, window());

@@ -25,7 +25,7 @@ FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
 {
     if (this != &other) {
         reset();
-        fd_ = other.release();
+        m_fd = other.release();
     }
     return *this;
 }
@@ -37,16 +37,16 @@ FileHandle::~FileHandle()
 
 int FileHandle::release()
 {
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = m_fd;
+    m_fd = -1;
     return fd;
 }
 
 void FileHandle::reset()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 // --- little-endian helpers --------------------------------------------------------
@@ -330,22 +330,22 @@ void DbfFile::attachEnds()
     struct stat st
     {
     };
-    if (::fstat(table_.get(), &st) != 0) {
-        ends_ = std::make_shared<FileEnds>();
+    if (::fstat(m_table.get(), &st) != 0) {
+        m_ends = std::make_shared<FileEnds>();
     } else {
         auto &registry = openFileEnds();
         const auto key = std::make_pair(st.st_dev, st.st_ino);
-        ends_ = registry[key].lock();
-        if (!ends_) {
+        m_ends = registry[key].lock();
+        if (!m_ends) {
             for (auto it = registry.begin(); it != registry.end();)
                 it = it->second.expired() ? registry.erase(it) : std::next(it);
-            ends_ = std::make_shared<FileEnds>();
-            registry[key] = ends_;
+            m_ends = std::make_shared<FileEnds>();
+            registry[key] = m_ends;
         }
     }
-    ends_->recordCount = std::max(ends_->recordCount, header_.recordCount);
-    if (memo_.valid())
-        ends_->memoEnd = std::max(ends_->memoEnd, fileSize(memo_.get()));
+    m_ends->recordCount = std::max(m_ends->recordCount, m_header.recordCount);
+    if (m_memo.valid())
+        m_ends->memoEnd = std::max(m_ends->memoEnd, fileSize(m_memo.get()));
 }
 
 std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::string &displayName,
@@ -360,22 +360,22 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::strin
                        systemErrorText(error));
     }
     std::unique_ptr<DbfFile> file(new DbfFile);
-    file->table_ = FileHandle(fd);
-    file->path_ = path;
-    file->displayName_ = displayName;
-    file->memoDisplayName_ = memoFileNameFor(displayName);
+    file->m_table = FileHandle(fd);
+    file->m_path = path;
+    file->m_displayName = displayName;
+    file->m_memoDisplayName = memoFileNameFor(displayName);
     file->loadHeader();
     if (file->hasMemo()) {
         const auto memoPath = findFileNoCase(memoFileNameFor(path));
         if (!memoPath)
             throw DbfError("Не найден файл MEMO-полей таблицы " + displayName + ": " +
-                           file->memoDisplayName_);
+                           file->m_memoDisplayName);
         const int mfd = ::open(memoPath->c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         if (mfd < 0)
-            throw DbfError("Не удалось открыть файл MEMO-полей " + file->memoDisplayName_ + ": " +
+            throw DbfError("Не удалось открыть файл MEMO-полей " + file->m_memoDisplayName + ": " +
                            systemErrorText(errno));
         file->openMemo(FileHandle(mfd));
-        file->memoPath_ = *memoPath;
+        file->m_memoPath = *memoPath;
     }
     file->attachEnds();
     return file;
@@ -385,14 +385,14 @@ std::unique_ptr<DbfFile> DbfFile::adopt(FileHandle table, FileHandle memo, const
                                         const std::string &displayName)
 {
     std::unique_ptr<DbfFile> file(new DbfFile);
-    file->table_ = std::move(table);
-    file->path_ = path;
-    file->displayName_ = displayName;
-    file->memoDisplayName_ = memoFileNameFor(displayName);
+    file->m_table = std::move(table);
+    file->m_path = path;
+    file->m_displayName = displayName;
+    file->m_memoDisplayName = memoFileNameFor(displayName);
     file->loadHeader();
     if (file->hasMemo()) {
         file->openMemo(std::move(memo));
-        file->memoPath_ = findFileNoCase(memoFileNameFor(path)).value_or(std::string());
+        file->m_memoPath = findFileNoCase(memoFileNameFor(path)).value_or(std::string());
     }
     file->attachEnds();
     return file;
@@ -412,32 +412,32 @@ std::uint64_t DbfFile::fileSize(int fd) const
 
 void DbfFile::loadHeader()
 {
-    const std::uint64_t size = fileSize(table_.get());
+    const std::uint64_t size = fileSize(m_table.get());
     // The header is at most 32 + 32 * 255 + 1 + 264 bytes.
     std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)), '\0');
-    bytes.resize(readAt(table_.get(), bytes.data(), bytes.size(), 0));
-    header_ = parseHeader(bytes, size, displayName_);
+    bytes.resize(readAt(m_table.get(), bytes.data(), bytes.size(), 0));
+    m_header = parseHeader(bytes, size, m_displayName);
 }
 
 void DbfFile::openMemo(FileHandle memo)
 {
     if (!memo.valid())
-        throw DbfError("Не найден файл MEMO-полей таблицы " + displayName_ + ": " +
-                       memoDisplayName_);
-    memo_ = std::move(memo);
-    memoBlockSize_ = L::kDBase3BlockSize;
-    if (header_.memoLayout == MemoLayout::DBase4) {
+        throw DbfError("Не найден файл MEMO-полей таблицы " + m_displayName + ": " +
+                       m_memoDisplayName);
+    m_memo = std::move(memo);
+    m_memoBlockSize = L::kDBase3BlockSize;
+    if (m_header.memoLayout == MemoLayout::DBase4) {
         char head[L::kMemoBlockSizeOffset + 2];
-        if (readAt(memo_.get(), head, sizeof head, 0) != sizeof head)
-            throw DbfError("Повреждён файл MEMO-полей " + memoDisplayName_ +
+        if (readAt(m_memo.get(), head, sizeof head, 0) != sizeof head)
+            throw DbfError("Повреждён файл MEMO-полей " + m_memoDisplayName +
                            ": файл короче заголовка");
         const std::uint32_t bs =
             get16(std::string_view(head, sizeof head), L::kMemoBlockSizeOffset);
         if (bs != 0) {
             if (bs < 16)
-                throw DbfError("Повреждён файл MEMO-полей " + memoDisplayName_ + ": размер блока " +
-                               std::to_string(bs));
-            memoBlockSize_ = bs;
+                throw DbfError("Повреждён файл MEMO-полей " + m_memoDisplayName +
+                               ": размер блока " + std::to_string(bs));
+            m_memoBlockSize = bs;
         }
     }
 }
@@ -445,11 +445,11 @@ void DbfFile::openMemo(FileHandle memo)
 int DbfFile::fieldIndex(std::string_view name) const
 {
     // Names are stored in upper case and asked for in upper case: try that first.
-    for (std::size_t i = 0; i < header_.fields.size(); ++i)
-        if (header_.fields[i].name == name)
+    for (std::size_t i = 0; i < m_header.fields.size(); ++i)
+        if (m_header.fields[i].name == name)
             return static_cast<int>(i);
-    for (std::size_t i = 0; i < header_.fields.size(); ++i) {
-        const std::string &f = header_.fields[i].name;
+    for (std::size_t i = 0; i < m_header.fields.size(); ++i) {
+        const std::string &f = m_header.fields[i].name;
         if (f.size() == name.size() &&
             std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
                 return std::toupper(static_cast<unsigned char>(a)) ==
@@ -463,33 +463,35 @@ int DbfFile::fieldIndex(std::string_view name) const
 std::uint32_t DbfFile::reloadRecordCount()
 {
     char b[4];
-    if (readAt(table_.get(), b, 4, L::kRecordCountOffset) != 4)
-        throw DbfError("Повреждён заголовок таблицы " + displayName_ + ": файл короче заголовка");
+    if (readAt(m_table.get(), b, 4, L::kRecordCountOffset) != 4)
+        throw DbfError("Повреждён заголовок таблицы " + m_displayName + ": файл короче заголовка");
     const std::uint32_t count = get32(std::string_view(b, 4), 0);
-    if (header_.headerLength + std::uint64_t{count} * header_.recordLength > fileSize(table_.get()))
-        throw DbfError("Повреждён заголовок таблицы " + displayName_ + ": число записей " +
+    if (m_header.headerLength + std::uint64_t{count} * m_header.recordLength >
+        fileSize(m_table.get()))
+        throw DbfError("Повреждён заголовок таблицы " + m_displayName + ": число записей " +
                        std::to_string(count) + " больше, чем помещается в файле");
-    header_.recordCount = count;
-    if (ends_) {
-        ends_->recordCount = count; // the file's word: another program may have added
-        if (memo_.valid())
-            ends_->memoEnd = std::max(ends_->memoEnd, fileSize(memo_.get()));
+    m_header.recordCount = count;
+    if (m_ends) {
+        m_ends->recordCount = count; // the file's word: another program may have added
+        if (m_memo.valid())
+            m_ends->memoEnd = std::max(m_ends->memoEnd, fileSize(m_memo.get()));
     }
     return count;
 }
 
 void DbfFile::readRecords(std::uint32_t first, std::uint32_t count, char *buffer) const
 {
-    const std::size_t size = std::size_t{count} * header_.recordLength;
-    const std::uint64_t offset = header_.headerLength + std::uint64_t{first} * header_.recordLength;
-    if (readAt(table_.get(), buffer, size, offset) != size)
-        throw DbfError("Ошибка чтения файла таблицы " + displayName_ + ": запись " +
+    const std::size_t size = std::size_t{count} * m_header.recordLength;
+    const std::uint64_t offset =
+        m_header.headerLength + std::uint64_t{first} * m_header.recordLength;
+    if (readAt(m_table.get(), buffer, size, offset) != size)
+        throw DbfError("Ошибка чтения файла таблицы " + m_displayName + ": запись " +
                        std::to_string(first + 1) + " за концом файла");
 }
 
 std::string DbfFile::readRecord(std::uint32_t recno) const
 {
-    std::string raw(header_.recordLength, ' ');
+    std::string raw(m_header.recordLength, ' ');
     readRecords(recno, 1, raw.data());
     return raw;
 }
@@ -501,9 +503,10 @@ void DbfFile::failWrite(const std::string &name, int error) const
 
 void DbfFile::writeRecord(std::uint32_t recno, std::string_view raw)
 {
-    const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAllAt(table_.get(), raw.data(), header_.recordLength, offset))
-        failWrite(displayName_, errno);
+    const std::uint64_t offset =
+        m_header.headerLength + std::uint64_t{recno} * m_header.recordLength;
+    if (!writeAllAt(m_table.get(), raw.data(), m_header.recordLength, offset))
+        failWrite(m_displayName, errno);
 }
 
 std::uint32_t DbfFile::appendRecord(std::string_view raw)
@@ -511,19 +514,20 @@ std::uint32_t DbfFile::appendRecord(std::string_view raw)
     // After every record any view of this file in the program has added.
     // Other processes of the program do not append meanwhile: whoever
     // changes the base holds its lock alone (core/base/BaseLock.h).
-    const std::uint32_t recno = ends_->recordCount;
-    std::string bytes(raw.substr(0, header_.recordLength));
+    const std::uint32_t recno = m_ends->recordCount;
+    std::string bytes(raw.substr(0, m_header.recordLength));
     bytes.push_back(static_cast<char>(L::kEndOfFile));
-    const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAllAt(table_.get(), bytes.data(), bytes.size(), offset))
-        failWrite(displayName_, errno);
+    const std::uint64_t offset =
+        m_header.headerLength + std::uint64_t{recno} * m_header.recordLength;
+    if (!writeAllAt(m_table.get(), bytes.data(), bytes.size(), offset))
+        failWrite(m_displayName, errno);
     char head[8];
     putToday(head);
     put32(head + 3, recno + 1);
-    if (!writeAllAt(table_.get(), head, 7, L::kUpdateDateOffset))
-        failWrite(displayName_, errno);
-    header_.recordCount = recno + 1;
-    ends_->recordCount = recno + 1;
+    if (!writeAllAt(m_table.get(), head, 7, L::kUpdateDateOffset))
+        failWrite(m_displayName, errno);
+    m_header.recordCount = recno + 1;
+    m_ends->recordCount = recno + 1;
     return recno;
 }
 
@@ -531,21 +535,21 @@ AppendMark DbfFile::appendMark()
 {
     AppendMark mark;
     mark.recordCount = reloadRecordCount();
-    mark.tableSize = fileSize(table_.get());
+    mark.tableSize = fileSize(m_table.get());
     const std::uint64_t dataEnd =
-        header_.headerLength + std::uint64_t{mark.recordCount} * header_.recordLength;
+        m_header.headerLength + std::uint64_t{mark.recordCount} * m_header.recordLength;
     if (mark.tableSize > dataEnd) {
         mark.tableTail.resize(
             static_cast<std::size_t>(std::min<std::uint64_t>(mark.tableSize - dataEnd, 64)));
         mark.tableTail.resize(
-            readAt(table_.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd));
+            readAt(m_table.get(), mark.tableTail.data(), mark.tableTail.size(), dataEnd));
         mark.tableSize = dataEnd + mark.tableTail.size();
     }
-    if (memo_.valid()) {
-        mark.memoSize = fileSize(memo_.get());
+    if (m_memo.valid()) {
+        mark.memoSize = fileSize(m_memo.get());
         mark.memoNextFree.resize(4);
         mark.memoNextFree.resize(
-            readAt(memo_.get(), mark.memoNextFree.data(), 4, L::kMemoNextFreeOffset));
+            readAt(m_memo.get(), mark.memoNextFree.data(), 4, L::kMemoNextFreeOffset));
     }
     return mark;
 }
@@ -574,60 +578,62 @@ int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo)
 
 void DbfFile::guardAppends(const AppendMark &mark)
 {
-    recordAppendUndo(path_, memo_.valid() ? memoPath_ : std::string(), mark);
+    recordAppendUndo(m_path, m_memo.valid() ? m_memoPath : std::string(), mark);
 }
 
 void DbfFile::appendsDone()
 {
-    removeAppendUndo(folderOf(path_));
+    removeAppendUndo(folderOf(m_path));
 }
 
 void DbfFile::rollBack(const AppendMark &mark)
 {
     bool inMemo = false;
-    if (const int error = cutBackTo(table_.get(), memo_.valid() ? memo_.get() : -1, mark, &inMemo))
-        failWrite(inMemo ? memoDisplayName_ : displayName_, error);
-    header_.recordCount = mark.recordCount;
-    if (ends_)
-        ends_->recordCount = mark.recordCount;
-    if (memo_.valid()) {
-        memoSize_ = mark.memoSize;
-        memoWindow_.clear();
-        memoWindowStart_ = 0;
-        if (ends_)
-            ends_->memoEnd = mark.memoSize;
+    if (const int error =
+            cutBackTo(m_table.get(), m_memo.valid() ? m_memo.get() : -1, mark, &inMemo))
+        failWrite(inMemo ? m_memoDisplayName : m_displayName, error);
+    m_header.recordCount = mark.recordCount;
+    if (m_ends)
+        m_ends->recordCount = mark.recordCount;
+    if (m_memo.valid()) {
+        m_memoSize = mark.memoSize;
+        m_memoWindow.clear();
+        m_memoWindowStart = 0;
+        if (m_ends)
+            m_ends->memoEnd = mark.memoSize;
     }
 }
 
 void DbfFile::markDeleted(std::uint32_t recno)
 {
     const char flag = L::kRecordDeleted;
-    const std::uint64_t offset = header_.headerLength + std::uint64_t{recno} * header_.recordLength;
-    if (!writeAllAt(table_.get(), &flag, 1, offset))
-        failWrite(displayName_, errno);
+    const std::uint64_t offset =
+        m_header.headerLength + std::uint64_t{recno} * m_header.recordLength;
+    if (!writeAllAt(m_table.get(), &flag, 1, offset))
+        failWrite(m_displayName, errno);
 }
 
 std::string DbfFile::readMemo(std::string_view pointerField) const
 {
-    const auto block = decodeMemoBlock(pointerField, displayName_);
+    const auto block = decodeMemoBlock(pointerField, m_displayName);
     if (!block)
         return {};
-    if (!memo_.valid())
-        throw DbfError("Не найден файл MEMO-полей таблицы " + displayName_ + ": " +
-                       memoDisplayName_);
-    const std::uint64_t offset = std::uint64_t{*block} * memoBlockSize_;
-    if (offset >= memoSize_)
-        memoSize_ = fileSize(memo_.get());
-    const std::uint64_t size = memoSize_;
+    if (!m_memo.valid())
+        throw DbfError("Не найден файл MEMO-полей таблицы " + m_displayName + ": " +
+                       m_memoDisplayName);
+    const std::uint64_t offset = std::uint64_t{*block} * m_memoBlockSize;
+    if (offset >= m_memoSize)
+        m_memoSize = fileSize(m_memo.get());
+    const std::uint64_t size = m_memoSize;
     auto corrupt = [&](const std::string &why) -> void {
-        throw DbfError("Повреждён файл MEMO-полей " + memoDisplayName_ + ": " + why);
+        throw DbfError("Повреждён файл MEMO-полей " + m_memoDisplayName + ": " + why);
     };
     if (offset >= size)
         corrupt("ссылка на блок " + std::to_string(*block) + " за концом файла");
 
-    if (header_.memoLayout == MemoLayout::DBase4) {
+    if (m_header.memoLayout == MemoLayout::DBase4) {
         char prefix[L::kDBase4MemoPrefixSize];
-        if (readAt(memo_.get(), prefix, sizeof prefix, offset) != sizeof prefix)
+        if (readAt(m_memo.get(), prefix, sizeof prefix, offset) != sizeof prefix)
             corrupt("блок " + std::to_string(*block) + " обрезан");
         const std::string_view p(prefix, sizeof prefix);
         if (static_cast<std::uint8_t>(p[0]) != L::kDBase4MemoSignature[0] ||
@@ -638,7 +644,7 @@ std::string DbfFile::readMemo(std::string_view pointerField) const
         if (length < L::kDBase4MemoPrefixSize || offset + length > size)
             corrupt("длина текста в блоке " + std::to_string(*block) + " выходит за конец файла");
         std::string text(length - L::kDBase4MemoPrefixSize, '\0');
-        if (readAt(memo_.get(), text.data(), text.size(), offset + L::kDBase4MemoPrefixSize) !=
+        if (readAt(m_memo.get(), text.data(), text.size(), offset + L::kDBase4MemoPrefixSize) !=
             text.size())
             corrupt("блок " + std::to_string(*block) + " обрезан");
         return text;
@@ -648,27 +654,27 @@ std::string DbfFile::readMemo(std::string_view pointerField) const
     // Served from the read-ahead window when the whole text lies in it.
     constexpr std::size_t kWindow = 64 * 1024;
     auto fromWindow = [&](std::string &out) {
-        if (offset < memoWindowStart_ || offset >= memoWindowStart_ + memoWindow_.size())
+        if (offset < m_memoWindowStart || offset >= m_memoWindowStart + m_memoWindow.size())
             return false;
-        const std::size_t at = static_cast<std::size_t>(offset - memoWindowStart_);
-        const std::size_t end = memoWindow_.find(static_cast<char>(L::kMemoTextEnd), at);
+        const std::size_t at = static_cast<std::size_t>(offset - m_memoWindowStart);
+        const std::size_t end = m_memoWindow.find(static_cast<char>(L::kMemoTextEnd), at);
         if (end == std::string::npos)
             return false;
-        out = memoWindow_.substr(at, end - at);
+        out = m_memoWindow.substr(at, end - at);
         return true;
     };
     std::string text;
     if (fromWindow(text))
         return text;
-    memoWindow_.resize(kWindow);
-    memoWindow_.resize(readAt(memo_.get(), memoWindow_.data(), kWindow, offset));
-    memoWindowStart_ = offset;
+    m_memoWindow.resize(kWindow);
+    m_memoWindow.resize(readAt(m_memo.get(), m_memoWindow.data(), kWindow, offset));
+    m_memoWindowStart = offset;
     if (fromWindow(text))
         return text;
     std::uint64_t at = offset;
     char chunk[L::kDBase3BlockSize];
     while (at < size) {
-        const std::size_t n = readAt(memo_.get(), chunk, sizeof chunk, at);
+        const std::size_t n = readAt(m_memo.get(), chunk, sizeof chunk, at);
         if (n == 0)
             break;
         const char *end = static_cast<const char *>(std::memchr(chunk, L::kMemoTextEnd, n));
@@ -686,18 +692,18 @@ std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;
-    if (!memo_.valid())
-        throw DbfError("Не найден файл MEMO-полей таблицы " + displayName_ + ": " +
-                       memoDisplayName_);
-    const std::uint32_t bs = memoBlockSize_;
+    if (!m_memo.valid())
+        throw DbfError("Не найден файл MEMO-полей таблицы " + m_displayName + ": " +
+                       m_memoDisplayName);
+    const std::uint32_t bs = m_memoBlockSize;
     // New text goes after everything the file holds. The header's next free
     // block is not needed for that: blocks past the end hold nothing.
-    const std::uint64_t size = ends_->memoEnd;
+    const std::uint64_t size = m_ends->memoEnd;
     std::uint64_t block = (size + bs - 1) / bs;
     block = std::max<std::uint64_t>(block, (L::kMemoHeaderSize + bs - 1) / bs);
 
     std::string data;
-    if (header_.memoLayout == MemoLayout::DBase4) {
+    if (m_header.memoLayout == MemoLayout::DBase4) {
         data.resize(L::kDBase4MemoPrefixSize);
         std::memcpy(data.data(), L::kDBase4MemoSignature, 4);
         put32(data.data() + 4, static_cast<std::uint32_t>(text.size() + L::kDBase4MemoPrefixSize));
@@ -707,15 +713,15 @@ std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)
         data = makeDBase3Memo(text);
     }
     if (block + data.size() / bs > 0xFFFFFFFFu)
-        throw DbfError("Ошибка записи в файл " + memoDisplayName_ + ": файл слишком большой");
-    if (!writeAllAt(memo_.get(), data.data(), data.size(), block * bs))
-        failWrite(memoDisplayName_, errno);
-    memoSize_ = block * bs + data.size();
-    ends_->memoEnd = memoSize_;
+        throw DbfError("Ошибка записи в файл " + m_memoDisplayName + ": файл слишком большой");
+    if (!writeAllAt(m_memo.get(), data.data(), data.size(), block * bs))
+        failWrite(m_memoDisplayName, errno);
+    m_memoSize = block * bs + data.size();
+    m_ends->memoEnd = m_memoSize;
     char next[4];
     put32(next, static_cast<std::uint32_t>(block + data.size() / bs));
-    if (!writeAllAt(memo_.get(), next, 4, L::kMemoNextFreeOffset))
-        failWrite(memoDisplayName_, errno);
+    if (!writeAllAt(m_memo.get(), next, 4, L::kMemoNextFreeOffset))
+        failWrite(m_memoDisplayName, errno);
     return static_cast<std::uint32_t>(block);
 }
 

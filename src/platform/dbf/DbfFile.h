@@ -18,19 +18,19 @@ class FileHandle
 {
 public:
     FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle &&other) noexcept : fd_(other.release()) {}
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    FileHandle(FileHandle &&other) noexcept : m_fd(other.release()) {}
     FileHandle &operator=(FileHandle &&other) noexcept;
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
     ~FileHandle();
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
     int release();
     void reset();
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 struct TableHeader
@@ -83,16 +83,16 @@ public:
                                           const std::string &path, const std::string &displayName);
     ~DbfFile();
 
-    int fd() const { return table_.get(); }
-    const std::string &path() const { return path_; }
-    const std::string &displayName() const { return displayName_; }
-    const std::string &memoDisplayName() const { return memoDisplayName_; }
-    const TableHeader &header() const { return header_; }
-    const std::vector<FieldDef> &fields() const { return header_.fields; }
+    int fd() const { return m_table.get(); }
+    const std::string &path() const { return m_path; }
+    const std::string &displayName() const { return m_displayName; }
+    const std::string &memoDisplayName() const { return m_memoDisplayName; }
+    const TableHeader &header() const { return m_header; }
+    const std::vector<FieldDef> &fields() const { return m_header.fields; }
     int fieldIndex(std::string_view name) const; // case-insensitive; -1 when none
-    std::uint32_t recordLength() const { return header_.recordLength; }
-    std::uint32_t recordCount() const { return header_.recordCount; }
-    bool hasMemo() const { return header_.memoLayout != MemoLayout::None; }
+    std::uint32_t recordLength() const { return m_header.recordLength; }
+    std::uint32_t recordCount() const { return m_header.recordCount; }
+    bool hasMemo() const { return m_header.memoLayout != MemoLayout::None; }
 
     // Re-reads the record count from the file (records posted by other views).
     std::uint32_t reloadRecordCount();
@@ -130,19 +130,19 @@ private:
     std::uint64_t fileSize(int fd) const;
     [[noreturn]] void failWrite(const std::string &name, int error) const;
 
-    FileHandle table_;
-    FileHandle memo_;
-    std::string path_;
-    std::string memoPath_; // empty when not known (an adopted file)
-    std::string displayName_;
-    std::string memoDisplayName_;
-    TableHeader header_;
-    std::uint32_t memoBlockSize_ = 512;
+    FileHandle m_table;
+    FileHandle m_memo;
+    std::string m_path;
+    std::string m_memoPath; // empty when not known (an adopted file)
+    std::string m_displayName;
+    std::string m_memoDisplayName;
+    TableHeader m_header;
+    std::uint32_t m_memoBlockSize = 512;
     // A window of the memo file read ahead: memo blocks are only ever added
     // at the end, never changed, so what was read stays true.
-    mutable std::string memoWindow_;
-    mutable std::uint64_t memoWindowStart_ = 0;
-    mutable std::uint64_t memoSize_ = 0; // last known size of the memo file
+    mutable std::string m_memoWindow;
+    mutable std::uint64_t m_memoWindowStart = 0;
+    mutable std::uint64_t m_memoSize = 0; // last known size of the memo file
     // Where the next record and the next memo text go: one per file for all
     // views of it in this program, so that appending needs no look at the
     // file first; refreshed from the file by reloadRecordCount.
@@ -150,7 +150,7 @@ public:
     struct FileEnds;
 
 private:
-    std::shared_ptr<FileEnds> ends_;
+    std::shared_ptr<FileEnds> m_ends;
     void attachEnds();
 };
 

@@ -45,47 +45,47 @@ int createTemp(const std::string &temp, const std::string &model)
 
 NewTableFile::NewTableFile(const std::string &path, const std::string &displayName,
                            std::vector<FieldDef> fields)
-    : fields_(std::move(fields)), displayName_(displayName),
-      memoDisplayName_(memoFileNameFor(displayName))
+    : m_fields(std::move(fields)), m_displayName(displayName),
+      m_memoDisplayName(memoFileNameFor(displayName))
 {
-    recordLength_ = layoutFields(fields_);
-    hasMemo_ = std::any_of(fields_.begin(), fields_.end(),
-                           [](const FieldDef &f) { return f.type == FieldType::Memo; });
-    tablePath_ = resolvePathNoCase(path);
-    if (const auto memo = findFileNoCase(memoFileNameFor(tablePath_)))
-        memoPath_ = *memo;
+    m_recordLength = layoutFields(m_fields);
+    m_hasMemo = std::any_of(m_fields.begin(), m_fields.end(),
+                            [](const FieldDef &f) { return f.type == FieldType::Memo; });
+    m_tablePath = resolvePathNoCase(path);
+    if (const auto memo = findFileNoCase(memoFileNameFor(m_tablePath)))
+        m_memoPath = *memo;
     else
-        memoPath_ = memoFileNameFor(tablePath_);
-    tableTemp_ = tablePath_ + kNewFileSuffix;
-    memoTemp_ = memoPath_ + kNewFileSuffix;
+        m_memoPath = memoFileNameFor(m_tablePath);
+    m_tableTemp = m_tablePath + kNewFileSuffix;
+    m_memoTemp = m_memoPath + kNewFileSuffix;
 
-    if (hasMemo_) {
-        memo_ = FileHandle(createTemp(memoTemp_, memoPath_));
-        if (!memo_.valid())
-            failWrite(memoDisplayName_, errno);
-        memoBuffer_ = makeMemoHeader();
-        nextMemoBlock_ = 1;
+    if (m_hasMemo) {
+        m_memo = FileHandle(createTemp(m_memoTemp, m_memoPath));
+        if (!m_memo.valid())
+            failWrite(m_memoDisplayName, errno);
+        m_memoBuffer = makeMemoHeader();
+        m_nextMemoBlock = 1;
         flushMemo();
-        if (::fsync(memo_.get()) != 0)
-            failWrite(memoDisplayName_, errno);
-        syncFolder(memoTemp_);
+        if (::fsync(m_memo.get()) != 0)
+            failWrite(m_memoDisplayName, errno);
+        syncFolder(m_memoTemp);
     }
-    table_ = FileHandle(createTemp(tableTemp_, tablePath_));
-    if (!table_.valid())
-        failWrite(displayName_, errno);
-    tableBuffer_ = makeHeader(fields_, 0);
+    m_table = FileHandle(createTemp(m_tableTemp, m_tablePath));
+    if (!m_table.valid())
+        failWrite(m_displayName, errno);
+    m_tableBuffer = makeHeader(m_fields, 0);
     flushTable();
-    tableWritten_ = 0;
+    m_tableWritten = 0;
 }
 
 NewTableFile::~NewTableFile()
 {
-    if (!committed_) {
-        table_.reset();
-        memo_.reset();
-        ::unlink(tableTemp_.c_str());
-        if (hasMemo_)
-            ::unlink(memoTemp_.c_str());
+    if (!m_committed) {
+        m_table.reset();
+        m_memo.reset();
+        ::unlink(m_tableTemp.c_str());
+        if (m_hasMemo)
+            ::unlink(m_memoTemp.c_str());
     }
 }
 
@@ -96,54 +96,54 @@ void NewTableFile::failWrite(const std::string &name, int error)
 
 void NewTableFile::flushTable()
 {
-    if (tableBuffer_.empty())
+    if (m_tableBuffer.empty())
         return;
-    if (!text::writeAll(table_.get(), tableBuffer_.data(), tableBuffer_.size()))
-        failWrite(displayName_, errno);
-    tableWritten_ += tableBuffer_.size();
-    tableBuffer_.clear();
+    if (!text::writeAll(m_table.get(), m_tableBuffer.data(), m_tableBuffer.size()))
+        failWrite(m_displayName, errno);
+    m_tableWritten += m_tableBuffer.size();
+    m_tableBuffer.clear();
 }
 
 void NewTableFile::flushMemo()
 {
-    if (memoBuffer_.empty())
+    if (m_memoBuffer.empty())
         return;
-    if (!text::writeAll(memo_.get(), memoBuffer_.data(), memoBuffer_.size()))
-        failWrite(memoDisplayName_, errno);
-    memoWritten_ += memoBuffer_.size();
-    memoBuffer_.clear();
+    if (!text::writeAll(m_memo.get(), m_memoBuffer.data(), m_memoBuffer.size()))
+        failWrite(m_memoDisplayName, errno);
+    m_memoWritten += m_memoBuffer.size();
+    m_memoBuffer.clear();
 }
 
 std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;
-    const std::uint32_t block = nextMemoBlock_;
+    const std::uint32_t block = m_nextMemoBlock;
     const std::string data = makeDBase3Memo(text);
-    memoBuffer_ += data;
-    nextMemoBlock_ += static_cast<std::uint32_t>(data.size() / L::kDBase3BlockSize);
-    if (memoBuffer_.size() >= kFlushSize)
+    m_memoBuffer += data;
+    m_nextMemoBlock += static_cast<std::uint32_t>(data.size() / L::kDBase3BlockSize);
+    if (m_memoBuffer.size() >= kFlushSize)
         flushMemo();
     return block;
 }
 
 void NewTableFile::appendRaw(std::string_view raw)
 {
-    if (prepared_)
-        throw DbfError("Ошибка записи в файл " + displayName_ + ": таблица уже записана");
-    std::string record(raw.substr(0, recordLength_));
-    record.resize(recordLength_, ' ');
-    tableBuffer_ += record;
-    ++recordCount_;
-    if (tableBuffer_.size() >= kFlushSize)
+    if (m_prepared)
+        throw DbfError("Ошибка записи в файл " + m_displayName + ": таблица уже записана");
+    std::string record(raw.substr(0, m_recordLength));
+    record.resize(m_recordLength, ' ');
+    m_tableBuffer += record;
+    ++m_recordCount;
+    if (m_tableBuffer.size() >= kFlushSize)
         flushTable();
 }
 
 void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
 {
-    std::string raw(recordLength_, ' ');
-    for (std::size_t i = 0; i < fields_.size() && i < values.size(); ++i) {
-        const FieldDef &f = fields_[i];
+    std::string raw(m_recordLength, ' ');
+    for (std::size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        const FieldDef &f = m_fields[i];
         char *at = raw.data() + f.offset;
         const FieldValue &v = values[i];
         if (std::holds_alternative<std::monostate>(v))
@@ -164,12 +164,12 @@ void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
             else if (!std::get<std::string>(v).empty()) {
                 number = decodeInteger(std::get<std::string>(v));
                 if (!number)
-                    throw DbfError("Не число в поле " + f.name + " таблицы " + displayName_ +
+                    throw DbfError("Не число в поле " + f.name + " таблицы " + m_displayName +
                                    ": \"" + std::get<std::string>(v) + "\"");
             }
             if (!encodeInteger(number, at, f.length))
                 throw DbfError("Число " + std::to_string(*number) + " не помещается в поле " +
-                               f.name + " таблицы " + displayName_);
+                               f.name + " таблицы " + m_displayName);
             break;
         }
         default:
@@ -184,41 +184,41 @@ void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
 
 void NewTableFile::lockExclusive()
 {
-    if (::flock(table_.get(), LOCK_EX | LOCK_NB) != 0)
-        throw DbfError("Таблица занята другой программой: " + displayName_);
+    if (::flock(m_table.get(), LOCK_EX | LOCK_NB) != 0)
+        throw DbfError("Таблица занята другой программой: " + m_displayName);
 }
 
 void NewTableFile::prepare()
 {
-    if (prepared_)
+    if (m_prepared)
         return;
-    tableBuffer_.push_back(static_cast<char>(L::kEndOfFile));
+    m_tableBuffer.push_back(static_cast<char>(L::kEndOfFile));
     flushTable();
-    const std::string header = makeHeader(fields_, recordCount_);
-    if (!writeAllAt(table_.get(), header.data(), header.size(), 0))
-        failWrite(displayName_, errno);
-    if (hasMemo_) {
+    const std::string header = makeHeader(m_fields, m_recordCount);
+    if (!writeAllAt(m_table.get(), header.data(), header.size(), 0))
+        failWrite(m_displayName, errno);
+    if (m_hasMemo) {
         flushMemo();
         char next[4];
         for (int i = 0; i < 4; ++i)
-            next[i] = static_cast<char>((nextMemoBlock_ >> (8 * i)) & 0xFF);
-        if (!writeAllAt(memo_.get(), next, 4, L::kMemoNextFreeOffset))
-            failWrite(memoDisplayName_, errno);
-        if (::fsync(memo_.get()) != 0)
-            failWrite(memoDisplayName_, errno);
+            next[i] = static_cast<char>((m_nextMemoBlock >> (8 * i)) & 0xFF);
+        if (!writeAllAt(m_memo.get(), next, 4, L::kMemoNextFreeOffset))
+            failWrite(m_memoDisplayName, errno);
+        if (::fsync(m_memo.get()) != 0)
+            failWrite(m_memoDisplayName, errno);
     }
-    if (::fsync(table_.get()) != 0)
-        failWrite(displayName_, errno);
-    prepared_ = true;
+    if (::fsync(m_table.get()) != 0)
+        failWrite(m_displayName, errno);
+    m_prepared = true;
 }
 
 std::vector<Replacement> NewTableFile::replacements()
 {
     prepare();
     std::vector<Replacement> list;
-    if (hasMemo_)
-        list.push_back({memoTemp_, memoPath_});
-    list.push_back({tableTemp_, tablePath_});
+    if (m_hasMemo)
+        list.push_back({m_memoTemp, m_memoPath});
+    list.push_back({m_tableTemp, m_tablePath});
     return list;
 }
 
@@ -240,20 +240,20 @@ void NewTableFile::commitTogether(const std::vector<NewTableFile *> &files)
         // A commit record left behind names these files: recovery needs them.
         if (commitRecordPresent(folderOf(all.front().targetPath)))
             for (NewTableFile *file : files)
-                file->committed_ = true;
+                file->m_committed = true;
         throw;
     }
     for (NewTableFile *file : files)
-        file->committed_ = true;
+        file->m_committed = true;
 }
 
 FileHandle NewTableFile::takeTable()
 {
-    return std::move(table_);
+    return std::move(m_table);
 }
 FileHandle NewTableFile::takeMemo()
 {
-    return std::move(memo_);
+    return std::move(m_memo);
 }
 
 bool createTableIfMissing(const std::string &path, const std::vector<FieldDef> &fields)

@@ -33,11 +33,11 @@ public:
     NewTableFile(const NewTableFile &) = delete;
     NewTableFile &operator=(const NewTableFile &) = delete;
 
-    const std::vector<FieldDef> &fields() const { return fields_; }
-    std::uint32_t recordLength() const { return recordLength_; }
-    std::uint32_t recordCount() const { return recordCount_; }
-    const std::string &tablePath() const { return tablePath_; }
-    const std::string &displayName() const { return displayName_; }
+    const std::vector<FieldDef> &fields() const { return m_fields; }
+    std::uint32_t recordLength() const { return m_recordLength; }
+    std::uint32_t recordCount() const { return m_recordCount; }
+    const std::string &tablePath() const { return m_tablePath; }
+    const std::string &displayName() const { return m_displayName; }
 
     // One record in field order: null, an integer or Windows-1251 text (a
     // memo field takes its text). A number too wide for its field, or a text
@@ -69,21 +69,21 @@ private:
     void flushMemo();
     [[noreturn]] void failWrite(const std::string &name, int error);
 
-    std::vector<FieldDef> fields_;
-    std::uint32_t recordLength_ = 0;
-    std::uint32_t recordCount_ = 0;
-    bool hasMemo_ = false;
-    std::string displayName_;
-    std::string memoDisplayName_;
-    std::string tablePath_, memoPath_; // final names
-    std::string tableTemp_, memoTemp_; // new files while writing
-    FileHandle table_, memo_;
-    std::string tableBuffer_, memoBuffer_; // not yet written
-    std::uint64_t tableWritten_ = 0;       // bytes written after the header
-    std::uint64_t memoWritten_ = 0;        // bytes written (header included)
-    std::uint32_t nextMemoBlock_ = 1;
-    bool prepared_ = false;
-    bool committed_ = false;
+    std::vector<FieldDef> m_fields;
+    std::uint32_t m_recordLength = 0;
+    std::uint32_t m_recordCount = 0;
+    bool m_hasMemo = false;
+    std::string m_displayName;
+    std::string m_memoDisplayName;
+    std::string m_tablePath, m_memoPath; // final names
+    std::string m_tableTemp, m_memoTemp; // new files while writing
+    FileHandle m_table, m_memo;
+    std::string m_tableBuffer, m_memoBuffer; // not yet written
+    std::uint64_t m_tableWritten = 0;        // bytes written after the header
+    std::uint64_t m_memoWritten = 0;         // bytes written (header included)
+    std::uint32_t m_nextMemoBlock = 1;
+    bool m_prepared = false;
+    bool m_committed = false;
 };
 
 // Creates an empty table (and memo file) unless a table of that name exists

@@ -93,7 +93,7 @@ IniFile IniFile::fromBytes(std::string_view bytes)
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
         if (lf == std::string_view::npos) {
-            file.lines_.push_back({std::string(bytes), {}});
+            file.m_lines.push_back({std::string(bytes), {}});
             break;
         }
         std::string_view text = bytes.substr(0, lf);
@@ -102,7 +102,7 @@ IniFile IniFile::fromBytes(std::string_view bytes)
             text.remove_suffix(1);
             end = "\r\n";
         }
-        file.lines_.push_back({std::string(text), end});
+        file.m_lines.push_back({std::string(text), end});
         bytes.remove_prefix(lf + 1);
     }
     return file;
@@ -111,7 +111,7 @@ IniFile IniFile::fromBytes(std::string_view bytes)
 std::string IniFile::bytes() const
 {
     std::string out;
-    for (const Line &line : lines_) {
+    for (const Line &line : m_lines) {
         out += line.text;
         out += line.end;
     }
@@ -120,7 +120,7 @@ std::string IniFile::bytes() const
 
 bool IniFile::load(const QString &path, QString *error)
 {
-    lines_.clear();
+    m_lines.clear();
     if (!QFile::exists(path))
         return true;
     std::string data;
@@ -155,8 +155,8 @@ bool IniFile::save(const QString &path, QString *error) const
 std::optional<IniFile::KeyAt> IniFile::findKey(std::string_view section, std::string_view key) const
 {
     bool inSection = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine p = parseLine(lines_[i].text);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const ParsedLine p = parseLine(m_lines[i].text);
         if (p.kind == LineKind::Section)
             inSection = text::equalsIgnoreCase(p.name, section);
         else if (inSection && p.kind == LineKind::Key && text::equalsIgnoreCase(p.name, key))
@@ -208,7 +208,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
         std::string line(at->name); // the key as spelled in the file
         line += '=';
         line += value;
-        lines_[at->line].text = std::move(line);
+        m_lines[at->line].text = std::move(line);
         return true;
     }
 
@@ -219,26 +219,26 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
     // The first section of that name: the new key goes after its last
     // non-blank line, before the blank lines that part it from the next.
     std::optional<std::size_t> insertAt;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine p = parseLine(lines_[i].text);
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const ParsedLine p = parseLine(m_lines[i].text);
         if (insertAt) {
             if (p.kind == LineKind::Section)
                 break;
-            if (!trimmed(lines_[i].text).empty())
+            if (!trimmed(m_lines[i].text).empty())
                 insertAt = i + 1;
         } else if (p.kind == LineKind::Section && text::equalsIgnoreCase(p.name, section)) {
             insertAt = i + 1;
         }
     }
     if (!insertAt) {
-        if (!lines_.empty() && lines_.back().end.empty())
-            lines_.back().end = "\r\n";
-        lines_.push_back({"[" + std::string(section) + "]", "\r\n"});
-        insertAt = lines_.size();
+        if (!m_lines.empty() && m_lines.back().end.empty())
+            m_lines.back().end = "\r\n";
+        m_lines.push_back({"[" + std::string(section) + "]", "\r\n"});
+        insertAt = m_lines.size();
     }
-    if (*insertAt > 0 && lines_[*insertAt - 1].end.empty())
-        lines_[*insertAt - 1].end = "\r\n";
-    lines_.insert(lines_.begin() + std::ptrdiff_t(*insertAt), Line{std::move(newLine), "\r\n"});
+    if (*insertAt > 0 && m_lines[*insertAt - 1].end.empty())
+        m_lines[*insertAt - 1].end = "\r\n";
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(*insertAt), Line{std::move(newLine), "\r\n"});
     return true;
 }
 

@@ -84,7 +84,7 @@ private:
 
     std::optional<KeyAt> findKey(std::string_view section, std::string_view key) const;
 
-    std::vector<Line> lines_;
+    std::vector<Line> m_lines;
 };
 
 // A whole decimal number in the range of int: an optional sign and digits,

@@ -19,7 +19,7 @@ std::string templatePageSettings(std::string_view rtf)
 QByteArray insertPageSettings(const QByteArray &rtf, std::string_view settings)
 {
     constexpr qsizetype kHeaderLength = 6;
-    if (kv::text::Trim(settings).empty() || rtf.size() < kHeaderLength)
+    if (kv::text::trim(settings).empty() || rtf.size() < kHeaderLength)
         return rtf;
     QByteArray out;
     out.reserve(rtf.size() + qsizetype(settings.size()));

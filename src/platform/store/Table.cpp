@@ -407,219 +407,219 @@ void Table::Impl::adopt(dbf::NewTableFile &newFile)
 
 // --- Table -------------------------------------------------------------------------------
 
-Table::Table(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
+Table::Table(QObject *parent) : QObject(parent), m_d(std::make_unique<Impl>(this)) {}
 
 Table::~Table() = default;
 
 void Table::setFileName(const std::string &fileName)
 {
-    d->fileName = fileName;
+    m_d->fileName = fileName;
 }
 const std::string &Table::fileName() const
 {
-    return d->fileName;
+    return m_d->fileName;
 }
 void Table::setExclusive(bool exclusive)
 {
-    d->exclusive = exclusive;
+    m_d->exclusive = exclusive;
 }
 bool Table::exclusive() const
 {
-    return d->exclusive;
+    return m_d->exclusive;
 }
 void Table::setReadOnly(bool readOnly)
 {
-    d->readOnly = readOnly;
+    m_d->readOnly = readOnly;
 }
 bool Table::readOnly() const
 {
-    return d->readOnly;
+    return m_d->readOnly;
 }
 const std::string &Table::filter() const
 {
-    return d->filter;
+    return m_d->filter;
 }
 bool Table::filtered() const
 {
-    return d->filtered;
+    return m_d->filtered;
 }
 
 void Table::setFilter(const std::string &filterText)
 {
-    if (filterText == d->filter)
+    if (filterText == m_d->filter)
         return;
-    if (!d->isOpen()) {
-        d->filter = filterText;
+    if (!m_d->isOpen()) {
+        m_d->filter = filterText;
         return;
     }
-    d->endPendingEdit();
-    const std::string old = d->filter;
-    d->filter = filterText;
+    m_d->endPendingEdit();
+    const std::string old = m_d->filter;
+    m_d->filter = filterText;
     try {
-        d->applyFilterText();
+        m_d->applyFilterText();
     } catch (...) {
-        d->filter = old;
-        d->applyFilterText();
+        m_d->filter = old;
+        m_d->applyFilterText();
         throw;
     }
-    guarded([&] { d->buildRows(); });
-    d->placeAt(std::nullopt);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    guarded([&] { m_d->buildRows(); });
+    m_d->placeAt(std::nullopt);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
 }
 
 void Table::setFiltered(bool filtered)
 {
-    if (filtered == d->filtered)
+    if (filtered == m_d->filtered)
         return;
-    if (!d->isOpen()) {
-        d->filtered = filtered;
+    if (!m_d->isOpen()) {
+        m_d->filtered = filtered;
         return;
     }
-    d->endPendingEdit();
-    d->filtered = filtered;
+    m_d->endPendingEdit();
+    m_d->filtered = filtered;
     try {
-        d->applyFilterText();
+        m_d->applyFilterText();
     } catch (...) {
-        d->filtered = !filtered;
-        d->applyFilterText();
+        m_d->filtered = !filtered;
+        m_d->applyFilterText();
         throw;
     }
-    guarded([&] { d->buildRows(); });
-    d->placeAt(std::nullopt);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    guarded([&] { m_d->buildRows(); });
+    m_d->placeAt(std::nullopt);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
 }
 
 void Table::open()
 {
-    if (d->isOpen())
+    if (m_d->isOpen())
         return;
     guarded([&] {
-        d->openFile();
+        m_d->openFile();
         try {
-            d->applyFilterText();
-            d->buildRows();
+            m_d->applyFilterText();
+            m_d->buildRows();
         } catch (...) {
-            d->file.reset();
+            m_d->file.reset();
             throw;
         }
     });
-    d->clearCaches();
-    d->state = TableState::Browse;
-    d->placeAt(std::nullopt);
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    m_d->clearCaches();
+    m_d->state = TableState::Browse;
+    m_d->placeAt(std::nullopt);
+    m_d->notify(&Table::stateChanged);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
 }
 
 void Table::close()
 {
-    if (!d->isOpen())
+    if (!m_d->isOpen())
         return;
-    d->dropEdit();
-    d->file.reset();
-    d->rows.clear();
-    d->clearCaches();
-    d->current = -1;
-    d->bof = d->eof = true;
-    d->state = TableState::Closed;
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    m_d->dropEdit();
+    m_d->file.reset();
+    m_d->rows.clear();
+    m_d->clearCaches();
+    m_d->current = -1;
+    m_d->bof = m_d->eof = true;
+    m_d->state = TableState::Closed;
+    m_d->notify(&Table::stateChanged);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
     if (afterClose)
         afterClose(*this);
 }
 
 bool Table::isOpen() const
 {
-    return d->isOpen();
+    return m_d->isOpen();
 }
 TableState Table::state() const
 {
-    return d->state;
+    return m_d->state;
 }
 bool Table::isEditing() const
 {
-    return d->editing();
+    return m_d->editing();
 }
 
 void Table::first()
 {
-    d->requireOpen();
-    d->endPendingEdit();
-    d->setMoved(d->rows.empty() ? -1 : 0, true, d->rows.empty());
+    m_d->requireOpen();
+    m_d->endPendingEdit();
+    m_d->setMoved(m_d->rows.empty() ? -1 : 0, true, m_d->rows.empty());
 }
 
 void Table::last()
 {
-    d->requireOpen();
-    d->endPendingEdit();
-    d->setMoved(static_cast<int>(d->rows.size()) - 1, d->rows.empty(), true);
+    m_d->requireOpen();
+    m_d->endPendingEdit();
+    m_d->setMoved(static_cast<int>(m_d->rows.size()) - 1, m_d->rows.empty(), true);
 }
 
 void Table::next()
 {
-    d->requireOpen();
-    d->endPendingEdit();
-    if (d->current + 1 < static_cast<int>(d->rows.size()))
-        d->setMoved(d->current + 1, false, false);
+    m_d->requireOpen();
+    m_d->endPendingEdit();
+    if (m_d->current + 1 < static_cast<int>(m_d->rows.size()))
+        m_d->setMoved(m_d->current + 1, false, false);
     else
-        d->eof = true;
+        m_d->eof = true;
 }
 
 void Table::prior()
 {
-    d->requireOpen();
-    d->endPendingEdit();
-    if (d->current > 0)
-        d->setMoved(d->current - 1, false, false);
+    m_d->requireOpen();
+    m_d->endPendingEdit();
+    if (m_d->current > 0)
+        m_d->setMoved(m_d->current - 1, false, false);
     else
-        d->bof = true;
+        m_d->bof = true;
 }
 
 bool Table::bof() const
 {
-    return d->bof;
+    return m_d->bof;
 }
 bool Table::eof() const
 {
-    return d->eof;
+    return m_d->eof;
 }
 int Table::recordCount() const
 {
-    return static_cast<int>(d->rows.size());
+    return static_cast<int>(m_d->rows.size());
 }
 
 int Table::currentRow() const
 {
-    return d->state == TableState::Insert ? -1 : d->current;
+    return m_d->state == TableState::Insert ? -1 : m_d->current;
 }
 
 void Table::moveTo(int row)
 {
-    d->requireOpen();
-    d->endPendingEdit();
-    if (d->rows.empty())
+    m_d->requireOpen();
+    m_d->endPendingEdit();
+    if (m_d->rows.empty())
         return;
-    row = std::clamp(row, 0, static_cast<int>(d->rows.size()) - 1);
-    if (row != d->current)
-        d->setMoved(row, false, false);
+    row = std::clamp(row, 0, static_cast<int>(m_d->rows.size()) - 1);
+    if (row != m_d->current)
+        m_d->setMoved(row, false, false);
 }
 
 void Table::insert()
 {
-    d->requireWritable();
-    d->endPendingEdit();
+    m_d->requireWritable();
+    m_d->endPendingEdit();
     if (beforeInsert)
         beforeInsert(*this);
-    d->rowBeforeInsert = d->current;
-    d->buffer.assign(d->file->recordLength(), ' ');
-    d->memoEdits.clear();
-    d->modified = false;
-    d->state = TableState::Insert;
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::currentChanged);
+    m_d->rowBeforeInsert = m_d->current;
+    m_d->buffer.assign(m_d->file->recordLength(), ' ');
+    m_d->memoEdits.clear();
+    m_d->modified = false;
+    m_d->state = TableState::Insert;
+    m_d->notify(&Table::stateChanged);
+    m_d->notify(&Table::currentChanged);
     if (afterInsert)
         afterInsert(*this);
 }
@@ -631,179 +631,180 @@ void Table::append()
 
 void Table::edit()
 {
-    d->requireWritable();
-    if (d->editing())
+    m_d->requireWritable();
+    if (m_d->editing())
         return;
-    if (d->rows.empty()) {
+    if (m_d->rows.empty()) {
         insert();
         return;
     }
-    if (d->current < 0)
-        d->current = 0;
-    d->buffer = guarded(
-        [&] { return std::string(d->record(d->rows[static_cast<std::size_t>(d->current)])); });
-    d->memoEdits.clear();
-    d->modified = false;
-    d->state = TableState::Edit;
-    d->notify(&Table::stateChanged);
+    if (m_d->current < 0)
+        m_d->current = 0;
+    m_d->buffer = guarded([&] {
+        return std::string(m_d->record(m_d->rows[static_cast<std::size_t>(m_d->current)]));
+    });
+    m_d->memoEdits.clear();
+    m_d->modified = false;
+    m_d->state = TableState::Edit;
+    m_d->notify(&Table::stateChanged);
     if (afterEdit)
         afterEdit(*this);
 }
 
 void Table::post()
 {
-    d->requireOpen();
-    if (!d->editing())
+    m_d->requireOpen();
+    if (!m_d->editing())
         return;
     guarded([&] {
-        std::string raw = d->buffer;
-        for (const auto &[index, text] : d->memoEdits) {
-            const auto &f = d->file->fields()[static_cast<std::size_t>(index)];
-            dbf::encodeMemoBlock(d->file->writeMemo(text), raw.data() + f.offset);
+        std::string raw = m_d->buffer;
+        for (const auto &[index, text] : m_d->memoEdits) {
+            const auto &f = m_d->file->fields()[static_cast<std::size_t>(index)];
+            dbf::encodeMemoBlock(m_d->file->writeMemo(text), raw.data() + f.offset);
         }
         raw[0] = L::kRecordActive;
-        if (d->state == TableState::Insert) {
-            const std::uint32_t recno = d->file->appendRecord(raw);
-            d->rows.push_back(recno);
-            d->current = static_cast<int>(d->rows.size()) - 1;
-            d->stored(recno, raw);
+        if (m_d->state == TableState::Insert) {
+            const std::uint32_t recno = m_d->file->appendRecord(raw);
+            m_d->rows.push_back(recno);
+            m_d->current = static_cast<int>(m_d->rows.size()) - 1;
+            m_d->stored(recno, raw);
         } else {
-            const std::uint32_t recno = d->rows[static_cast<std::size_t>(d->current)];
-            d->file->writeRecord(recno, raw);
-            d->stored(recno, raw);
+            const std::uint32_t recno = m_d->rows[static_cast<std::size_t>(m_d->current)];
+            m_d->file->writeRecord(recno, raw);
+            m_d->stored(recno, raw);
         }
     });
-    const bool inserted = d->state == TableState::Insert;
-    d->dropEdit();
-    d->bof = d->eof = false;
-    d->notify(&Table::stateChanged);
+    const bool inserted = m_d->state == TableState::Insert;
+    m_d->dropEdit();
+    m_d->bof = m_d->eof = false;
+    m_d->notify(&Table::stateChanged);
     if (inserted)
-        d->notify(&Table::rowsReset);
+        m_d->notify(&Table::rowsReset);
     else
-        d->notifyRow(d->current);
-    d->notify(&Table::currentChanged);
+        m_d->notifyRow(m_d->current);
+    m_d->notify(&Table::currentChanged);
     if (afterPost)
         afterPost(*this);
 }
 
 void Table::cancel()
 {
-    if (!d->editing())
+    if (!m_d->editing())
         return;
-    if (d->state == TableState::Insert)
-        d->current = std::min(d->rowBeforeInsert, static_cast<int>(d->rows.size()) - 1);
-    d->dropEdit();
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::currentChanged);
+    if (m_d->state == TableState::Insert)
+        m_d->current = std::min(m_d->rowBeforeInsert, static_cast<int>(m_d->rows.size()) - 1);
+    m_d->dropEdit();
+    m_d->notify(&Table::stateChanged);
+    m_d->notify(&Table::currentChanged);
     if (afterCancel)
         afterCancel(*this);
 }
 
 void Table::remove()
 {
-    d->requireWritable();
-    if (d->state == TableState::Insert) {
+    m_d->requireWritable();
+    if (m_d->state == TableState::Insert) {
         cancel();
         return;
     }
-    if (d->rows.empty() || d->current < 0)
-        throw StoreError("Нет записи для удаления в таблице " + d->fileName);
-    const std::uint32_t recno = d->rows[static_cast<std::size_t>(d->current)];
+    if (m_d->rows.empty() || m_d->current < 0)
+        throw StoreError("Нет записи для удаления в таблице " + m_d->fileName);
+    const std::uint32_t recno = m_d->rows[static_cast<std::size_t>(m_d->current)];
     guarded([&] {
-        d->file->markDeleted(recno);
-        std::string raw(d->record(recno));
+        m_d->file->markDeleted(recno);
+        std::string raw(m_d->record(recno));
         raw[0] = L::kRecordDeleted;
-        d->stored(recno, raw);
+        m_d->stored(recno, raw);
     });
-    d->dropEdit();
-    d->rows.erase(d->rows.begin() + d->current);
-    if (d->current >= static_cast<int>(d->rows.size()))
-        d->current = static_cast<int>(d->rows.size()) - 1;
-    d->bof = d->current <= 0;
-    d->eof = d->rows.empty();
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    m_d->dropEdit();
+    m_d->rows.erase(m_d->rows.begin() + m_d->current);
+    if (m_d->current >= static_cast<int>(m_d->rows.size()))
+        m_d->current = static_cast<int>(m_d->rows.size()) - 1;
+    m_d->bof = m_d->current <= 0;
+    m_d->eof = m_d->rows.empty();
+    m_d->notify(&Table::stateChanged);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
     if (afterDelete)
         afterDelete(*this);
 }
 
 bool Table::isModified() const
 {
-    return d->modified;
+    return m_d->modified;
 }
 
 const std::vector<dbf::FieldDef> &Table::fields() const
 {
     static const std::vector<dbf::FieldDef> none;
-    return d->file ? d->file->fields() : none;
+    return m_d->file ? m_d->file->fields() : none;
 }
 
 int Table::fieldIndex(std::string_view name) const
 {
-    return d->file ? d->file->fieldIndex(name) : -1;
+    return m_d->file ? m_d->file->fieldIndex(name) : -1;
 }
 
 bool Table::isNull(std::string_view name) const
 {
     int index = -1;
-    const auto &f = d->field(name, &index);
+    const auto &f = m_d->field(name, &index);
     if (f.type == dbf::FieldType::Memo)
         return textField(name).empty();
-    const std::string_view raw = guarded([&] { return d->currentRaw(); });
-    return raw.data() == nullptr || trim(dbf::decodeText(d->slice(raw, f))).empty();
+    const std::string_view raw = guarded([&] { return m_d->currentRaw(); });
+    return raw.data() == nullptr || trim(dbf::decodeText(m_d->slice(raw, f))).empty();
 }
 
 std::optional<std::int64_t> Table::integerField(std::string_view name) const
 {
     int index = -1;
-    d->field(name, &index);
-    return guarded([&] { return d->integer(d->currentRaw(), index); });
+    m_d->field(name, &index);
+    return guarded([&] { return m_d->integer(m_d->currentRaw(), index); });
 }
 
 std::string Table::textField(std::string_view name) const
 {
     int index = -1;
-    d->field(name, &index);
-    return guarded([&] { return d->text(d->currentRaw(), d->current, index); });
+    m_d->field(name, &index);
+    return guarded([&] { return m_d->text(m_d->currentRaw(), m_d->current, index); });
 }
 
 void Table::setIntegerField(std::string_view name, std::optional<std::int64_t> value)
 {
-    d->requireEditing();
+    m_d->requireEditing();
     int index = -1;
-    const auto &f = d->field(name, &index);
+    const auto &f = m_d->field(name, &index);
     if (f.type == dbf::FieldType::Memo) {
         setTextField(name, value ? std::to_string(*value) : std::string());
         return;
     }
-    char *at = d->buffer.data() + f.offset;
+    char *at = m_d->buffer.data() + f.offset;
     if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) {
         if (!dbf::encodeInteger(value, at, f.length))
             throw StoreError("Число " + std::to_string(*value) + " не помещается в поле " + f.name +
-                             " таблицы " + d->fileName);
+                             " таблицы " + m_d->fileName);
     } else {
         dbf::encodeText(value ? std::to_string(*value) : std::string(), at, f.length);
     }
-    d->modified = true;
-    d->notify(&Table::currentChanged);
+    m_d->modified = true;
+    m_d->notify(&Table::currentChanged);
 }
 
 void Table::setTextField(std::string_view name, std::string_view value)
 {
-    d->requireEditing();
+    m_d->requireEditing();
     int index = -1;
-    const auto &f = d->field(name, &index);
+    const auto &f = m_d->field(name, &index);
     if (f.type == dbf::FieldType::Memo) {
         // A text equal to the stored one needs no new memo block.
-        const std::string stored = d->state == TableState::Insert ? std::string() : guarded([&] {
-            const std::uint32_t recno = d->rows[static_cast<std::size_t>(d->current)];
-            return d->memo(recno, index, d->record(recno));
+        const std::string stored = m_d->state == TableState::Insert ? std::string() : guarded([&] {
+            const std::uint32_t recno = m_d->rows[static_cast<std::size_t>(m_d->current)];
+            return m_d->memo(recno, index, m_d->record(recno));
         });
         if (value == stored)
-            d->memoEdits.erase(index);
+            m_d->memoEdits.erase(index);
         else
-            d->memoEdits[index] = std::string(value);
+            m_d->memoEdits[index] = std::string(value);
     } else if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) {
         const std::string_view text = trim(value);
         std::optional<std::int64_t> number;
@@ -813,122 +814,122 @@ void Table::setTextField(std::string_view name, std::string_view value)
             auto [end, ec] = std::from_chars(begin, text.data() + text.size(), v);
             if (ec != std::errc() || end != text.data() + text.size())
                 throw StoreError("\"" + std::string(value) + "\" не является целым числом (поле " +
-                                 f.name + " таблицы " + d->fileName + ")");
+                                 f.name + " таблицы " + m_d->fileName + ")");
             number = v;
         }
-        if (!dbf::encodeInteger(number, d->buffer.data() + f.offset, f.length))
+        if (!dbf::encodeInteger(number, m_d->buffer.data() + f.offset, f.length))
             throw StoreError("Число " + std::string(text) + " не помещается в поле " + f.name +
-                             " таблицы " + d->fileName);
+                             " таблицы " + m_d->fileName);
     } else {
-        dbf::encodeText(value, d->buffer.data() + f.offset, f.length);
+        dbf::encodeText(value, m_d->buffer.data() + f.offset, f.length);
     }
-    d->modified = true;
-    d->notify(&Table::currentChanged);
+    m_d->modified = true;
+    m_d->notify(&Table::currentChanged);
 }
 
 std::optional<std::int64_t> Table::integerAt(int row, int field) const
 {
-    if (!d->isOpen())
+    if (!m_d->isOpen())
         return std::nullopt;
-    return guarded([&] { return d->integer(d->rawOfRow(row), field); });
+    return guarded([&] { return m_d->integer(m_d->rawOfRow(row), field); });
 }
 
 std::string Table::textAt(int row, int field) const
 {
-    if (!d->isOpen())
+    if (!m_d->isOpen())
         return {};
-    return guarded([&] { return d->text(d->rawOfRow(row), row, field); });
+    return guarded([&] { return m_d->text(m_d->rawOfRow(row), row, field); });
 }
 
 Bookmark Table::bookmark() const
 {
-    if (!d->isOpen() || d->state == TableState::Insert || d->current < 0)
+    if (!m_d->isOpen() || m_d->state == TableState::Insert || m_d->current < 0)
         return -1;
-    return d->rows[static_cast<std::size_t>(d->current)];
+    return m_d->rows[static_cast<std::size_t>(m_d->current)];
 }
 
 void Table::gotoBookmark(Bookmark bookmark)
 {
-    d->requireOpen();
-    d->endPendingEdit();
-    if (bookmark < 0 || d->rows.empty())
+    m_d->requireOpen();
+    m_d->endPendingEdit();
+    if (bookmark < 0 || m_d->rows.empty())
         return;
     auto it =
-        std::lower_bound(d->rows.begin(), d->rows.end(),
+        std::lower_bound(m_d->rows.begin(), m_d->rows.end(),
                          static_cast<std::uint32_t>(std::min<Bookmark>(bookmark, UINT32_MAX)));
-    const int row = it == d->rows.end() ? static_cast<int>(d->rows.size()) - 1
-                                        : static_cast<int>(it - d->rows.begin());
-    d->setMoved(row, false, false);
+    const int row = it == m_d->rows.end() ? static_cast<int>(m_d->rows.size()) - 1
+                                          : static_cast<int>(it - m_d->rows.begin());
+    m_d->setMoved(row, false, false);
 }
 
 void Table::disableControls()
 {
-    ++d->disableCount;
+    ++m_d->disableCount;
 }
 
 void Table::enableControls()
 {
-    if (d->disableCount == 0)
+    if (m_d->disableCount == 0)
         return;
-    if (--d->disableCount == 0) {
-        d->notify(&Table::stateChanged);
-        d->notify(&Table::rowsReset);
-        d->notify(&Table::currentChanged);
+    if (--m_d->disableCount == 0) {
+        m_d->notify(&Table::stateChanged);
+        m_d->notify(&Table::rowsReset);
+        m_d->notify(&Table::currentChanged);
     }
 }
 
 bool Table::controlsDisabled() const
 {
-    return d->disableCount > 0;
+    return m_d->disableCount > 0;
 }
 
 void Table::refresh()
 {
-    d->requireOpen();
-    d->endPendingEdit();
+    m_d->requireOpen();
+    m_d->endPendingEdit();
     std::optional<std::uint32_t> recno;
-    if (d->current >= 0)
-        recno = d->rows[static_cast<std::size_t>(d->current)];
+    if (m_d->current >= 0)
+        recno = m_d->rows[static_cast<std::size_t>(m_d->current)];
     guarded([&] {
-        d->file->reloadRecordCount();
-        d->clearCaches();
-        d->buildRows();
+        m_d->file->reloadRecordCount();
+        m_d->clearCaches();
+        m_d->buildRows();
     });
-    d->placeAt(recno);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    m_d->placeAt(recno);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
 }
 
 dbf::AppendMark Table::appendMark()
 {
-    d->requireWritable();
+    m_d->requireWritable();
     return guarded([&] {
-        dbf::AppendMark mark = d->file->appendMark();
-        d->file->guardAppends(mark);
+        dbf::AppendMark mark = m_d->file->appendMark();
+        m_d->file->guardAppends(mark);
         return mark;
     });
 }
 
 void Table::keepAppends()
 {
-    d->requireOpen();
-    guarded([&] { d->file->appendsDone(); });
+    m_d->requireOpen();
+    guarded([&] { m_d->file->appendsDone(); });
 }
 
 void Table::rollBack(const dbf::AppendMark &mark)
 {
-    d->requireWritable();
-    d->dropEdit();
+    m_d->requireWritable();
+    m_d->dropEdit();
     guarded([&] {
-        d->file->rollBack(mark);
-        d->file->appendsDone();
-        d->clearCaches();
-        d->buildRows();
+        m_d->file->rollBack(mark);
+        m_d->file->appendsDone();
+        m_d->clearCaches();
+        m_d->buildRows();
     });
-    d->placeAt(d->rows.empty() ? std::nullopt : std::optional<std::uint32_t>(d->rows.back()));
-    d->notify(&Table::stateChanged);
-    d->notify(&Table::rowsReset);
-    d->notify(&Table::currentChanged);
+    m_d->placeAt(m_d->rows.empty() ? std::nullopt : std::optional<std::uint32_t>(m_d->rows.back()));
+    m_d->notify(&Table::stateChanged);
+    m_d->notify(&Table::rowsReset);
+    m_d->notify(&Table::currentChanged);
 }
 
 void Table::emptyTable()
@@ -944,23 +945,23 @@ void Table::pack()
 void Table::rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty)
 {
     for (Table *table : tables)
-        table->d->prepareRewrite();
+        table->m_d->prepareRewrite();
     guarded([&] {
         std::vector<std::unique_ptr<dbf::NewTableFile>> files;
         std::vector<dbf::NewTableFile *> list;
         for (std::size_t i = 0; i < tables.size(); ++i) {
-            files.push_back(tables[i]->d->packedCopy(i < empty.size() && empty[i]));
+            files.push_back(tables[i]->m_d->packedCopy(i < empty.size() && empty[i]));
             files.back()->lockExclusive();
             list.push_back(files.back().get());
         }
         dbf::NewTableFile::commitTogether(list);
         for (std::size_t i = 0; i < tables.size(); ++i)
-            tables[i]->d->adopt(*files[i]);
+            tables[i]->m_d->adopt(*files[i]);
     });
     for (Table *table : tables) {
-        table->d->notify(&Table::stateChanged);
-        table->d->notify(&Table::rowsReset);
-        table->d->notify(&Table::currentChanged);
+        table->m_d->notify(&Table::stateChanged);
+        table->m_d->notify(&Table::rowsReset);
+        table->m_d->notify(&Table::currentChanged);
     }
 }
 

@@ -46,7 +46,7 @@ char lowerCaseByte(char c)
     return static_cast<char>(kLower[static_cast<unsigned char>(c)]);
 }
 
-std::string LowerCase(std::string_view text)
+std::string lowerCase(std::string_view text)
 {
     std::string out(text);
     for (char &c : out)

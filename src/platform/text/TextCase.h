@@ -11,7 +11,7 @@ namespace kv::text {
 
 char lowerCaseByte(char c);
 
-std::string LowerCase(std::string_view text);
+std::string lowerCase(std::string_view text);
 
 // Whether two texts are equal apart from letter case (as section and key names
 // of a settings file are compared).

@@ -2,7 +2,7 @@
 
 namespace kv::text {
 
-std::string ConvertLineBreaks(std::string_view text)
+std::string convertLineBreaks(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -19,7 +19,7 @@ std::string ConvertLineBreaks(std::string_view text)
     return out;
 }
 
-std::string FlattenToOneLine(std::string_view text)
+std::string flattenToOneLine(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -32,7 +32,7 @@ std::string FlattenToOneLine(std::string_view text)
     return out;
 }
 
-std::string CutToFieldWidth(std::string_view text)
+std::string cutToFieldWidth(std::string_view text)
 {
     if (text.size() <= kFieldWidth)
         return std::string(text);
@@ -41,12 +41,12 @@ std::string CutToFieldWidth(std::string_view text)
     return out;
 }
 
-std::string MakeQuestionLine(std::string_view fullText)
+std::string makeQuestionLine(std::string_view fullText)
 {
-    return CutToFieldWidth(FlattenToOneLine(fullText));
+    return cutToFieldWidth(flattenToOneLine(fullText));
 }
 
-std::string TrimLeft(std::string_view text)
+std::string trimLeft(std::string_view text)
 {
     std::size_t b = 0;
     while (b < text.size() && isTrimmedByte(text[b]))
@@ -54,7 +54,7 @@ std::string TrimLeft(std::string_view text)
     return std::string(text.substr(b));
 }
 
-std::string TrimRight(std::string_view text)
+std::string trimRight(std::string_view text)
 {
     std::size_t e = text.size();
     while (e > 0 && isTrimmedByte(text[e - 1]))
@@ -62,18 +62,18 @@ std::string TrimRight(std::string_view text)
     return std::string(text.substr(0, e));
 }
 
-std::string Trim(std::string_view text)
+std::string trim(std::string_view text)
 {
-    return TrimLeft(TrimRight(text));
+    return trimLeft(trimRight(text));
 }
 
 } // namespace kv::text
 
 namespace kv::text {
 
-std::optional<std::int64_t> ParseInteger(std::string_view text)
+std::optional<std::int64_t> parseInteger(std::string_view text)
 {
-    const std::string t = Trim(text);
+    const std::string t = trim(text);
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-'))

@@ -18,26 +18,26 @@ inline constexpr std::size_t kFieldWidth = 254;
 
 // CR -> ¶, LF dropped, ¶ -> CR LF, every other byte copied. Turns a CR LF text
 // into one line and back.
-std::string ConvertLineBreaks(std::string_view text);
+std::string convertLineBreaks(std::string_view text);
 
 // CR -> space, LF dropped, ¶ -> space.
-std::string FlattenToOneLine(std::string_view text);
+std::string flattenToOneLine(std::string_view text);
 
 // At most 254 characters stay; a longer text becomes its first 251
 // characters followed by "...".
-std::string CutToFieldWidth(std::string_view text);
+std::string cutToFieldWidth(std::string_view text);
 
-// The one-line VOPROS of a question: CutToFieldWidth(FlattenToOneLine(text)).
-std::string MakeQuestionLine(std::string_view fullText);
+// The one-line VOPROS of a question: cutToFieldWidth(flattenToOneLine(text)).
+std::string makeQuestionLine(std::string_view fullText);
 
 // Trimming removes the bytes 0 to 32 (control characters and the space).
 inline bool isTrimmedByte(char c)
 {
     return static_cast<unsigned char>(c) <= 32;
 }
-std::string Trim(std::string_view text);
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
+std::string trim(std::string_view text);
+std::string trimLeft(std::string_view text);
+std::string trimRight(std::string_view text);
 
 // A typed character reaches a number field only when it is a digit 0..9 or
 // Backspace (8). The widget-side filter (DigitKeyFilter) asks this.
@@ -51,5 +51,5 @@ inline bool isDigitKeyAccepted(char16_t ch)
 namespace kv::text {
 // A whole number as the number fields hold it: optional blanks around, an
 // optional sign, decimal digits, within 32 bits; nullopt otherwise.
-std::optional<std::int64_t> ParseInteger(std::string_view text);
+std::optional<std::int64_t> parseInteger(std::string_view text);
 } // namespace kv::text
