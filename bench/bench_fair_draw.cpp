@@ -81,7 +81,7 @@ void BM_ApartDraw(benchmark::State &state)
     const FairDrawPlan plan = planFairDraw(source, p, o);
     std::vector<kv::analysis::AnalysisQuestion> texts;
     for (const SourceQuestion &q : source.questions)
-        texts.push_back({*q.NPOR, *q.VOPRMEMO});
+        texts.push_back({*q.runningNumber, *q.text});
     state.counters["similar_pairs"] = double(kv::analysis::findSimilarPairs(texts, 70).size());
     for (auto _ : state)
         drawOnce(plan, p, o);

@@ -50,7 +50,7 @@ std::vector<AnalysisQuestion> makeBase(int count)
     }
     // A few near-copies, so that the listing is not empty.
     for (int q = 0; q + 1 < count; q += 97)
-        base[q + 1].VOPRMEMO = base[q].VOPRMEMO + " \xE8";
+        base[q + 1].text = base[q].text + " \xE8";
     return base;
 }
 
@@ -70,12 +70,12 @@ std::vector<std::string> splitEveryPair(const std::vector<AnalysisQuestion> &qs,
     for (std::size_t j = 0; j < qs.size(); ++j) {
         bool listed = false;
         for (std::size_t k = j + 1; k < qs.size(); ++k) {
-            if (!questionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+            if (!questionsSimilar(qs[j].text, qs[k].text, percent))
                 continue;
             if (!listed)
-                appendListingEntry(lines, qs[j].NPOR, qs[j].VOPRMEMO);
+                appendListingEntry(lines, qs[j].runningNumber, qs[j].text);
             listed = true;
-            appendListingEntry(lines, qs[k].NPOR, qs[k].VOPRMEMO);
+            appendListingEntry(lines, qs[k].runningNumber, qs[k].text);
         }
         if (listed)
             lines.emplace_back();

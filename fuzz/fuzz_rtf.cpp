@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     using namespace kv::output;
     const TicketTemplate ticketTemplate(document);
-    STBilet row;
+    TicketRow row;
     row.ticketText = "12";
     row.groupText = "%NPOR%";
     row.questionText = "%NVOPROSA%";

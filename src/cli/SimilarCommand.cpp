@@ -28,7 +28,7 @@ int runSimilar(Context &context)
         std::string &text = entries[q];
         if (text.empty()) {
             std::vector<std::string> lines;
-            kv::analysis::appendListingEntry(lines, questions[q].NPOR, questions[q].VOPRMEMO);
+            kv::analysis::appendListingEntry(lines, questions[q].runningNumber, questions[q].text);
             for (const std::string &line : lines)
                 text += toUtf8(line) + '\n';
         }

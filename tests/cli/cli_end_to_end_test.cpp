@@ -181,12 +181,12 @@ TEST_F(CliEndToEnd, FromAnEmptyFolderToASavedAndReloadedBase)
     ASSERT_EQ(tickets.recordCount(), 15);
     std::size_t i = 0;
     for (tickets.first(); !tickets.eof(); tickets.next(), ++i) {
-        const kv::generator::hb &p = expected.places[i];
+        const kv::generator::TicketPlace &p = expected.places[i];
         EXPECT_EQ(tickets.integerField("NBILETA"), int(i / 3 + 1)) << i;
         EXPECT_EQ(tickets.integerField("NVOPROSA"), int(i % 3 + 1)) << i;
-        EXPECT_EQ(tickets.integerField("NPOR"), p.NPOR) << i;
-        EXPECT_EQ(tickets.integerField("NGRUPPY"), p.NGRUPPY) << i;
-        EXPECT_EQ(tickets.textField("VOPRMEMO"), p.VOPRMEMO) << i;
+        EXPECT_EQ(tickets.integerField("NPOR"), p.runningNumber) << i;
+        EXPECT_EQ(tickets.integerField("NGRUPPY"), p.group) << i;
+        EXPECT_EQ(tickets.textField("VOPRMEMO"), p.text) << i;
     }
     tickets.close();
 

@@ -49,12 +49,12 @@ std::vector<std::string> literalListing(const std::vector<AnalysisQuestion> &qs,
     for (std::size_t j = 0; j < qs.size(); ++j) {
         bool listed = false;
         for (std::size_t k = j + 1; k < qs.size(); ++k) {
-            if (!questionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+            if (!questionsSimilar(qs[j].text, qs[k].text, percent))
                 continue;
             if (!listed)
-                appendListingEntry(lines, qs[j].NPOR, qs[j].VOPRMEMO);
+                appendListingEntry(lines, qs[j].runningNumber, qs[j].text);
             listed = true;
-            appendListingEntry(lines, qs[k].NPOR, qs[k].VOPRMEMO);
+            appendListingEntry(lines, qs[k].runningNumber, qs[k].text);
         }
         if (listed)
             lines.emplace_back();
@@ -253,7 +253,7 @@ std::vector<AnalysisQuestion> randomBase(std::mt19937 &rng)
         std::string text;
         const unsigned kind = rng() % 10;
         if (kind == 0 && !qs.empty()) { // a near-copy
-            text = qs[rng() % qs.size()].VOPRMEMO + " " + word();
+            text = qs[rng() % qs.size()].text + " " + word();
         } else if (kind == 1) { // one head, many words
             for (int w = int(rng() % 30); w > 0; --w)
                 text += "ab" + word() + " ";
@@ -377,7 +377,7 @@ TEST(findSimilarPairs, TheSamePairsAsEachPairJudgedAlone)
         std::vector<std::pair<std::size_t, std::size_t>> expected, found;
         for (std::size_t j = 0; j < qs.size(); ++j)
             for (std::size_t k = j + 1; k < qs.size(); ++k)
-                if (questionsSimilar(qs[j].VOPRMEMO, qs[k].VOPRMEMO, percent))
+                if (questionsSimilar(qs[j].text, qs[k].text, percent))
                     expected.emplace_back(j, k);
         for (const SimilarPair &p : findSimilarPairs(qs, percent))
             found.emplace_back(p.first, p.second);

@@ -90,9 +90,9 @@ BaseData baseOf(const char *name, int questions)
     return base;
 }
 
-std::vector<kv::generator::hb> ticketsOf(const std::string &text)
+std::vector<kv::generator::TicketPlace> ticketsOf(const std::string &text)
 {
-    std::vector<kv::generator::hb> places;
+    std::vector<kv::generator::TicketPlace> places;
     for (std::int16_t t = 1; t <= 3; ++t)
         places.push_back({t, 1, t, 1, text, text + "\r\n" + text});
     return places;

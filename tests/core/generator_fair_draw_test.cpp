@@ -85,7 +85,7 @@ struct BruteForce
         for (std::size_t other : ticket) {
             if (other == p || similar.count({std::min(p, other), std::max(p, other)}))
                 return false;
-            if (plan.questions[plan.pool[other]].NGRUPPY == plan.questions[plan.pool[p]].NGRUPPY)
+            if (plan.questions[plan.pool[other]].group == plan.questions[plan.pool[p]].group)
                 ++sameGroup;
         }
         return sameGroup < plan.capOfPool[p];
@@ -132,18 +132,19 @@ void expectRulesKept(const FairDrawPlan &plan, const GenerationResult &r,
     std::map<int, int> uses;
     std::map<int, std::int64_t> capOfGroup;
     for (std::size_t i = 0; i < plan.pool.size(); ++i)
-        capOfGroup[plan.questions[plan.pool[i]].NGRUPPY] = plan.capOfPool[i];
+        capOfGroup[plan.questions[plan.pool[i]].group] = plan.capOfPool[i];
     for (std::size_t t = 0; t < T; ++t) {
         std::set<int> inTicket;
         std::map<int, int> perGroup;
         for (std::size_t q = 0; q < K; ++q) {
-            const hb &e = r.places[t * K + q];
-            EXPECT_EQ(e.NBILETA, int(t + 1));
-            EXPECT_EQ(e.NVOPROSA, int(q + 1));
-            EXPECT_TRUE(inTicket.insert(e.NPOR).second) << "question twice in a ticket";
-            EXPECT_LE(++perGroup[e.NGRUPPY], capOfGroup[e.NGRUPPY]) << "group cap broken";
-            EXPECT_TRUE(std::find(excluded.begin(), excluded.end(), e.NPOR) == excluded.end());
-            ++uses[e.NPOR];
+            const TicketPlace &e = r.places[t * K + q];
+            EXPECT_EQ(e.ticket, int(t + 1));
+            EXPECT_EQ(e.place, int(q + 1));
+            EXPECT_TRUE(inTicket.insert(e.runningNumber).second) << "question twice in a ticket";
+            EXPECT_LE(++perGroup[e.group], capOfGroup[e.group]) << "group cap broken";
+            EXPECT_TRUE(std::find(excluded.begin(), excluded.end(), e.runningNumber) ==
+                        excluded.end());
+            ++uses[e.runningNumber];
         }
     }
     if (!plan.shape.repeats) {
@@ -256,9 +257,9 @@ TEST(FairDraw, EvenUsesSpreadQuestionsAndAvoidNeedlessRepeats)
         expectRulesKept(plan, r);
         std::map<int, int> uses;
         for (const SourceQuestion &q : qs)
-            uses[int(*q.NPOR)] = 0;
-        for (const hb &e : r.places)
-            ++uses[e.NPOR];
+            uses[int(*q.runningNumber)] = 0;
+        for (const TicketPlace &e : r.places)
+            ++uses[e.runningNumber];
         const int N = int(qs.size());
         for (const auto &[number, count] : uses) {
             EXPECT_GE(count, T * K / N) << "round " << round << " question " << number;
@@ -313,12 +314,13 @@ TEST(FairDraw, ApartNeverPairsSimilarQuestions)
         expectRulesKept(plan, r);
         std::map<int, std::string> textOf;
         for (const SourceQuestion &q : in.questions)
-            textOf[int(*q.NPOR)] = *q.VOPRMEMO;
+            textOf[int(*q.runningNumber)] = *q.text;
         const auto K = std::size_t(plan.shape.perTicket);
         for (std::size_t t = 0; t * K < r.places.size(); ++t)
             for (std::size_t a = 0; a < K; ++a)
                 for (std::size_t b = a + 1; b < K; ++b) {
-                    int x = r.places[t * K + a].NPOR, y = r.places[t * K + b].NPOR;
+                    int x = r.places[t * K + a].runningNumber,
+                        y = r.places[t * K + b].runningNumber;
                     if (x > y)
                         std::swap(x, y); // the earlier question is the first text
                     EXPECT_FALSE(kv::analysis::questionsSimilar(textOf[x], textOf[y], 60))
@@ -358,8 +360,8 @@ TEST(FairDraw, SameSeedSameTicketsAndSeedsDiffer)
     auto draw = [&](std::uint32_t seed) {
         seedRandom(seed);
         std::vector<int> numbers;
-        for (const hb &e : drawFairly(plan, p, o).places)
-            numbers.push_back(e.NPOR);
+        for (const TicketPlace &e : drawFairly(plan, p, o).places)
+            numbers.push_back(e.runningNumber);
         return numbers;
     };
     EXPECT_EQ(draw(5), draw(5));

@@ -52,8 +52,8 @@ TEST(GeneratorProgress, ReportsEachTicketAndDrawsTheSameTickets)
         ASSERT_TRUE(watched.ok);
         ASSERT_EQ(watched.places.size(), plain.places.size());
         for (std::size_t i = 0; i < plain.places.size(); ++i) {
-            EXPECT_EQ(watched.places[i].NPOR, plain.places[i].NPOR) << i;
-            EXPECT_EQ(watched.places[i].NBILETA, plain.places[i].NBILETA) << i;
+            EXPECT_EQ(watched.places[i].runningNumber, plain.places[i].runningNumber) << i;
+            EXPECT_EQ(watched.places[i].ticket, plain.places[i].ticket) << i;
         }
         EXPECT_EQ(watched.messages.size(), plain.messages.size());
         ASSERT_EQ(steps.size(), std::size_t(tickets));

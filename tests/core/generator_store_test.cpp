@@ -56,7 +56,7 @@ protected:
     // An earlier ticket set of T tickets of K places (NPOR 1000 + place).
     void storeOldSet(int T, int K)
     {
-        std::vector<hb> places;
+        std::vector<TicketPlace> places;
         for (int t = 1; t <= T; ++t)
             for (int q = 1; q <= K; ++q)
                 places.push_back({std::int16_t(1000 + q), 1, std::int16_t(t), std::int16_t(q),
@@ -84,11 +84,11 @@ protected:
         return out;
     }
 
-    static std::vector<Stored> asStored(const std::vector<hb> &places)
+    static std::vector<Stored> asStored(const std::vector<TicketPlace> &places)
     {
         std::vector<Stored> out;
-        for (const hb &e : places)
-            out.emplace_back(e.NBILETA, e.NVOPROSA, e.NPOR, e.NGRUPPY, e.VOPROS, e.VOPRMEMO);
+        for (const TicketPlace &e : places)
+            out.emplace_back(e.ticket, e.place, e.runningNumber, e.group, e.line, e.text);
         return out;
     }
 
@@ -252,19 +252,19 @@ TEST_F(GenerationStore, QuestionsAreReadInNaturalOrderWithBlanksAsMissing)
     }
     const std::vector<SourceQuestion> qs = kv::base::readQuestions(tables.questions);
     ASSERT_EQ(qs.size(), 2u);
-    EXPECT_EQ(qs[0].NPOR, 9);
-    EXPECT_EQ(qs[0].VOPRMEMO, "Девять");
-    EXPECT_FALSE(qs[1].NPOR.has_value());
-    EXPECT_FALSE(qs[1].VOPROS.has_value());
-    EXPECT_FALSE(qs[1].VOPRMEMO.has_value());
+    EXPECT_EQ(qs[0].runningNumber, 9);
+    EXPECT_EQ(qs[0].text, "Девять");
+    EXPECT_FALSE(qs[1].runningNumber.has_value());
+    EXPECT_FALSE(qs[1].line.has_value());
+    EXPECT_FALSE(qs[1].text.has_value());
 
     // Such a question is stored with the three-space text of a missing one.
     seedRandom(0);
     const GenerationResult r = runGeneration(tables, params(1, 2));
     ASSERT_TRUE(r.stored);
-    const auto &blank = r.places[0].NPOR == 0 ? r.places[0] : r.places[1];
-    EXPECT_EQ(blank.VOPROS, "   ");
-    EXPECT_EQ(blank.VOPRMEMO, "   ");
+    const auto &blank = r.places[0].runningNumber == 0 ? r.places[0] : r.places[1];
+    EXPECT_EQ(blank.line, "   ");
+    EXPECT_EQ(blank.text, "   ");
 }
 
 } // namespace

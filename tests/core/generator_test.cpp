@@ -35,8 +35,8 @@ GenerationParams params(int T, int K)
 std::vector<int> numbers(const GenerationResult &r)
 {
     std::vector<int> out;
-    for (const hb &e : r.places)
-        out.push_back(e.NPOR);
+    for (const TicketPlace &e : r.places)
+        out.push_back(e.runningNumber);
     return out;
 }
 
@@ -61,9 +61,9 @@ TEST(Generator, FirstPicksFollowTheRandomSequence)
     const auto r = generateTickets(base({1, 1, 1}), 3, params(1, 2));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(numbers(r), (std::vector<int>{2, 3}));
-    EXPECT_EQ(r.places[1].NBILETA, 1);
-    EXPECT_EQ(r.places[1].NVOPROSA, 2);
-    EXPECT_EQ(r.places[1].VOPRMEMO, "memo 3");
+    EXPECT_EQ(r.places[1].ticket, 1);
+    EXPECT_EQ(r.places[1].place, 2);
+    EXPECT_EQ(r.places[1].text, "memo 3");
 }
 
 // Worked by hand from the seed-0 sequence 346, 13854878, 1621890440,
@@ -105,8 +105,8 @@ TEST(Generator, ThreeGroupsUseEveryQuestionOnceWithoutMessages)
     for (int t = 0; t < 10; ++t) {
         std::set<int> groups;
         for (int q = 0; q < 3; ++q) {
-            groups.insert(r.places[t * 3 + q].NGRUPPY);
-            used.insert(r.places[t * 3 + q].NPOR);
+            groups.insert(r.places[t * 3 + q].group);
+            used.insert(r.places[t * 3 + q].runningNumber);
         }
         EXPECT_EQ(groups.size(), 3u);
     }
@@ -124,8 +124,8 @@ TEST(Generator, ThreeGroupsUseEveryQuestionOnceWithoutMessages)
     EXPECT_EQ(numbers(o),
               (std::vector<int>{10, 16, 23, 2, 12, 21, 1, 15, 28, 4, 14, 26, 7, 20, 30,
                                 3,  11, 25, 9, 13, 27, 5, 17, 22, 8, 19, 24, 6, 18, 29}));
-    EXPECT_EQ(o.places[2].NVOPROSA, 3);
-    EXPECT_EQ(o.places[2].VOPRMEMO, "memo 23");
+    EXPECT_EQ(o.places[2].place, 3);
+    EXPECT_EQ(o.places[2].text, "memo 23");
 }
 
 TEST(Generator, RepeatsRelaxedOnceAtTicketSix)
@@ -144,14 +144,14 @@ TEST(Generator, RepeatsRelaxedOnceAtTicketSix)
                                             12, 5,  10, 5,  1, 9, 13, 5, 17, 5}));
     std::set<int> groupOneEarly;
     for (int t = 0; t < 10; ++t) {
-        std::set<int> groups{r.places[t * 2].NGRUPPY, r.places[t * 2 + 1].NGRUPPY};
+        std::set<int> groups{r.places[t * 2].group, r.places[t * 2 + 1].group};
         EXPECT_EQ(groups, (std::set<int>{1, 2})) << "ticket " << t + 1;
         for (int q = 0; q < 2; ++q)
-            if (r.places[t * 2 + q].NGRUPPY == 1) {
+            if (r.places[t * 2 + q].group == 1) {
                 if (t < 5)
-                    EXPECT_TRUE(groupOneEarly.insert(r.places[t * 2 + q].NPOR).second);
+                    EXPECT_TRUE(groupOneEarly.insert(r.places[t * 2 + q].runningNumber).second);
                 else
-                    EXPECT_TRUE(groupOneEarly.count(r.places[t * 2 + q].NPOR));
+                    EXPECT_TRUE(groupOneEarly.count(r.places[t * 2 + q].runningNumber));
             }
     }
     EXPECT_TRUE(boxes.state[1]); // checked during the run
@@ -181,7 +181,7 @@ TEST(Generator, BothRulesRelaxedForTicketOne)
     for (int t = 0; t < 5; ++t) {
         std::set<int> inTicket;
         for (int q = 0; q < 4; ++q)
-            EXPECT_TRUE(inTicket.insert(r.places[t * 4 + q].NPOR).second);
+            EXPECT_TRUE(inTicket.insert(r.places[t * 4 + q].runningNumber).second);
     }
 }
 
@@ -201,7 +201,7 @@ TEST(Generator, PerGroupCountsAreExactWhenTheSumIsK)
     for (int t = 0; t < 4; ++t) {
         std::map<int, int> perGroup;
         for (int q = 0; q < 7; ++q)
-            ++perGroup[r.places[t * 7 + q].NGRUPPY];
+            ++perGroup[r.places[t * 7 + q].group];
         EXPECT_EQ(perGroup, (std::map<int, int>{{1, 2}, {2, 2}, {3, 3}}));
     }
 }
@@ -285,8 +285,8 @@ TEST(Generator, GroupWithoutCountIsNeverDrawn)
     seedRandom(5);
     const auto r = generateTickets(qs, 2, p);
     ASSERT_TRUE(r.ok);
-    for (const hb &e : r.places)
-        EXPECT_TRUE(e.NGRUPPY == 1 || e.NGRUPPY == 2);
+    for (const TicketPlace &e : r.places)
+        EXPECT_TRUE(e.group == 1 || e.group == 2);
 }
 
 TEST(Generator, NullTextsBecomeThreeSpaces)
@@ -294,8 +294,8 @@ TEST(Generator, NullTextsBecomeThreeSpaces)
     seedRandom(0);
     const auto r = generateTickets({{1, 1, std::nullopt, std::nullopt}}, 1, params(1, 1));
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.places[0].VOPROS, "   ");
-    EXPECT_EQ(r.places[0].VOPRMEMO, "   ");
+    EXPECT_EQ(r.places[0].line, "   ");
+    EXPECT_EQ(r.places[0].text, "   ");
 }
 
 TEST(Generator, ZeroCountsGiveNoPlaces)
@@ -367,9 +367,9 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
     EXPECT_TRUE(generateTickets(base({3}), 1, params(32767, 0)).ok);
 
     auto qs = base({2});
-    qs[0].NPOR = 70000; // beyond 16 bits, within the ticket table's six digits
+    qs[0].runningNumber = 70000; // beyond 16 bits, within the ticket table's six digits
     EXPECT_TRUE(generateTickets(qs, 1, params(1, 1)).ok);
-    qs[0].NPOR = 1000000; // beyond the ticket table: the general error
+    qs[0].runningNumber = 1000000; // beyond the ticket table: the general error
     const auto r = generateTickets(qs, 1, params(1, 1));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ("ОШИБКА !!!|" + r.messages.at(0).text,
@@ -380,7 +380,7 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
 TEST(Ordering, ExchangeProcedure)
 {
     auto ticket = [](std::vector<std::pair<int, int>> groupAndNumber) {
-        std::vector<hb> places;
+        std::vector<TicketPlace> places;
         int q = 0;
         for (auto [g, n] : groupAndNumber)
             places.push_back({std::int16_t(n), std::int16_t(g), 1, std::int16_t(++q),
@@ -389,19 +389,19 @@ TEST(Ordering, ExchangeProcedure)
     };
     auto byNumber = ticket({{1, 12}, {1, 3}, {1, 7}});
     orderTickets(byNumber, 1, 3, TicketOrder::ByNumber);
-    EXPECT_EQ(byNumber[0].NPOR, 3);
-    EXPECT_EQ(byNumber[1].NPOR, 7);
-    EXPECT_EQ(byNumber[2].NPOR, 12);
-    EXPECT_EQ(byNumber[2].VOPRMEMO, "m12");
-    EXPECT_EQ(byNumber[2].NVOPROSA, 3); // numbers stay with the places
+    EXPECT_EQ(byNumber[0].runningNumber, 3);
+    EXPECT_EQ(byNumber[1].runningNumber, 7);
+    EXPECT_EQ(byNumber[2].runningNumber, 12);
+    EXPECT_EQ(byNumber[2].text, "m12");
+    EXPECT_EQ(byNumber[2].place, 3); // numbers stay with the places
 
     auto byGroup = ticket({{2, 5}, {2, 9}, {1, 7}});
     orderTickets(byGroup, 1, 3, TicketOrder::ByGroup);
-    EXPECT_EQ(byGroup[0].NPOR, 7);
-    EXPECT_EQ(byGroup[1].NPOR, 9); // equal keys end up reversed
-    EXPECT_EQ(byGroup[2].NPOR, 5);
+    EXPECT_EQ(byGroup[0].runningNumber, 7);
+    EXPECT_EQ(byGroup[1].runningNumber, 9); // equal keys end up reversed
+    EXPECT_EQ(byGroup[2].runningNumber, 5);
 
     auto none = ticket({{2, 5}, {1, 7}});
     orderTickets(none, 1, 2, TicketOrder::None);
-    EXPECT_EQ(none[0].NPOR, 5);
+    EXPECT_EQ(none[0].runningNumber, 5);
 }

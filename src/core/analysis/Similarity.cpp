@@ -124,7 +124,7 @@ PreparedBase prepareWords(const std::vector<AnalysisQuestion> &questions)
     base.first.reserve(questions.size() + 1);
     for (const AnalysisQuestion &q : questions) {
         base.first.push_back(base.words.size());
-        for (std::string &word : splitWords(q.VOPRMEMO)) {
+        for (std::string &word : splitWords(q.text)) {
             PreparedWord w;
             w.offset = base.bytes.size();
             w.length = static_cast<std::uint32_t>(word.size());
@@ -514,7 +514,7 @@ bool findSimilarQuestions(const std::vector<AnalysisQuestion> &questions, int pe
         std::vector<std::string> trimmed;
         trimmed.reserve(n);
         for (const AnalysisQuestion &q : questions)
-            trimmed.push_back(text::trim(q.VOPRMEMO));
+            trimmed.push_back(text::trim(q.text));
         // Equal texts in question order, each pointing to the next.
         std::vector<std::size_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -617,9 +617,9 @@ AnalysisResult analyseSimilarity(const std::vector<AnalysisQuestion> &questions,
     result.complete = findSimilarQuestions(
         questions, percent,
         [&](std::size_t first, const std::vector<std::size_t> &later) {
-            appendListingEntry(result.lines, questions[first].NPOR, questions[first].VOPRMEMO);
+            appendListingEntry(result.lines, questions[first].runningNumber, questions[first].text);
             for (std::size_t k : later)
-                appendListingEntry(result.lines, questions[k].NPOR, questions[k].VOPRMEMO);
+                appendListingEntry(result.lines, questions[k].runningNumber, questions[k].text);
             result.lines.emplace_back();
         },
         progress);
@@ -644,7 +644,7 @@ std::vector<AnalysisQuestion> readAnalysisQuestions(const std::string &path)
     std::vector<AnalysisQuestion> questions;
     questions.reserve(stored.size());
     for (const base::StoredQuestion &q : stored)
-        questions.push_back({q.NPOR.value_or(0), q.VOPRMEMO.value_or(std::string())});
+        questions.push_back({q.runningNumber.value_or(0), q.text.value_or(std::string())});
     return questions;
 }
 

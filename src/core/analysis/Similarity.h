@@ -51,8 +51,8 @@ bool questionsSimilar(std::string_view a, std::string_view b, int percent);
 // One question as the analysis reads it from the questions table.
 struct AnalysisQuestion
 {
-    std::int64_t NPOR = 0;
-    std::string VOPRMEMO; // the full text, line breaks included
+    std::int64_t runningNumber = 0;
+    std::string text; // the full text, line breaks included
 };
 
 enum class AnalysisStep { Continue, Stop };

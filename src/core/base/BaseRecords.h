@@ -15,10 +15,10 @@ namespace kv::base {
 // std::nullopt.
 struct StoredQuestion
 {
-    std::optional<std::int64_t> NPOR;
-    std::optional<std::int64_t> NGRUPPY;
-    std::optional<std::string> VOPROS;
-    std::optional<std::string> VOPRMEMO;
+    std::optional<std::int64_t> runningNumber;
+    std::optional<std::int64_t> group;
+    std::optional<std::string> line;
+    std::optional<std::string> text;
 };
 
 // The questions table `path` in natural order (NPOR, NGRUPPY, VOPROS,

@@ -48,7 +48,7 @@ public:
         m_slotOf.resize(n);
         std::map<int, std::size_t> slotOfGroup;
         for (std::size_t p = 0; p < n; ++p) {
-            const int group = plan.questions[plan.pool[p]].NGRUPPY;
+            const int group = plan.questions[plan.pool[p]].group;
             auto [it, added] = slotOfGroup.try_emplace(group, m_slots.size());
             if (added) {
                 m_slots.emplace_back();
@@ -442,8 +442,8 @@ FairDrawPlan planFairDraw(const FairDrawSource &source, const GenerationParams &
     std::set<std::int64_t> storedNumbers;
     if (options.excludeStored)
         for (const SourceQuestion &q : source.stored)
-            if (q.NPOR)
-                storedNumbers.insert(*q.NPOR);
+            if (q.runningNumber)
+                storedNumbers.insert(*q.runningNumber);
 
     DrawShape &shape = plan.shape;
     shape.tickets = run.tickets;
@@ -452,18 +452,18 @@ FairDrawPlan planFairDraw(const FairDrawSource &source, const GenerationParams &
     std::map<int, std::size_t> groupIndex;
     std::int64_t remaining = 0;
     for (std::size_t i = 0; i < plan.questions.size(); ++i) {
-        const hb &q = plan.questions[i];
-        if (storedNumbers.count(q.NPOR))
+        const TicketPlace &q = plan.questions[i];
+        if (storedNumbers.count(q.runningNumber))
             continue;
         ++remaining;
-        const std::int64_t cap = capOf(q.NGRUPPY, params, run);
+        const std::int64_t cap = capOf(q.group, params, run);
         if (cap <= 0)
             continue; // a group without a count is never drawn
         plan.pool.push_back(i);
         plan.capOfPool.push_back(cap);
-        auto [it, added] = groupIndex.try_emplace(q.NGRUPPY, shape.groups.size());
+        auto [it, added] = groupIndex.try_emplace(q.group, shape.groups.size());
         if (added)
-            shape.groups.push_back({q.NGRUPPY, 0, cap});
+            shape.groups.push_back({q.group, 0, cap});
         ++shape.groups[it->second].questions;
     }
     // As the count fields do: fewer questions than places allow repeats.
@@ -500,7 +500,7 @@ GenerationResult drawFairly(const FairDrawPlan &plan, const GenerationParams &pa
         std::vector<analysis::AnalysisQuestion> texts;
         texts.reserve(plan.pool.size());
         for (std::size_t i : plan.pool)
-            texts.push_back({plan.questions[i].NPOR, plan.questions[i].VOPRMEMO});
+            texts.push_back({plan.questions[i].runningNumber, plan.questions[i].text});
         for (const analysis::SimilarPair &pair :
              analysis::findSimilarPairs(texts, *options.apartPercent)) {
             similar[pair.first].push_back(std::uint32_t(pair.second));
@@ -522,8 +522,8 @@ GenerationResult drawFairly(const FairDrawPlan &plan, const GenerationParams &pa
         if (!drawing.blockingPairs().empty()) {
             text += "\nМешают пары вопросов:";
             for (const auto &[a, b] : drawing.blockingPairs())
-                text += " " + std::to_string(plan.questions[plan.pool[a]].NPOR) + " и " +
-                        std::to_string(plan.questions[plan.pool[b]].NPOR) + ";";
+                text += " " + std::to_string(plan.questions[plan.pool[a]].runningNumber) + " и " +
+                        std::to_string(plan.questions[plan.pool[b]].runningNumber) + ";";
             text.back() = '.';
         }
         text += "\n" + report.text + ".";
@@ -533,14 +533,14 @@ GenerationResult drawFairly(const FairDrawPlan &plan, const GenerationParams &pa
     const auto K = std::size_t(shape.perTicket);
     result.places.resize(chosen.size());
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-        const hb &question = plan.questions[plan.pool[chosen[i]]];
-        hb &place = result.places[i];
-        place.NPOR = question.NPOR;
-        place.NGRUPPY = question.NGRUPPY;
-        place.VOPROS = question.VOPROS;
-        place.VOPRMEMO = question.VOPRMEMO;
-        place.NBILETA = std::int16_t(i / K + 1);
-        place.NVOPROSA = std::int16_t(i % K + 1);
+        const TicketPlace &question = plan.questions[plan.pool[chosen[i]]];
+        TicketPlace &place = result.places[i];
+        place.runningNumber = question.runningNumber;
+        place.group = question.group;
+        place.line = question.line;
+        place.text = question.text;
+        place.ticket = std::int16_t(i / K + 1);
+        place.place = std::int16_t(i % K + 1);
     }
     if (params.orderQuestions)
         orderTickets(result.places, result.tickets, result.questionsPerTicket, params.order);

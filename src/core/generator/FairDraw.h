@@ -43,7 +43,7 @@ struct FairDrawSource
 struct FairDrawPlan
 {
     std::optional<GenerationMessage> error; // parameters that cannot be read: nothing more is set
-    std::vector<hb> questions;              // the whole base
+    std::vector<TicketPlace> questions;     // the whole base
     std::vector<std::size_t> pool;          // the questions that may be drawn
     std::vector<std::int64_t> capOfPool;    // for each pool entry: its group's cap per ticket
     DrawShape shape;

@@ -79,8 +79,8 @@ FairGenerationResult runFairGeneration(const GenerationTables &tables,
 std::string generationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed)
 {
     std::map<int, int> uses;
-    for (const hb &place : result.places)
-        ++uses[place.NPOR];
+    for (const TicketPlace &place : result.places)
+        ++uses[place.runningNumber];
     int most = 0, fewest = 0;
     if (!uses.empty()) {
         const auto [low, high] =

@@ -58,13 +58,13 @@ std::string notANumber(const char *what, const std::string &text)
 class Drawing
 {
 public:
-    Drawing(std::vector<hb> &questions, std::vector<hb> &places, int K, const GroupCounts &counts,
-            const GenerationParams &params, const GenerationCallbacks &callbacks,
-            GenerationResult &result)
+    Drawing(std::vector<TicketPlace> &questions, std::vector<TicketPlace> &places, int K,
+            const GroupCounts &counts, const GenerationParams &params,
+            const GenerationCallbacks &callbacks, GenerationResult &result)
         : m_questions(questions), m_places(places), m_perTicket(K), m_counts(counts),
-          m_callbacks(callbacks), m_result(result), m_box1(params.allowRepeats),
-          m_box3(params.allowGroupRepeats), m_box6(params.useGroupCounts),
-          m_repeatsAllowed(params.allowRepeats)
+          m_callbacks(callbacks), m_result(result), m_allowRepeatsBox(params.allowRepeats),
+          m_allowGroupRepeatsBox(params.allowGroupRepeats),
+          m_useGroupCountsBox(params.useGroupCounts), m_repeatsAllowed(params.allowRepeats)
     {
     }
 
@@ -110,51 +110,52 @@ private:
     {
         if (c >= m_questions.size())
             return false;
-        const hb &question = m_questions[c];
+        const TicketPlace &question = m_questions[c];
         if (strict || !m_repeatsAllowed) {
-            if (question.NBILETA != 0)
+            if (question.ticket != 0)
                 return false;
-        } else if (question.NBILETA == t) {
+        } else if (question.ticket == t) {
             return false;
         }
-        if (!m_box6 && m_box3)
+        if (!m_useGroupCountsBox && m_allowGroupRepeatsBox)
             return true;
-        const hb *ticket = &m_places[std::size_t(t - 1) * std::size_t(m_perTicket)];
+        const TicketPlace *ticket = &m_places[std::size_t(t - 1) * std::size_t(m_perTicket)];
         int sameGroup = 0;
         for (int p = 0; p < q - 1; ++p)
-            if (ticket[p].NGRUPPY == question.NGRUPPY)
+            if (ticket[p].group == question.group)
                 ++sameGroup;
-        if (!m_box6)
+        if (!m_useGroupCountsBox)
             return sameGroup == 0;
-        const int g = question.NGRUPPY;
+        const int g = question.group;
         const std::int64_t limit = (g >= 0 && g <= kMaxGroupIndex) ? m_counts.counts[g] : 0;
         return sameGroup < limit;
     }
 
     void place(std::uint32_t c, int t, int q)
     {
-        hb &question = m_questions[c];
-        hb &slot = m_places[std::size_t(t - 1) * std::size_t(m_perTicket) + std::size_t(q - 1)];
-        slot.NPOR = question.NPOR;
-        slot.NGRUPPY = question.NGRUPPY;
-        slot.VOPROS = question.VOPROS;
-        slot.VOPRMEMO = question.VOPRMEMO;
-        slot.NBILETA = std::int16_t(t);
-        slot.NVOPROSA = std::int16_t(q);
-        question.NBILETA = std::int16_t(t);
+        TicketPlace &question = m_questions[c];
+        TicketPlace &slot =
+            m_places[std::size_t(t - 1) * std::size_t(m_perTicket) + std::size_t(q - 1)];
+        slot.runningNumber = question.runningNumber;
+        slot.group = question.group;
+        slot.line = question.line;
+        slot.text = question.text;
+        slot.ticket = std::int16_t(t);
+        slot.place = std::int16_t(q);
+        question.ticket = std::int16_t(t);
     }
 
     void relax(int t, int q)
     {
-        if (!m_box1) {
+        if (!m_allowRepeatsBox) {
             show({kTitleAttention, kRelaxRepeatsText + std::to_string(t)});
             m_repeatsAllowed = true;
-            m_box1 = true;
+            m_allowRepeatsBox = true;
             m_result.relaxedRepeats = true;
             setBox(RuleBox::Repeats, true);
-        } else if (!m_box3) {
+        } else if (!m_allowGroupRepeatsBox) {
             show({kTitleAttention, kRelaxGroupsText + std::to_string(t)});
-            m_box3 = true;
+            m_allowGroupRepeatsBox = true;
             m_result.relaxedGroups = true;
             setBox(RuleBox::Groups, true);
         } else {
@@ -180,13 +181,13 @@ private:
             m_callbacks.showMessage(message);
     }
 
-    std::vector<hb> &m_questions;
-    std::vector<hb> &m_places;
+    std::vector<TicketPlace> &m_questions;
+    std::vector<TicketPlace> &m_places;
     const int m_perTicket;
     const GroupCounts &m_counts;
     const GenerationCallbacks &m_callbacks;
     GenerationResult &m_result;
-    bool m_box1, m_box3, m_box6;
+    bool m_allowRepeatsBox, m_allowGroupRepeatsBox, m_useGroupCountsBox;
     bool m_repeatsAllowed;
 };
 
@@ -246,24 +247,25 @@ GroupCounts parseGroupCounts(const std::string &text, int groupCount)
     return result;
 }
 
-void orderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order)
+void orderTickets(std::vector<TicketPlace> &places, int tickets, int questionsPerTicket,
+                  TicketOrder order)
 {
     if (order == TicketOrder::None)
         return;
-    auto keyOf = [order](const hb &e) -> std::int32_t {
-        return order == TicketOrder::ByNumber ? e.NPOR : e.NGRUPPY;
+    auto keyOf = [order](const TicketPlace &e) -> std::int32_t {
+        return order == TicketOrder::ByNumber ? e.runningNumber : e.group;
     };
     const auto K = std::size_t(questionsPerTicket);
     for (std::size_t t = 0; t < std::size_t(tickets); ++t) {
-        hb *ticket = &places[t * K];
+        TicketPlace *ticket = &places[t * K];
         for (std::size_t a = 0; a < K; ++a) {
             std::int32_t key = keyOf(ticket[a]);
             for (std::size_t b = a + 1; b < K; ++b) {
                 if (keyOf(ticket[b]) < key) {
-                    std::swap(ticket[a].NPOR, ticket[b].NPOR);
-                    std::swap(ticket[a].NGRUPPY, ticket[b].NGRUPPY);
-                    std::swap(ticket[a].VOPROS, ticket[b].VOPROS);
-                    std::swap(ticket[a].VOPRMEMO, ticket[b].VOPRMEMO);
+                    std::swap(ticket[a].runningNumber, ticket[b].runningNumber);
+                    std::swap(ticket[a].group, ticket[b].group);
+                    std::swap(ticket[a].line, ticket[b].line);
+                    std::swap(ticket[a].text, ticket[b].text);
                     key = keyOf(ticket[a]);
                 }
             }
@@ -271,18 +273,19 @@ void orderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, 
     }
 }
 
-std::vector<hb> workingQuestions(const std::vector<SourceQuestion> &source)
+std::vector<TicketPlace> workingQuestions(const std::vector<SourceQuestion> &source)
 {
-    std::vector<hb> questions(source.size());
+    std::vector<TicketPlace> questions(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
         const SourceQuestion &s = source[i];
-        questions[i].NPOR = std::int32_t(ticketNumber(
-            s.NPOR, "№п/п", kv::base::kMinTicketRunningNumber, kv::base::kMaxTicketRunningNumber));
-        questions[i].NGRUPPY = std::int16_t(ticketNumber(s.NGRUPPY, "номер группы",
-                                                         std::numeric_limits<std::int16_t>::min(),
-                                                         std::numeric_limits<std::int16_t>::max()));
-        questions[i].VOPROS = s.VOPROS.value_or("   ");
-        questions[i].VOPRMEMO = s.VOPRMEMO.value_or("   ");
+        questions[i].runningNumber =
+            std::int32_t(ticketNumber(s.runningNumber, "№п/п", kv::base::kMinTicketRunningNumber,
+                                      kv::base::kMaxTicketRunningNumber));
+        questions[i].group = std::int16_t(ticketNumber(s.group, "номер группы",
+                                                       std::numeric_limits<std::int16_t>::min(),
+                                                       std::numeric_limits<std::int16_t>::max()));
+        questions[i].line = s.line.value_or("   ");
+        questions[i].text = s.text.value_or("   ");
     }
     return questions;
 }
@@ -343,7 +346,7 @@ GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int 
         return result;
     };
     try {
-        std::vector<hb> questions = workingQuestions(source);
+        std::vector<TicketPlace> questions = workingQuestions(source);
         const RunCounts run = readRunCounts(params, groupCount);
         const int T = run.tickets;
         const int K = run.perTicket;
@@ -355,7 +358,7 @@ GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int 
         const std::size_t placeCount = std::size_t(T) * std::size_t(K);
         if (placeCount > 0 && questions.empty())
             return stop({kTitleError, kEmptyBaseText});
-        result.places.assign(placeCount, hb{});
+        result.places.assign(placeCount, TicketPlace{});
         Drawing drawing(questions, result.places, K, counts, params, callbacks, result);
         for (int t = 1; t <= T; ++t) {
             for (int q = 1; q <= K; ++q)

@@ -17,15 +17,15 @@ namespace kv::generator {
 
 // The working record of the generator: one per question of the base and one
 // per ticket place. Texts are Windows-1251.
-struct hb
+struct TicketPlace
 {
-    std::int32_t NPOR = 0; // up to the ticket table's six digits
+    std::int32_t runningNumber = 0; // up to the ticket table's six digits
 
-    std::int16_t NGRUPPY = 0;
-    std::int16_t NBILETA = 0;  // question: use mark (ticket that took it last); place: ticket
-    std::int16_t NVOPROSA = 0; // place: number of the question inside its ticket
-    std::string VOPROS;
-    std::string VOPRMEMO;
+    std::int16_t group = 0;
+    std::int16_t ticket = 0; // question: use mark (ticket that took it last); place: ticket
+    std::int16_t place = 0;  // place: number of the question inside its ticket
+    std::string line;
+    std::string text;
 };
 
 // A question as read from the questions table.
@@ -99,7 +99,7 @@ struct GenerationResult
     bool ok = false;                         // drawn (runGeneration: and stored)
     int tickets = 0;                         // T
     int questionsPerTicket = 0;              // K
-    std::vector<hb> places;                  // T x K, ticket-major, ordered if asked
+    std::vector<TicketPlace> places;         // T x K, ticket-major, ordered if asked
     std::vector<GenerationMessage> messages; // every message shown, in order
     bool relaxedRepeats = false;             // the run checked the repeats box
     bool relaxedGroups = false;              // the run checked the group box
@@ -126,7 +126,7 @@ std::optional<std::int64_t> readWholeNumber(const std::string &text);
 
 // The questions as working records (texts of null fields become three
 // spaces). Throws std::out_of_range for a number outside the 16-bit range.
-std::vector<hb> workingQuestions(const std::vector<SourceQuestion> &questions);
+std::vector<TicketPlace> workingQuestions(const std::vector<SourceQuestion> &questions);
 
 // The counts a run reads from its parameters: T, K and the per-group counts
 // (when in force), or the message that ends the run before any drawing.
@@ -151,7 +151,8 @@ GenerationResult generateTickets(const std::vector<SourceQuestion> &questions, i
 
 // Puts the questions inside each ticket in ascending order of the key by the
 // exchange procedure of the program (equal keys do not keep their order).
-void orderTickets(std::vector<hb> &places, int tickets, int questionsPerTicket, TicketOrder order);
+void orderTickets(std::vector<TicketPlace> &places, int tickets, int questionsPerTicket,
+                  TicketOrder order);
 
 // At the end of a run: clears the boxes the run checked (the group box, then
 // the repeats box), through the callbacks and in `result.boxChanges`.

@@ -8,7 +8,7 @@
 
 namespace kv::generator {
 
-void storeTickets(const std::string &path, const std::vector<hb> &places)
+void storeTickets(const std::string &path, const std::vector<TicketPlace> &places)
 {
     // Held alone from here to the swap: a view that has the tickets open
     // makes this fail before anything is written.
@@ -36,29 +36,29 @@ void storeTickets(const std::string &path, const std::vector<hb> &places)
 
     dbf::NewTableFile file(path, path, fields);
     std::vector<dbf::FieldValue> values(fields.size());
-    for (const hb &entry : places) {
+    for (const TicketPlace &entry : places) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             switch (sources[i]) {
             case None:
                 values[i] = std::monostate{};
                 break;
             case Ticket:
-                values[i] = std::int64_t{entry.NBILETA};
+                values[i] = std::int64_t{entry.ticket};
                 break;
             case Place:
-                values[i] = std::int64_t{entry.NVOPROSA};
+                values[i] = std::int64_t{entry.place};
                 break;
             case Number:
-                values[i] = std::int64_t{entry.NPOR};
+                values[i] = std::int64_t{entry.runningNumber};
                 break;
             case Group:
-                values[i] = std::int64_t{entry.NGRUPPY};
+                values[i] = std::int64_t{entry.group};
                 break;
             case Line:
-                values[i] = entry.VOPROS;
+                values[i] = entry.line;
                 break;
             case Memo:
-                values[i] = entry.VOPRMEMO;
+                values[i] = entry.text;
                 break;
             }
         }

@@ -16,6 +16,6 @@ namespace kv::generator {
 // previous set stays whole. The table is held exclusively meanwhile: no view
 // may have it open. Throws store::StoreError or dbf::DbfError (Russian,
 // naming the file).
-void storeTickets(const std::string &path, const std::vector<hb> &places);
+void storeTickets(const std::string &path, const std::vector<TicketPlace> &places);
 
 } // namespace kv::generator

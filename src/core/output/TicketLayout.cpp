@@ -121,7 +121,7 @@ public:
 
     void add(const kv::store::Table &tickets, bool first)
     {
-        STBilet &r = m_row;
+        TicketRow &r = m_row;
         r.ticketText = numberText(tickets, kv::base::field::kTicket);
         r.ticket = parseNumber(r.ticketText, kv::base::field::kTicket);
         r.groupText = numberText(tickets, kv::base::field::kGroup);
@@ -187,7 +187,7 @@ private:
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
-    STBilet m_row;
+    TicketRow m_row;
 };
 
 // Walks the tickets in stored order, asking the record count at each step.

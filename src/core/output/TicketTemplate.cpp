@@ -88,7 +88,7 @@ TicketTemplate::TicketTemplate(const QTextDocument &document)
     }
 }
 
-void TicketTemplate::emitLines(std::string_view marker, const STBilet &row,
+void TicketTemplate::emitLines(std::string_view marker, const TicketRow &row,
                                QTextCursor &output) const
 {
     const int wanted = markerIndex(marker);

@@ -30,7 +30,7 @@ inline constexpr std::string_view kQuestionBegins = "#NVOPROSA#";
 
 // The current ticket question as the template walk holds it. Texts are
 // Windows-1251.
-struct STBilet
+struct TicketRow
 {
     std::string ticketText; // NBILETA
     std::int32_t ticket = 0;
@@ -48,7 +48,7 @@ struct STBilet
     std::int32_t groupPosition = 1; // the question's place in its group run
 
     // All texts empty, the previous numbers 0, the group position 1.
-    void reset() { *this = STBilet(); }
+    void reset() { *this = TicketRow(); }
 };
 
 class TicketTemplate
@@ -68,7 +68,7 @@ public:
     // character format of the variable's first character. A value with line
     // breaks continues on new lines in the line's paragraph format. A line
     // left without characters is not emitted.
-    void emitLines(std::string_view marker, const STBilet &row, QTextCursor &output) const;
+    void emitLines(std::string_view marker, const TicketRow &row, QTextCursor &output) const;
 
     // Whether any line carries a marker.
     bool empty() const { return m_lines.empty(); }
