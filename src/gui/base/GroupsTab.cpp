@@ -109,10 +109,7 @@ GroupsTab::GroupsTab(BaseViews &views, QWidget *parent)
     }
 
     // Text reaching an unlocked editor while the view edits is the user's.
-    connect(m_nameEdit, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_nameEdit->isReadOnly())
-            markTyped();
-    });
+    watchTyping(m_nameEdit);
     connect(m_numberEdit, &QLineEdit::textEdited, this, &GroupsTab::markTyped);
 }
 

@@ -104,10 +104,7 @@ QuestionsTab::QuestionsTab(BaseViews &views, QWidget *parent)
     m_questions.afterClose = [this](Table &) { viewClosed(); };
 
     // Text reaching an unlocked editor while the view edits is the user's.
-    connect(m_textEdit, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_textEdit->isReadOnly())
-            markTyped();
-    });
+    watchTyping(m_textEdit);
     connect(m_groupCombo, &QComboBox::activated, this, &QuestionsTab::markTyped);
 }
 

@@ -5,6 +5,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBNavigator.h"
 
+#include <QPlainTextEdit>
+
 #include <utility>
 
 namespace kv::gui {
@@ -134,6 +136,14 @@ void RecordEditingTab::markTyped()
 {
     if (m_view.isEditing())
         m_typed = true;
+}
+
+void RecordEditingTab::watchTyping(QPlainTextEdit *editor)
+{
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+        if (!editor->isReadOnly())
+            markTyped();
+    });
 }
 
 void RecordEditingTab::dropUntypedNewRecord(Table &view)

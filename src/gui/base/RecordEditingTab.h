@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class QPlainTextEdit;
+
 namespace kv::widgets {
 class DBGrid;
 class DBNavigator;
@@ -69,8 +71,10 @@ protected:
     // until its first edit ends.
     void insertStarting() { m_newRecord = -1; }
     void rememberUserRecord(kv::store::Table &view);
-    // Marks the record as typed into when text reaches an unlocked editor.
+    // Marks the record as typed into while the view edits.
     void markTyped();
+    // Text reaching `editor` while it is unlocked marks the record as typed into.
+    void watchTyping(QPlainTextEdit *editor);
 
     // Names the characters Windows-1251 cannot hold: true when the user goes
     // on (they become '?'), or when there are none.
