@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "gui/WidgetHelpers.h"
 
 #include "core/app/ProjectInfo.h"
 #include "core/app/Settings.h"
@@ -36,11 +37,6 @@ using kv::widgets::FieldKind;
 namespace field = kv::base::field;
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // Shows a window that does not block this one, in front.
 void bringUp(QWidget *window)

@@ -2,6 +2,7 @@
 // menu, and the automatic save of the current base under its own name.
 
 #include "ViewsSetAside.h"
+#include "gui/WidgetHelpers.h"
 
 #include "core/app/ProjectInfo.h"
 #include "core/base/BaseTables.h"
@@ -20,11 +21,6 @@
 namespace kv::gui {
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const char *const kBaseFileFilter = "Текстовый файл базы вопросов (*.txb )|*.txb";
 const char *const kBaseFileSuffix = "txb";

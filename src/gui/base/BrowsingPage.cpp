@@ -1,4 +1,5 @@
 #include "BrowsingPage.h"
+#include "gui/WidgetHelpers.h"
 
 #include "core/base/Schema.h"
 #include "gui/MessageService.h"
@@ -26,11 +27,6 @@ using kv::widgets::NavButton;
 namespace field = kv::base::field;
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString childName(const char *page, const char *part)
 {

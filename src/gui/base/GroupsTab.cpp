@@ -1,4 +1,5 @@
 #include "GroupsTab.h"
+#include "gui/WidgetHelpers.h"
 
 #include "BaseViews.h"
 
@@ -25,11 +26,6 @@ using kv::widgets::FieldKind;
 namespace field = kv::base::field;
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A group name on one line, from the editor's text: every line break
 // becomes ¶. A ¶ already in the name stays a ¶, so that the name never holds

@@ -2,6 +2,7 @@
 // "&Настройка"): both rewrite the table files while holding them alone.
 
 #include "ViewsSetAside.h"
+#include "gui/WidgetHelpers.h"
 
 #include "core/base/BaseMaintenance.h"
 #include "gui/MessageService.h"
@@ -10,11 +11,6 @@
 namespace kv::gui {
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 bool ask(MainWindow &form, const char *title, const char *text)
 {

@@ -1,4 +1,5 @@
 #include "QuestionsTab.h"
+#include "gui/WidgetHelpers.h"
 
 #include "BaseViews.h"
 
@@ -24,15 +25,6 @@ namespace kv::gui {
 using kv::store::Table;
 using kv::widgets::FieldKind;
 namespace field = kv::base::field;
-
-namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 std::vector<kv::widgets::GridColumn> questionColumns()
 {

@@ -1,4 +1,5 @@
 #include "FairDrawPanel.h"
+#include "gui/WidgetHelpers.h"
 
 #include "widgets/DigitKeyFilter.h"
 
@@ -24,12 +25,6 @@ constexpr int kRefreshDelayMs = 150;
 
 // The analysis window's default percentage.
 constexpr int kDefaultSimilarityPercent = 70;
-
-template <class W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // A borderless read-only text of `lines` lines on the window's background.
 QPlainTextEdit *textLines(QWidget *parent, const char *name, int lines)

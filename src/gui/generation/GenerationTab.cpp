@@ -1,4 +1,5 @@
 #include "GenerationTab.h"
+#include "gui/WidgetHelpers.h"
 
 #include "FairDrawPanel.h"
 
@@ -36,22 +37,6 @@ namespace kv::gui {
 namespace gen = kv::generator;
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QString u(const std::string &utf8)
-{
-    return QString::fromStdString(utf8);
-}
-
-template <class W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 // The normal cursor while a message box of the run is open.
 class NormalCursor

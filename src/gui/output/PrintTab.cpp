@@ -1,4 +1,5 @@
 #include "PrintTab.h"
+#include "gui/WidgetHelpers.h"
 
 #include "core/app/Settings.h"
 #include "core/base/GroupLookup.h"
@@ -26,21 +27,6 @@
 #include <QVBoxLayout>
 
 namespace kv::gui {
-
-namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-template <class W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-} // namespace
 
 PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views(views)
 {
