@@ -37,6 +37,7 @@ PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views
     auto *layOut =
         named(new QPushButton(u("Получить билеты в текстовом виде"), this), "layOutButton");
     connect(layOut, &QPushButton::clicked, this, &PrintTab::layOutTickets);
+    m_commands.append(layOut);
     options->addWidget(layOut, 0, 0);
     m_groupNumberCheck =
         named(new QCheckBox(u("Указать в скобках номер группы"), this), "groupNumberCheck");
@@ -84,7 +85,6 @@ PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views
     command("sheetButton", "Ведомость билетов…", &PrintTab::saveExaminerSheet);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    m_commands.prepend(layOut);
 
     connect(m_indentSlider, &QSlider::valueChanged, this, &PrintTab::indentChanged);
     connect(m_templateCombo, &kv::widgets::DropDownComboBox::dropDown, this,
