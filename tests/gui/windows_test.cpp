@@ -489,22 +489,6 @@ TEST_F(WindowsTest, StatusHistoryIsLoadedAtStartAndWrittenBackUnchanged)
 class LogWindowTest : public WindowsTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowsTest::SetUp();
-        // Log.txt lives beside the executable: keep what is there.
-        saved = readFile(LogWindow::logFilePath());
-        hadFile = QFileInfo::exists(LogWindow::logFilePath());
-        QFile::remove(LogWindow::logFilePath());
-    }
-    void TearDown() override
-    {
-        QFile::remove(LogWindow::logFilePath());
-        if (hadFile)
-            writeFile(LogWindow::logFilePath(), saved);
-        WindowsTest::TearDown();
-    }
-
     static QTreeWidgetItem *addRow(LogWindow &log, const char *operation, const char *line)
     {
         auto *item = new QTreeWidgetItem;
@@ -529,7 +513,7 @@ protected:
 
 TEST_F(LogWindowTest, RowsAreNumberedAndHintedAndSavedWithTabs)
 {
-    LogWindow log;
+    LogWindow log(dir.path());
     EXPECT_EQ(log.windowTitle(), "Журнал");
     EXPECT_EQ(log.keepLogCheck->text(), "Вести  журнал");
     EXPECT_FALSE(log.keepLogCheck->isChecked());
@@ -561,13 +545,13 @@ TEST_F(LogWindowTest, RowsAreNumberedAndHintedAndSavedWithTabs)
     QTest::mouseClick(log.saveButton, Qt::LeftButton);
     const QByteArray expected = QByteArray::fromStdString(
         kv::text::toCp1251(QString::fromUtf8("Импорт\tВопрос 1\r\nСохранение\tbase.txb\r\n")));
-    EXPECT_EQ(readFile(LogWindow::logFilePath()), expected);
+    EXPECT_EQ(readFile(path("Log.txt")), expected);
 
     QTest::mouseClick(log.clearButton, Qt::LeftButton);
     EXPECT_EQ(log.entriesList->topLevelItemCount(), 0);
     QTest::mouseClick(log.saveButton, Qt::LeftButton);
-    EXPECT_TRUE(QFileInfo::exists(LogWindow::logFilePath()));
-    EXPECT_EQ(readFile(LogWindow::logFilePath()), QByteArray());
+    EXPECT_TRUE(QFileInfo::exists(path("Log.txt")));
+    EXPECT_EQ(readFile(path("Log.txt")), QByteArray());
 
     QTest::mouseClick(log.okButton, Qt::LeftButton);
     EXPECT_FALSE(log.isVisible());
@@ -577,17 +561,17 @@ TEST_F(LogWindowTest, RowsAreNumberedAndHintedAndSavedWithTabs)
 TEST_F(LogWindowTest, ExitSavesOnlyWhenTicked)
 {
     {
-        LogWindow log;
+        LogWindow log(dir.path());
         addRow(log, "a", "b");
     }
-    EXPECT_FALSE(QFileInfo::exists(LogWindow::logFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(path("Log.txt")));
     {
-        LogWindow log;
+        LogWindow log(dir.path());
         addRow(log, "a", "b");
         QTest::mouseClick(log.keepLogCheck, Qt::LeftButton);
         ASSERT_TRUE(log.keepLogCheck->isChecked());
     }
-    EXPECT_EQ(readFile(LogWindow::logFilePath()), "a\tb\r\n");
+    EXPECT_EQ(readFile(path("Log.txt")), "a\tb\r\n");
 }
 
 TEST_F(WindowsTest, LogMenuItemStaysHidden)

@@ -37,7 +37,9 @@ bool hasSubItem(const QTreeWidgetItem *item, int column)
 
 } // namespace
 
-LogWindow::LogWindow(QWidget *parent) : QDialog(parent)
+LogWindow::LogWindow(const QString &logFolder, QWidget *parent)
+    : QDialog(parent),
+      m_logFolder(logFolder.isEmpty() ? QCoreApplication::applicationDirPath() : logFolder)
 {
     setObjectName(QStringLiteral("logWindow"));
     setWindowTitle(QStringLiteral("Журнал"));
@@ -96,9 +98,9 @@ LogWindow::~LogWindow()
         runGuarded([this] { saveLog(); });
 }
 
-QString LogWindow::logFilePath()
+QString LogWindow::logFilePath() const
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Log.txt");
+    return m_logFolder + QStringLiteral("/Log.txt");
 }
 
 QString LogWindow::entryHint(const QTreeWidgetItem *item)

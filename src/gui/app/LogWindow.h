@@ -19,7 +19,9 @@ class LogWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LogWindow(QWidget *parent = nullptr);
+    // The log is saved into logFolder; an empty one means the folder of the
+    // program's executable.
+    explicit LogWindow(const QString &logFolder = QString(), QWidget *parent = nullptr);
     ~LogWindow() override;
 
     QCheckBox *keepLogCheck = nullptr;
@@ -31,8 +33,8 @@ public:
     QPushButton *clearButton = nullptr;
     QPushButton *okButton = nullptr;
 
-    // Log.txt in the folder of the program's executable.
-    static QString logFilePath();
+    // Log.txt in the log's folder.
+    QString logFilePath() const;
 
     // The hint of a row: its sub-items joined by LF.
     static QString entryHint(const QTreeWidgetItem *item);
@@ -50,6 +52,8 @@ private:
     // rows come and go.
     void numberRows();
     void saveLog();
+
+    QString m_logFolder;
 };
 
 } // namespace kv::gui
