@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QString>
+#include <QtGlobal>
 
+#include <csignal>
 #include <exception>
 #include <new>
 #include <optional>
@@ -15,8 +17,18 @@
 namespace kv::cli {
 namespace {
 
+QtMessageHandler defaultMessageHandler = nullptr;
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    defaultMessageHandler(type, context, message);
+}
+
 void printUsage(std::ostream &os)
 {
+    // Every command is listed, whichever part runs it.
     os << "Использование: kvirton-cli [-C ПАПКА] КОМАНДА [ПАРАМЕТРЫ]\n"
           "Выполняет работу программы над рабочей папкой (текущей или ПАПКОЙ),\n"
           "в которой лежат Sys и Base.\n\nКоманды:\n";
@@ -25,9 +37,9 @@ void printUsage(std::ostream &os)
     os << "\nkvirton-cli КОМАНДА --help описывает команду.\n";
 }
 
-const Command *findCommand(const std::string &name)
+const Command *findCommand(const std::vector<Command> &commands, const std::string &name)
 {
-    for (const Command &c : commands())
+    for (const Command &c : commands)
         if (name == c.name)
             return &c;
     return nullptr;
@@ -50,7 +62,13 @@ std::optional<kv::base::BaseAccess> baseAccessOf(const std::string &name)
 
 } // namespace
 
-bool needsGuiApplication(const std::vector<std::string> &args)
+void prepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    defaultMessageHandler = qInstallMessageHandler(messageHandler);
+}
+
+bool laysOutText(const std::vector<std::string> &args)
 {
     // The command is the first word that is no option, -C taking one.
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -60,16 +78,14 @@ bool needsGuiApplication(const std::vector<std::string> &args)
         }
         if (args[i].size() > 1 && args[i][0] == '-')
             continue;
-        for (const char *command : {"layout", "sheet", "import-questions", "import-groups"})
-            if (args[i] == command)
-                return true;
-        return false;
+        const Command *command = findCommand(commands(), args[i]);
+        return command && !command->run;
     }
     return false;
 }
 
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-        bool errIsTerminal)
+int run(const std::vector<Command> &commands, const std::vector<std::string> &args,
+        std::ostream &out, std::ostream &err, bool errIsTerminal)
 {
     std::size_t i = 0;
     std::string folder;
@@ -92,11 +108,15 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         printUsage(err);
         return kExitUsage;
     }
-    const Command *command = findCommand(args[i]);
+    const Command *command = findCommand(commands, args[i]);
     if (!command) {
         err << "kvirton-cli: неизвестная команда " << args[i] << "\n";
         printUsage(err);
         return kExitUsage;
+    }
+    if (!command->run) {
+        err << "kvirton-cli: команду " << command->name << " здесь выполнить нельзя\n";
+        return kExitFailed;
     }
     Context context{std::vector<std::string>(args.begin() + long(i) + 1, args.end()), out, err};
     context.errIsTerminal = errIsTerminal;

@@ -13,16 +13,25 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Runs one command line (without the program name). Texts go to `out` and
-// `err` in UTF-8. Changes the current folder when -C is given. When
-// `errIsTerminal`, long jobs show their progress on `err` (a line rewritten
-// in place, cleared at the end).
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-        bool errIsTerminal = false);
+struct Command;
+
+// What both executables of the command line set up first: a file-size limit
+// is a write error like a full disk (reported by the write that meets it,
+// not a signal that ends the program mid-write), and Qt's remark that a
+// display-less run has no session folders stays off the terminal.
+void prepareProcess();
+
+// Runs one command line (without the program name) with the runners of
+// `commands`. Texts go to `out` and `err` in UTF-8. Changes the current
+// folder when -C is given. When `errIsTerminal`, long jobs show their
+// progress on `err` (a line rewritten in place, cleared at the end).
+int run(const std::vector<Command> &commands, const std::vector<std::string> &args,
+        std::ostream &out, std::ostream &err, bool errIsTerminal = false);
 
 // Whether the command of a command line (without the program name) lays
-// text out, which needs fonts and so a GUI application; the other commands
-// run under a core application.
-bool needsGuiApplication(const std::vector<std::string> &args);
+// out or reads formatted text, which needs fonts and so a GUI application
+// and the text part of the command line; the other commands run under a
+// core application.
+bool laysOutText(const std::vector<std::string> &args);
 
 } // namespace kv::cli

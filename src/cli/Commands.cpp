@@ -26,6 +26,8 @@ const std::string kCheckHelp =
 
 const std::vector<Command> &commands()
 {
+    // A command that lays out or reads formatted text has no runner here:
+    // the text part of the command line runs it (see allCommands).
     static const std::vector<Command> list = {
         {"init", "init",
          "Создаёт в рабочей папке папку Sys с тремя пустыми таблицами и папку Base,\n"
@@ -48,11 +50,11 @@ const std::vector<Command> &commands()
          "строка списка, пустой абзац - пустая строка, ячейки таблиц по порядку.\n"
          "  --group N        присвоить группу № N (каждая пустая строка увеличивает N на 1)\n"
          "  --strip-numbers  убрать номера в начале строк (\"1.\", \"12)\", \"а)\", \"•\")",
-         runImportQuestions},
+         nullptr},
         {"import-groups", "import-groups ФАЙЛ",
          "Загружает названия групп из текстового списка ФАЙЛ (по названию в строке)\n"
          "в конец таблицы групп с номерами по порядку; пустые строки пропускаются.",
-         runImportGroups},
+         nullptr},
         {"load-base", "load-base ФАЙЛ [--no-backup]",
          "Заменяет группы, вопросы и билеты базы содержимым файла базы (*.txb).\n"
          "Файл с ошибкой не загружается: таблицы остаются прежними, а сообщение\n"
@@ -90,7 +92,7 @@ const std::vector<Command> &commands()
          "                       иначе A4 и поля 2 см)\n"
          "  --text               вывести текст билетов в stdout\n"
          "Код 1, когда шаблон не найден или билеты не получены; файл тогда не пишется.",
-         runLayout},
+         nullptr},
         {"export", "export (--moodle-xml ФАЙЛ | --gift ФАЙЛ)",
          "Выгружает вопросы базы для Moodle: каждая группа - категория с названием\n"
          "группы (\"Группа N\", если его нет), каждый вопрос - вопрос-эссе с названием\n"
@@ -112,14 +114,9 @@ const std::vector<Command> &commands()
          "  --rtf ФАЙЛ  документ RTF (A4, поля 2 см)\n"
          "  --pdf ФАЙЛ  документ PDF (A4, поля 2 см)\n"
          "  --csv ФАЙЛ  таблица CSV для электронных таблиц (UTF-8, разделитель \";\")",
-         runSheet},
+         nullptr},
     };
     return list;
-}
-
-std::string toUtf8(const std::string &cp1251)
-{
-    return kv::text::fromCp1251(cp1251).toStdString();
 }
 
 } // namespace kv::cli

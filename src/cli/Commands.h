@@ -1,6 +1,9 @@
 #pragma once
 // The commands of kvirton-cli. Each command lives in its own file and is
-// listed once in Commands.cpp.
+// listed once in Commands.cpp. Commands that lay out or read formatted text
+// need Qt's GUI libraries (fonts, text documents); they live in text/, and
+// a separate executable runs them so that the other commands start without
+// loading those libraries.
 
 #include "Cli.h"
 
@@ -24,28 +27,23 @@ struct Context
 struct Command
 {
     const char *name;
-    const char *synopsis; // one line: usage of the command
-    const char *help;     // what it does, its options
-    int (*run)(Context &);
+    const char *synopsis;  // one line: usage of the command
+    const char *help;      // what it does, its options
+    int (*run)(Context &); // null for a text command in commands()
 };
 
+// Every command, in the order of the usage text; the text commands without
+// their runners.
 const std::vector<Command> &commands();
-
-// Windows-1251 text of the base -> UTF-8 for the terminal.
-std::string toUtf8(const std::string &cp1251);
 
 int runInit(Context &);
 int runDump(Context &);
-int runImportQuestions(Context &);
-int runImportGroups(Context &);
 int runGenerate(Context &);
 int runCheck(Context &);
 int runSimilar(Context &);
 int runLoadBase(Context &);
 int runSaveBase(Context &);
-int runLayout(Context &);
 int runExport(Context &);
 int runImport(Context &);
-int runSheet(Context &);
 
 } // namespace kv::cli

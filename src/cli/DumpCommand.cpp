@@ -5,36 +5,23 @@
 #include "core/base/BaseRecords.h"
 #include "core/base/BaseTables.h"
 #include "core/base/Schema.h"
+#include "platform/text/Cp1251.h"
 
 #include <array>
 
 namespace kv::cli {
 namespace {
 
-// Backslash, TAB, CR and LF inside a text become \\, \t, \r and \n.
-std::string escapeField(const std::string &text)
+// Texts of the base go out in UTF-8, with backslash, TAB, CR and LF inside
+// them written as \\, \t, \r and \n.
+kv::text::Utf8Writer escapingWriter()
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    kv::text::Utf8Writer writer;
+    writer.replace('\\', "\\\\");
+    writer.replace('\t', "\\t");
+    writer.replace('\r', "\\r");
+    writer.replace('\n', "\\n");
+    return writer;
 }
 
 struct DumpedTable
@@ -70,19 +57,31 @@ int runDump(Context &context)
         throw UsageError("неизвестная таблица " + args.positional()[0] +
                          " (questions, groups или tickets)");
 
-    kv::base::readFieldValues(kv::base::tablePath(context.folder, chosen->fileName),
-                              chosen->fileName, chosen->fields,
-                              [&](const std::vector<std::string> &values) {
-                                  std::string line;
-                                  for (std::size_t i = 0; i < values.size(); ++i) {
-                                      if (i)
-                                          line += '\t';
-                                      line += kv::base::field::isText(chosen->fields[i])
-                                                  ? escapeField(toUtf8(values[i]))
-                                                  : values[i];
-                                  }
-                                  context.out << line << '\n';
-                              });
+    // The lines go out in large writes: a table may hold 10^5 records.
+    constexpr std::size_t kFlushAt = 1 << 20;
+    std::string buffer;
+    const kv::text::Utf8Writer textWriter = escapingWriter();
+    std::vector<bool> isText;
+    for (const std::string &name : chosen->fields)
+        isText.push_back(kv::base::field::isText(name));
+    kv::base::readFieldValues(
+        kv::base::tablePath(context.folder, chosen->fileName), chosen->fileName, chosen->fields,
+        [&](const std::vector<std::string> &values) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i)
+                    buffer += '\t';
+                if (isText[i])
+                    textWriter.append(buffer, values[i]);
+                else
+                    buffer += values[i];
+            }
+            buffer += '\n';
+            if (buffer.size() >= kFlushAt) {
+                context.out.write(buffer.data(), std::streamsize(buffer.size()));
+                buffer.clear();
+            }
+        });
+    context.out.write(buffer.data(), std::streamsize(buffer.size()));
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/analysis/Similarity.h"
 #include "core/base/BaseTables.h"
+#include "platform/text/Cp1251.h"
 
 namespace kv::cli {
 
@@ -29,8 +30,10 @@ int runSimilar(Context &context)
         if (text.empty()) {
             std::vector<std::string> lines;
             kv::analysis::appendListingEntry(lines, questions[q].runningNumber, questions[q].text);
-            for (const std::string &line : lines)
-                text += toUtf8(line) + '\n';
+            for (const std::string &line : lines) {
+                kv::text::appendCp1251AsUtf8(text, line);
+                text += '\n';
+            }
         }
         return text;
     };

@@ -1,7 +1,7 @@
 #pragma once
 // Running kvirton-cli command lines in-process for the tests.
 
-#include "cli/Cli.h"
+#include "cli/text/TextCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ inline CliRun cli(const std::vector<std::string> &args)
 {
     const QString cwd = QDir::currentPath();
     std::ostringstream out, err;
-    const int code = kv::cli::run(args, out, err);
+    const int code = kv::cli::run(kv::cli::allCommands(), args, out, err);
     QDir::setCurrent(cwd);
     return {code, out.str(), err.str()};
 }

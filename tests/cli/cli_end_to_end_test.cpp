@@ -237,6 +237,23 @@ TEST_F(CliEndToEnd, FromAnEmptyFolderToASavedAndReloadedBase)
     EXPECT_EQ(fileBytes(other.path() + "/again.txb"), fileBytes(saved));
 }
 
+// The commands that lay out no text start quickly because kvirton-cli does
+// not load Qt's GUI libraries (the dynamic loader lists what it would load);
+// those that do run in kvirton-cli-text, which the tests above reach through
+// kvirton-cli.
+TEST(CliStartUp, TheCommandLineItselfLoadsNoGuiLibrary)
+{
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(KV_CLI_EXECUTABLE), {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray loaded = p.readAllStandardOutput();
+    EXPECT_TRUE(loaded.contains("libQt6Core")) << loaded.toStdString();
+    EXPECT_FALSE(loaded.contains("libQt6Gui")) << loaded.toStdString();
+}
+
 TEST_F(CliEndToEnd, EveryCommandHasHelpAndUsageErrorsExitWithTwo)
 {
     for (const kv::cli::Command &c : kv::cli::commands()) {

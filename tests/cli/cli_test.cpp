@@ -110,7 +110,7 @@ TEST(CliFrame, OnlyCommandsThatLayTextOutStartAGuiApplication)
         {{}, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(kv::cli::needsGuiApplication(c.args), c.gui) << c.args.size();
+        EXPECT_EQ(kv::cli::laysOutText(c.args), c.gui) << c.args.size();
 }
 
 namespace {

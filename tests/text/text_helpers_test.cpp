@@ -13,6 +13,18 @@ TEST(Cp1251, EveryByteRoundTrips)
     QString bad;
     EXPECT_EQ(toCp1251(fromCp1251(all), &bad), all);
     EXPECT_TRUE(bad.isEmpty());
+    // The direct UTF-8 conversion gives the same characters, appended.
+    std::string utf8 = "x";
+    appendCp1251AsUtf8(utf8, all);
+    EXPECT_EQ(utf8, "x" + fromCp1251(all).toStdString());
+    EXPECT_EQ(cp1251ToUtf8(""), "");
+    // A byte given a text of its own is written as that text.
+    Utf8Writer escaping;
+    escaping.replace('\t', "\\t");
+    escaping.replace('\xB9', "No");
+    std::string escaped;
+    escaping.append(escaped, "\xB9\t\xC0");
+    EXPECT_EQ(escaped, "No\\t\xD0\x90");
 }
 
 TEST(Cp1251, CyrillicAndSigns)

@@ -1,6 +1,10 @@
 #include "Cp1251.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace kv::text {
 namespace {
@@ -51,6 +55,64 @@ QString fromCp1251(std::string_view bytes)
     QChar *dst = out.data();
     for (unsigned char b : bytes)
         *dst++ = QChar(cp1251ToUnicode(b));
+    return out;
+}
+
+Utf8Writer::Utf8Writer()
+{
+    for (unsigned b = 0; b < 256; ++b) {
+        const unsigned c = cp1251ToUnicode(static_cast<unsigned char>(b));
+        if (c < 0x80) {
+            m_utf8[b] = c;
+            m_length[b] = 1;
+        } else if (c < 0x800) {
+            m_utf8[b] = (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8;
+            m_length[b] = 2;
+        } else {
+            m_utf8[b] =
+                (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
+            m_length[b] = 3;
+        }
+    }
+}
+
+void Utf8Writer::replace(char byte, std::string_view replacement)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    m_utf8[b] = 0;
+    m_length[b] = static_cast<std::uint8_t>(std::min<std::size_t>(replacement.size(), 3));
+    for (std::size_t i = 0; i < m_length[b]; ++i)
+        m_utf8[b] |= std::uint32_t(static_cast<unsigned char>(replacement[i])) << (8 * i);
+}
+
+void Utf8Writer::append(std::string &out, std::string_view bytes) const
+{
+    // Each byte's word is stored whole (its text and up to three bytes past
+    // it) and the pointer moves on by the text's length: room for three
+    // bytes a character and one word's spare, cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size() + sizeof(std::uint32_t));
+    char *dst = out.data() + start;
+    for (unsigned char b : bytes) {
+        std::uint32_t word = m_utf8[b];
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap32(word);
+        std::memcpy(dst, &word, sizeof word);
+        dst += m_length[b];
+    }
+    out.resize(std::size_t(dst - out.data()));
+}
+
+void appendCp1251AsUtf8(std::string &out, std::string_view bytes)
+{
+    static const Utf8Writer writer;
+    writer.append(out, bytes);
+}
+
+std::string cp1251ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    appendCp1251AsUtf8(out, bytes);
     return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,27 @@ char16_t cp1251ToUnicode(unsigned char byte);
 bool unicodeToCp1251(char16_t ch, unsigned char &byte);
 
 QString fromCp1251(std::string_view bytes);
+
+// Windows-1251 -> UTF-8 (the same characters as fromCp1251) without a
+// QString in between, for output that goes out in bulk; some bytes may be
+// given other texts (escapes) on the way.
+class Utf8Writer
+{
+public:
+    Utf8Writer();
+    // `byte` is written as `replacement` (at most three bytes) instead.
+    void replace(char byte, std::string_view replacement);
+    void append(std::string &out, std::string_view bytes) const;
+
+private:
+    // Each byte's UTF-8, packed in the low end of a word (first byte
+    // lowest), and its length.
+    std::array<std::uint32_t, 256> m_utf8;
+    std::array<std::uint8_t, 256> m_length;
+};
+
+void appendCp1251AsUtf8(std::string &out, std::string_view bytes);
+std::string cp1251ToUtf8(std::string_view bytes);
 
 // Converts to Windows-1251. A character the code page cannot hold becomes '?'
 // and, when `unconvertible` is given, is appended to it once (in order of

@@ -1,9 +1,9 @@
 // layout: the tickets as text, plainly or through a template, as the
 // "Печать билетов" tab lays them out; saved as RTF or PDF or printed as plain
 // text.
-#include "Args.h"
-#include "Commands.h"
-#include "Progress.h"
+#include "TextCommands.h"
+#include "cli/Args.h"
+#include "cli/Progress.h"
 
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"

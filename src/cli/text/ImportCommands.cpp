@@ -1,8 +1,8 @@
 // import-questions FILE [--group N] [--strip-numbers] and import-groups FILE:
 // the list imports of the import windows, with "Присвоить группу №" as
 // --group. A list is a text file or a document (.docx, .odt, .rtf).
-#include "Args.h"
-#include "Commands.h"
+#include "TextCommands.h"
+#include "cli/Args.h"
 
 #include "core/import/DocumentList.h"
 #include "core/import/Imports.h"

@@ -1,6 +1,6 @@
 // sheet: the examiner's sheet of the stored tickets as RTF, PDF or CSV.
-#include "Args.h"
-#include "Commands.h"
+#include "TextCommands.h"
+#include "cli/Args.h"
 
 #include "core/basefile/BaseTransfer.h"
 #include "core/output/ExaminerSheet.h"
