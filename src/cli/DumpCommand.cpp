@@ -8,6 +8,8 @@
 #include "platform/text/Cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace kv::cli {
 namespace {
@@ -57,31 +59,48 @@ int runDump(Context &context)
         throw UsageError("неизвестная таблица " + args.positional()[0] +
                          " (questions, groups или tickets)");
 
-    // The lines go out in large writes: a table may hold 10^5 records.
+    // The lines are made in one block and go out in large writes: a table
+    // may hold 10^5 records. A record's line needs at most three bytes a
+    // byte of its values, a separator after each, and the writer's spare.
     constexpr std::size_t kFlushAt = 1 << 20;
-    std::string buffer;
+    std::string block(2 * kFlushAt, '\0');
+    std::size_t used = 0;
+    auto flush = [&] {
+        context.out.write(block.data(), std::streamsize(used));
+        used = 0;
+    };
     const kv::text::Utf8Writer textWriter = escapingWriter();
     std::vector<bool> isText;
     for (const std::string &name : chosen->fields)
         isText.push_back(kv::base::field::isText(name));
-    kv::base::readFieldValues(
-        kv::base::tablePath(context.folder, chosen->fileName), chosen->fileName, chosen->fields,
-        [&](const std::vector<std::string> &values) {
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                if (i)
-                    buffer += '\t';
-                if (isText[i])
-                    textWriter.append(buffer, values[i]);
-                else
-                    buffer += values[i];
-            }
-            buffer += '\n';
-            if (buffer.size() >= kFlushAt) {
-                context.out.write(buffer.data(), std::streamsize(buffer.size()));
-                buffer.clear();
-            }
-        });
-    context.out.write(buffer.data(), std::streamsize(buffer.size()));
+    kv::base::readFieldValues(kv::base::tablePath(context.folder, chosen->fileName),
+                              chosen->fileName, chosen->fields,
+                              [&](const std::vector<std::string> &values) {
+                                  std::size_t room = sizeof(std::uint32_t);
+                                  for (const std::string &value : values)
+                                      room += 3 * value.size() + 1;
+                                  if (used + room > block.size()) {
+                                      flush();
+                                      if (room > block.size())
+                                          block.resize(room);
+                                  }
+                                  char *at = block.data() + used;
+                                  for (std::size_t i = 0; i < values.size(); ++i) {
+                                      if (i)
+                                          *at++ = '\t';
+                                      if (isText[i]) {
+                                          at = textWriter.write(at, values[i]);
+                                      } else {
+                                          std::memcpy(at, values[i].data(), values[i].size());
+                                          at += values[i].size();
+                                      }
+                                  }
+                                  *at++ = '\n';
+                                  used = std::size_t(at - block.data());
+                                  if (used >= kFlushAt)
+                                      flush();
+                              });
+    flush();
     return kExitOk;
 }
 

@@ -69,6 +69,35 @@ TEST(CliDump, WritesRecordsAsEscapedUtf8)
     EXPECT_EQ(cli({"-C", dir.path().toStdString(), "dump", "tickets"}).code, 0);
 }
 
+// The lines go out in blocks: texts longer than a block, and lines that
+// straddle blocks, come out whole and in order.
+TEST(CliDump, LongTextsAndManyRecordsComeOutWhole)
+{
+    QTemporaryDir dir;
+    kv::base::createMissingBaseTables(dir.path());
+    const std::string longText(3 << 20, '\xFF'); // "я" again and again: 6 MB of UTF-8
+    std::string expected;
+    {
+        kv::store::Table t;
+        t.setFileName(dir.filePath("Sys/Voprosy.DBF").toStdString());
+        t.open();
+        for (int i = 1; i <= 3000; ++i) {
+            const std::string text = i == 1500 ? longText : std::string(300, char('a' + i % 26));
+            t.append();
+            t.setIntegerField("NPOR", i);
+            t.setTextField("VOPRMEMO", text);
+            t.post();
+            std::string utf8;
+            for (char c : text)
+                utf8 += c == '\xFF' ? "я" : std::string(1, c);
+            expected += std::to_string(i) + "\t\t\t" + utf8 + "\n";
+        }
+    }
+    const auto r = cli({"-C", dir.path().toStdString(), "dump", "questions"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes instead of " << expected.size();
+}
+
 TEST(CliFrame, UsageErrorsAndFailures)
 {
     QTemporaryDir dir;

@@ -61,11 +61,25 @@ bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length)
     return true;
 }
 
-std::string decodeText(std::string_view raw)
+std::string_view trimText(std::string_view raw)
 {
+    // Character fields are mostly padding: whole words of spaces go first.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+    while (raw.size() >= sizeof kSpaces) {
+        std::uint64_t tail;
+        std::memcpy(&tail, raw.data() + raw.size() - sizeof tail, sizeof tail);
+        if (tail != kSpaces)
+            break;
+        raw.remove_suffix(sizeof tail);
+    }
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
         raw.remove_suffix(1);
-    return std::string(raw);
+    return raw;
+}
+
+std::string decodeText(std::string_view raw)
+{
+    return std::string(trimText(raw));
 }
 
 void encodeText(std::string_view text, char *raw, int length)

@@ -239,22 +239,39 @@ struct Table::Impl
 
     std::string text(std::string_view raw, int row, int index) const
     {
+        std::string out;
+        readText(raw, row, index, out, true);
+        return out;
+    }
+
+    // A field's text into `out`. Memo texts come through the cache when
+    // `cached`, otherwise straight from the memo file.
+    void readText(std::string_view raw, int row, int index, std::string &out, bool cached) const
+    {
+        out.clear();
         if (raw.data() == nullptr || index < 0 || index >= static_cast<int>(file->fields().size()))
-            return {};
+            return;
         const auto &f = file->fields()[static_cast<std::size_t>(index)];
         if (f.type == dbf::FieldType::Memo) {
             if (isBuffer(raw)) {
                 auto it = memoEdits.find(index);
-                if (it != memoEdits.end())
-                    return it->second;
+                if (it != memoEdits.end()) {
+                    out = it->second;
+                    return;
+                }
                 if (state == TableState::Insert)
-                    return {};
+                    return;
             }
-            return memo(rows[static_cast<std::size_t>(row)], index, raw);
+            if (cached)
+                out = memo(rows[static_cast<std::size_t>(row)], index, raw);
+            else
+                file->readMemo(slice(raw, f), out);
+            return;
         }
         if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float)
-            return std::string(trim(dbf::decodeText(slice(raw, f))));
-        return dbf::decodeText(slice(raw, f));
+            out.assign(trim(dbf::trimText(slice(raw, f))));
+        else
+            out.assign(dbf::trimText(slice(raw, f)));
     }
 
     std::optional<std::int64_t> integer(std::string_view raw, int index) const
@@ -839,6 +856,13 @@ std::string Table::textAt(int row, int field) const
     if (!m_d->isOpen())
         return {};
     return guarded([&] { return m_d->text(m_d->rawOfRow(row), row, field); });
+}
+
+void Table::readTextAt(int row, int field, std::string &text) const
+{
+    text.clear();
+    if (m_d->isOpen())
+        guarded([&] { m_d->readText(m_d->rawOfRow(row), row, field, text, false); });
 }
 
 Bookmark Table::bookmark() const

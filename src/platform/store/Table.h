@@ -101,6 +101,9 @@ public:
     // reads as null / "".
     std::optional<std::int64_t> integerAt(int row, int field) const;
     std::string textAt(int row, int field) const;
+    // textAt into `text`, whose storage is reused, and without keeping memo
+    // texts for later: for reading a whole table once.
+    void readTextAt(int row, int field, std::string &text) const;
 
     // --- bookmarks, list detach ----------------------------------------------
     Bookmark bookmark() const; // -1 when there is no current stored record

@@ -62,45 +62,46 @@ Utf8Writer::Utf8Writer()
 {
     for (unsigned b = 0; b < 256; ++b) {
         const unsigned c = cp1251ToUnicode(static_cast<unsigned char>(b));
-        if (c < 0x80) {
-            m_utf8[b] = c;
-            m_length[b] = 1;
-        } else if (c < 0x800) {
-            m_utf8[b] = (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8;
-            m_length[b] = 2;
-        } else {
-            m_utf8[b] =
-                (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
-            m_length[b] = 3;
-        }
+        if (c < 0x80)
+            m_utf8[b] = c | 1u << 24;
+        else if (c < 0x800)
+            m_utf8[b] = (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+        else
+            m_utf8[b] = (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 |
+                        (0x80 | (c & 0x3F)) << 16 | 3u << 24;
     }
 }
 
 void Utf8Writer::replace(char byte, std::string_view replacement)
 {
-    const auto b = static_cast<unsigned char>(byte);
-    m_utf8[b] = 0;
-    m_length[b] = static_cast<std::uint8_t>(std::min<std::size_t>(replacement.size(), 3));
-    for (std::size_t i = 0; i < m_length[b]; ++i)
-        m_utf8[b] |= std::uint32_t(static_cast<unsigned char>(replacement[i])) << (8 * i);
+    const std::size_t length = std::min<std::size_t>(replacement.size(), 3);
+    std::uint32_t word = std::uint32_t(length) << 24;
+    for (std::size_t i = 0; i < length; ++i)
+        word |= std::uint32_t(static_cast<unsigned char>(replacement[i])) << (8 * i);
+    m_utf8[static_cast<unsigned char>(byte)] = word;
 }
 
 void Utf8Writer::append(std::string &out, std::string_view bytes) const
 {
-    // Each byte's word is stored whole (its text and up to three bytes past
-    // it) and the pointer moves on by the text's length: room for three
-    // bytes a character and one word's spare, cut to what was written.
     const std::size_t start = out.size();
     out.resize(start + 3 * bytes.size() + sizeof(std::uint32_t));
-    char *dst = out.data() + start;
+    out.resize(std::size_t(write(out.data() + start, bytes) - out.data()));
+}
+
+char *Utf8Writer::write(char *out, std::string_view bytes) const
+{
+    // Each byte's word is stored whole (its text, then bytes that the next
+    // character overwrites or that lie past the end) and the pointer moves
+    // on by the length of its text.
     for (unsigned char b : bytes) {
-        std::uint32_t word = m_utf8[b];
+        const std::uint32_t word = m_utf8[b];
+        std::uint32_t stored = word;
         if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap32(word);
-        std::memcpy(dst, &word, sizeof word);
-        dst += m_length[b];
+            stored = __builtin_bswap32(stored);
+        std::memcpy(out, &stored, sizeof stored);
+        out += word >> 24;
     }
-    out.resize(std::size_t(dst - out.data()));
+    return out;
 }
 
 void appendCp1251AsUtf8(std::string &out, std::string_view bytes)

@@ -31,12 +31,15 @@ public:
     // `byte` is written as `replacement` (at most three bytes) instead.
     void replace(char byte, std::string_view replacement);
     void append(std::string &out, std::string_view bytes) const;
+    // Writes at `out`, which has room for 3 * bytes.size() + 4 bytes (a
+    // character's text and up to three bytes past it are stored at once);
+    // returns the end of what was written.
+    char *write(char *out, std::string_view bytes) const;
 
 private:
-    // Each byte's UTF-8, packed in the low end of a word (first byte
-    // lowest), and its length.
+    // Each byte's text, packed in the low three bytes of a word (first byte
+    // lowest), with its length in the top byte.
     std::array<std::uint32_t, 256> m_utf8;
-    std::array<std::uint8_t, 256> m_length;
 };
 
 void appendCp1251AsUtf8(std::string &out, std::string_view bytes);
