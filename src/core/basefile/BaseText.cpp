@@ -41,13 +41,53 @@ constexpr std::array<bool, 256> kFullTextSpecial = [] {
     return special;
 }();
 
+// Eight bytes of a text at a time, as one word: where none of them is a byte
+// looked for, a scan need not look at them one by one.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+std::uint64_t wordAt(std::string_view text, std::size_t at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+// Whether some byte of `word` is `byte` (exact for the word as a whole).
+bool holdsByte(std::uint64_t word, char byte)
+{
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+// Whether some byte of `word` is below `limit` (at most 0x80).
+bool holdsByteBelow(std::uint64_t word, unsigned limit)
+{
+    return ((word - kOnes * limit) & ~word & kHighBits) != 0;
+}
+
+// The first byte at or after `from` that a full text cannot keep as it is.
+std::size_t findFullTextSpecial(std::string_view text, std::size_t from)
+{
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t w = wordAt(text, i);
+        if (holdsByte(w, kCR) || holdsByte(w, kLF) || holdsByte(w, kMarker) ||
+            holdsByte(w, kEscapeByte))
+            break;
+    }
+    for (; i < text.size(); ++i)
+        if (kFullTextSpecial[static_cast<unsigned char>(text[i])])
+            return i;
+    return text.size();
+}
+
 void appendFullText(std::string &out, std::string_view text)
 {
     std::size_t copied = 0; // bytes before this one are in `out`
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = findFullTextSpecial(text, 0); i < text.size();
+         i = findFullTextSpecial(text, i + 1)) {
         const char c = text[i];
-        if (!kFullTextSpecial[static_cast<unsigned char>(c)])
-            continue;
         out.append(text.data() + copied, i - copied);
         if (c == kCR) {
             if (i + 1 < text.size() && text[i + 1] == kLF) {
@@ -351,11 +391,22 @@ namespace {
 // control character other than TAB, CR, LF and the escape byte DLE.
 std::size_t findForeignByte(std::string_view text)
 {
-    const auto it = std::find_if(text.begin(), text.end(), [](char ch) {
+    const auto foreign = [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x10;
-    });
-    return it == text.end() ? std::string_view::npos : std::size_t(it - text.begin());
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Words without any control character are passed over whole.
+        if (i + 8 <= text.size() && !holdsByteBelow(wordAt(text, i), 0x20)) {
+            i += 8;
+            continue;
+        }
+        for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i)
+            if (foreign(text[i]))
+                return i;
+    }
+    return std::string_view::npos;
 }
 
 // The 1-based number of the line that holds the byte at `at`.

@@ -107,68 +107,109 @@ void collectTickets(store::Table &table, std::vector<BaseTicket> &out)
                        table.textAt(row, memo)});
 }
 
-// One record in the field order of the table being written; fields the
-// record does not name stay empty.
-class RecordBuilder
+// The fields of a table being written that take a value, in field order,
+// found once by their exact names: every field of a name gets its value
+// (a table made elsewhere may hold one twice), fields not named stay blank.
+template <typename Source> class FieldPlan
 {
 public:
-    explicit RecordBuilder(const std::vector<dbf::FieldDef> &fields) : m_fields(fields)
+    FieldPlan(const std::vector<dbf::FieldDef> &fields,
+              std::initializer_list<std::pair<const char *, Source>> named)
     {
-        m_values.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            for (const auto &[name, source] : named)
+                if (fields[i].name == name)
+                    m_slots.push_back({i, source});
     }
-    RecordBuilder &set(std::string_view name, dbf::FieldValue value)
+    // Calls `set(field, source)` for every field that takes a value.
+    template <typename Set> void forEach(Set &&set) const
     {
-        for (std::size_t i = 0; i < m_fields.size(); ++i)
-            if (m_fields[i].name == name)
-                m_values[i] = std::move(value);
-        return *this;
+        for (const auto &slot : m_slots)
+            set(slot.field, slot.source);
     }
-    const std::vector<dbf::FieldValue> &values() const { return m_values; }
-    void clear() { std::fill(m_values.begin(), m_values.end(), dbf::FieldValue()); }
 
 private:
-    const std::vector<dbf::FieldDef> &m_fields;
-    std::vector<dbf::FieldValue> m_values;
+    struct Slot
+    {
+        std::size_t field;
+        Source source;
+    };
+    std::vector<Slot> m_slots;
 };
 
 void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
 {
-    RecordBuilder record(file.fields());
+    enum Source { Number, Name };
+    const FieldPlan<Source> plan(
+        file.fields(), {{kv::base::field::kGroup, Number}, {kv::base::field::kGroupName, Name}});
     for (const auto &g : groups) {
-        record.clear();
-        record.set(kv::base::field::kGroup, g.number)
-            .set(kv::base::field::kGroupName, text::cutToFieldWidth(g.name));
-        file.appendRecord(record.values());
+        char *record = file.beginRecord();
+        plan.forEach([&](std::size_t field, Source source) {
+            if (source == Number)
+                file.setNumber(record, field, g.number);
+            else
+                file.setText(record, field, text::cutToFieldWidth(g.name));
+        });
     }
 }
 
 void fillQuestions(dbf::NewTableFile &file, const std::vector<BaseQuestion> &questions)
 {
-    RecordBuilder record(file.fields());
+    enum Source { Number, Group, Line, FullText, Zero };
+    const FieldPlan<Source> plan(file.fields(), {{kv::base::field::kRunningNumber, Number},
+                                                 {kv::base::field::kGroup, Group},
+                                                 {kv::base::field::kQuestionLine, Line},
+                                                 {kv::base::field::kQuestionText, FullText},
+                                                 {kv::base::field::kDifficulty, Zero},
+                                                 {kv::base::field::kWeight, Zero}});
+    text::QuestionLineBuffer line;
     for (const auto &q : questions) {
-        record.clear();
-        record.set(kv::base::field::kRunningNumber, q.number)
-            .set(kv::base::field::kGroup, q.group)
-            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(q.fullText))
-            .set(kv::base::field::kQuestionText, q.fullText)
-            .set(kv::base::field::kDifficulty, std::int64_t{0})
-            .set(kv::base::field::kWeight, std::int64_t{0});
-        file.appendRecord(record.values());
+        char *record = file.beginRecord();
+        plan.forEach([&](std::size_t field, Source source) {
+            switch (source) {
+            case Number:
+                return file.setNumber(record, field, q.number);
+            case Group:
+                return file.setNumber(record, field, q.group);
+            case Line:
+                return file.setText(record, field, text::makeQuestionLine(q.fullText, line));
+            case FullText:
+                return file.setText(record, field, q.fullText);
+            case Zero:
+                return file.setNumber(record, field, 0);
+            }
+        });
     }
 }
 
 void fillTickets(dbf::NewTableFile &file, const std::vector<BaseTicket> &tickets)
 {
-    RecordBuilder record(file.fields());
+    enum Source { Ticket, Place, Number, Group, Line, FullText };
+    const FieldPlan<Source> plan(file.fields(), {{kv::base::field::kTicket, Ticket},
+                                                 {kv::base::field::kPlace, Place},
+                                                 {kv::base::field::kRunningNumber, Number},
+                                                 {kv::base::field::kGroup, Group},
+                                                 {kv::base::field::kQuestionLine, Line},
+                                                 {kv::base::field::kQuestionText, FullText}});
+    text::QuestionLineBuffer line;
     for (const auto &t : tickets) {
-        record.clear();
-        record.set(kv::base::field::kTicket, t.ticket)
-            .set(kv::base::field::kPlace, t.position)
-            .set(kv::base::field::kRunningNumber, t.question)
-            .set(kv::base::field::kGroup, t.group)
-            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(t.fullText))
-            .set(kv::base::field::kQuestionText, t.fullText);
-        file.appendRecord(record.values());
+        char *record = file.beginRecord();
+        plan.forEach([&](std::size_t field, Source source) {
+            switch (source) {
+            case Ticket:
+                return file.setNumber(record, field, t.ticket);
+            case Place:
+                return file.setNumber(record, field, t.position);
+            case Number:
+                return file.setNumber(record, field, t.question);
+            case Group:
+                return file.setNumber(record, field, t.group);
+            case Line:
+                return file.setText(record, field, text::makeQuestionLine(t.fullText, line));
+            case FullText:
+                return file.setText(record, field, t.fullText);
+            }
+        });
     }
 }
 
