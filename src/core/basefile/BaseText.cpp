@@ -67,18 +67,24 @@ bool holdsByteBelow(std::uint64_t word, unsigned limit)
 }
 
 // The first byte at or after `from` that a full text cannot keep as it is.
+// CR, LF and DLE are control characters: a word without any control
+// character and without ¶ holds none of them.
 std::size_t findFullTextSpecial(std::string_view text, std::size_t from)
 {
+    static_assert(kCR < 0x20 && kLF < 0x20 && kEscapeByte < 0x20);
     std::size_t i = from;
-    for (; i + 8 <= text.size(); i += 8) {
-        const std::uint64_t w = wordAt(text, i);
-        if (holdsByte(w, kCR) || holdsByte(w, kLF) || holdsByte(w, kMarker) ||
-            holdsByte(w, kEscapeByte))
-            break;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            const std::uint64_t w = wordAt(text, i);
+            if (!holdsByteBelow(w, 0x20) && !holdsByte(w, kMarker)) {
+                i += 8;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i)
+            if (kFullTextSpecial[static_cast<unsigned char>(text[i])])
+                return i;
     }
-    for (; i < text.size(); ++i)
-        if (kFullTextSpecial[static_cast<unsigned char>(text[i])])
-            return i;
     return text.size();
 }
 
@@ -317,6 +323,52 @@ std::string decodeGroupName(std::string_view line)
     return decodeField(line, false);
 }
 
+void BaseTextWriter::enterSection(int section)
+{
+    // Every section but the last ends with an empty line.
+    for (; m_section < section; ++m_section)
+        m_out.append("\r\n");
+}
+
+void BaseTextWriter::addGroup(std::string_view name)
+{
+    if (name.empty())
+        m_out.append(kEmptyGroupLine);
+    else
+        appendGroupName(m_out, name);
+    m_out.append("\r\n");
+}
+
+void BaseTextWriter::addQuestion(std::int64_t group, std::string_view fullText)
+{
+    enterSection(1);
+    appendNumber(m_out, group);
+    m_out.push_back(kFieldSeparator);
+    appendFullText(m_out, fullText);
+    m_out.append("\r\n");
+}
+
+void BaseTextWriter::addTicket(std::int64_t ticket, std::int64_t position, std::int64_t question,
+                               std::int64_t group, std::string_view fullText)
+{
+    enterSection(2);
+    for (const std::int64_t n : {ticket, position, question, group}) {
+        appendNumber(m_out, n);
+        m_out.push_back(kFieldSeparator);
+    }
+    appendFullText(m_out, fullText);
+    m_out.append("\r\n");
+}
+
+std::string BaseTextWriter::finish()
+{
+    enterSection(2);
+    std::string out = std::move(m_out);
+    m_out.clear();
+    m_section = 0;
+    return out;
+}
+
 std::string writeBaseText(const BaseData &base)
 {
     std::size_t size = 4;
@@ -326,33 +378,14 @@ std::string writeBaseText(const BaseData &base)
         size += q.fullText.size() + 16;
     for (const auto &t : base.tickets)
         size += t.fullText.size() + 32;
-    std::string out;
-    out.reserve(size);
-
-    for (const auto &g : base.groups) {
-        if (g.name.empty())
-            out.append(kEmptyGroupLine);
-        else
-            appendGroupName(out, g.name);
-        out.append("\r\n");
-    }
-    out.append("\r\n");
-    for (const auto &q : base.questions) {
-        appendNumber(out, q.group);
-        out.push_back(kFieldSeparator);
-        appendFullText(out, q.fullText);
-        out.append("\r\n");
-    }
-    out.append("\r\n");
-    for (const auto &t : base.tickets) {
-        for (const std::int64_t n : {t.ticket, t.position, t.question, t.group}) {
-            appendNumber(out, n);
-            out.push_back(kFieldSeparator);
-        }
-        appendFullText(out, t.fullText);
-        out.append("\r\n");
-    }
-    return out;
+    BaseTextWriter out(size);
+    for (const auto &g : base.groups)
+        out.addGroup(g.name);
+    for (const auto &q : base.questions)
+        out.addQuestion(q.group, q.fullText);
+    for (const auto &t : base.tickets)
+        out.addTicket(t.ticket, t.position, t.question, t.group, t.fullText);
+    return out.finish();
 }
 
 std::string decodeBaseFileBytes(std::string_view bytes)

@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,26 @@ inline constexpr std::string_view kEmptyGroupLine = "   ";
 // The bytes of the base file for `base`. The running numbers of groups and
 // questions are not written: the file order gives them.
 std::string writeBaseText(const BaseData &base);
+
+// The same made one record at a time: all groups first, then all questions,
+// then all tickets. `expectedSize` is room taken at the start.
+class BaseTextWriter
+{
+public:
+    explicit BaseTextWriter(std::size_t expectedSize = 0) { m_out.reserve(expectedSize); }
+    void addGroup(std::string_view name);
+    void addQuestion(std::int64_t group, std::string_view fullText);
+    void addTicket(std::int64_t ticket, std::int64_t position, std::int64_t question,
+                   std::int64_t group, std::string_view fullText);
+    // The whole text; the writer is empty afterwards.
+    std::string finish();
+
+private:
+    void enterSection(int section);
+
+    std::string m_out;
+    int m_section = 0; // 0 groups, 1 questions, 2 tickets
+};
 
 // One field of a line and back (see the escapes above).
 std::string encodeFullText(std::string_view fullText);

@@ -1,6 +1,7 @@
 #include "BaseTransfer.h"
 
 #include "BaseFile.h"
+#include "BaseText.h"
 #include "core/base/BaseTables.h"
 #include "core/base/Schema.h"
 #include "platform/dbf/DbfTypes.h"
@@ -67,44 +68,74 @@ std::int64_t numberAt(const store::Table &table, int row, int field)
     return table.integerAt(row, field).value_or(0);
 }
 
-void collectGroups(store::Table &table, std::vector<BaseGroup> &out)
+// Walks every record of a view in natural order, its filter set aside:
+// `reserve(count)` first, then `each(row, text)` with the text of memo or
+// text field `textField` of each row (the same string, used again).
+template <typename Reserve, typename Each>
+void walkRows(store::Table &table, int textField, Reserve &&reserve, Each &&each)
 {
     FilterAside aside(table);
-    const int number = requiredField(table, kv::base::field::kGroup);
-    const int name = requiredField(table, kv::base::field::kGroupName);
     const int count = table.recordCount();
-    out.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        out.push_back({numberAt(table, row, number), table.textAt(row, name)});
+    reserve(static_cast<std::size_t>(count));
+    std::string text;
+    for (int row = 0; row < count; ++row) {
+        table.textAt(row, textField, text);
+        each(row, std::string_view(text));
+    }
 }
 
-void collectQuestions(store::Table &table, std::vector<BaseQuestion> &out)
+// The three walks hand each record to `each` with its numbers and text.
+template <typename Reserve, typename Each>
+void walkGroups(store::Table &table, Reserve &&reserve, Each &&each)
 {
-    FilterAside aside(table);
+    const int number = requiredField(table, kv::base::field::kGroup);
+    const int name = requiredField(table, kv::base::field::kGroupName);
+    walkRows(table, name, reserve,
+             [&](int row, std::string_view text) { each(numberAt(table, row, number), text); });
+}
+
+template <typename Reserve, typename Each>
+void walkQuestions(store::Table &table, Reserve &&reserve, Each &&each)
+{
     const int npor = requiredField(table, kv::base::field::kRunningNumber);
     const int group = requiredField(table, kv::base::field::kGroup);
     const int memo = requiredField(table, kv::base::field::kQuestionText);
-    const int count = table.recordCount();
-    out.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        out.push_back(
-            {numberAt(table, row, npor), numberAt(table, row, group), table.textAt(row, memo)});
+    walkRows(table, memo, reserve, [&](int row, std::string_view text) {
+        each(numberAt(table, row, npor), numberAt(table, row, group), text);
+    });
 }
 
-void collectTickets(store::Table &table, std::vector<BaseTicket> &out)
+template <typename Reserve, typename Each>
+void walkTickets(store::Table &table, Reserve &&reserve, Each &&each)
 {
-    FilterAside aside(table);
     const int ticket = requiredField(table, kv::base::field::kTicket);
     const int position = requiredField(table, kv::base::field::kPlace);
     const int npor = requiredField(table, kv::base::field::kRunningNumber);
     const int group = requiredField(table, kv::base::field::kGroup);
     const int memo = requiredField(table, kv::base::field::kQuestionText);
-    const int count = table.recordCount();
-    out.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        out.push_back({numberAt(table, row, ticket), numberAt(table, row, position),
-                       numberAt(table, row, npor), numberAt(table, row, group),
-                       table.textAt(row, memo)});
+    walkRows(table, memo, reserve, [&](int row, std::string_view text) {
+        each(numberAt(table, row, ticket), numberAt(table, row, position),
+             numberAt(table, row, npor), numberAt(table, row, group), text);
+    });
+}
+
+// Opens read-only views over the three stored tables of `folder`:
+// questions, groups, tickets.
+bool openBaseViews(const QString &folder, std::array<store::Table, 3> &views, QString *error)
+{
+    const std::array<const char *, 3> names{base::kQuestionsFile, base::kGroupsFile,
+                                            base::kTicketsFile};
+    try {
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            views[i].setFileName(base::tablePath(folder, names[i]));
+            views[i].setReadOnly(true);
+            views[i].open();
+        }
+    } catch (const std::exception &e) {
+        setError(error, QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
 }
 
 // The fields of a table being written that take a value, in field order,
@@ -219,10 +250,22 @@ bool collectBaseData(store::Table &questions, store::Table &groups, store::Table
                      BaseData &base, QString *error)
 {
     BaseData collected;
+    const auto reserveIn = [](auto &list) { return [&list](std::size_t n) { list.reserve(n); }; };
     try {
-        collectGroups(groups, collected.groups);
-        collectQuestions(questions, collected.questions);
-        collectTickets(tickets, collected.tickets);
+        walkGroups(groups, reserveIn(collected.groups),
+                   [&](std::int64_t number, std::string_view name) {
+                       collected.groups.push_back({number, std::string(name)});
+                   });
+        walkQuestions(questions, reserveIn(collected.questions),
+                      [&](std::int64_t number, std::int64_t group, std::string_view text) {
+                          collected.questions.push_back({number, group, std::string(text)});
+                      });
+        walkTickets(
+            tickets, reserveIn(collected.tickets),
+            [&](std::int64_t ticket, std::int64_t position, std::int64_t question,
+                std::int64_t group, std::string_view text) {
+                collected.tickets.push_back({ticket, position, question, group, std::string(text)});
+            });
     } catch (const std::exception &e) {
         setError(error, QString::fromStdString(e.what()));
         return false;
@@ -234,18 +277,8 @@ bool collectBaseData(store::Table &questions, store::Table &groups, store::Table
 bool collectBaseData(const QString &folder, BaseData &base, QString *error)
 {
     std::array<store::Table, 3> views;
-    const std::array<const char *, 3> names{base::kQuestionsFile, base::kGroupsFile,
-                                            base::kTicketsFile};
-    try {
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            views[i].setFileName(base::tablePath(folder, names[i]));
-            views[i].setReadOnly(true);
-            views[i].open();
-        }
-    } catch (const std::exception &e) {
-        setError(error, QString::fromStdString(e.what()));
+    if (!openBaseViews(folder, views, error))
         return false;
-    }
     return collectBaseData(views[0], views[1], views[2], base, error);
 }
 
@@ -285,15 +318,32 @@ bool replaceBaseTables(const QString &folder, const BaseData &base, QString *err
 
 bool saveBaseFile(const QString &folder, const QString &path, QString *error)
 {
-    BaseData base;
-    if (!collectBaseData(folder, base, error))
+    std::array<store::Table, 3> views;
+    if (!openBaseViews(folder, views, error))
         return false;
-    BaseFileWriter writer;
-    if (!writer.write(path, base)) {
-        setError(error, writer.errorString());
+    // The text is made while the tables are walked, with no copy of the
+    // base in between: as writeBaseText(collectBaseData(...)) makes it.
+    // Room for texts of the usual length; longer ones take more as they come.
+    BaseTextWriter text(std::size_t(views[0].recordCount() + views[2].recordCount()) * 128 +
+                        std::size_t(views[1].recordCount()) * 64);
+    const auto noRoom = [](std::size_t) {};
+    try {
+        walkGroups(views[1], noRoom,
+                   [&](std::int64_t, std::string_view name) { text.addGroup(name); });
+        walkQuestions(views[0], noRoom,
+                      [&](std::int64_t, std::int64_t group, std::string_view fullText) {
+                          text.addQuestion(group, fullText);
+                      });
+        walkTickets(views[2], noRoom,
+                    [&](std::int64_t ticket, std::int64_t position, std::int64_t question,
+                        std::int64_t group, std::string_view fullText) {
+                        text.addTicket(ticket, position, question, group, fullText);
+                    });
+    } catch (const std::exception &e) {
+        setError(error, QString::fromStdString(e.what()));
         return false;
     }
-    return true;
+    return replaceFile(path, text.finish(), error);
 }
 
 bool loadBaseFile(const QString &folder, const QString &path, QString *error)

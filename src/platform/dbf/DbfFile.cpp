@@ -623,9 +623,17 @@ void DbfFile::markDeleted(std::uint32_t recno)
 
 std::string DbfFile::readMemo(std::string_view pointerField) const
 {
+    std::string text;
+    readMemo(pointerField, text);
+    return text;
+}
+
+void DbfFile::readMemo(std::string_view pointerField, std::string &text) const
+{
+    text.clear();
     const auto block = decodeMemoBlock(pointerField, m_displayName);
     if (!block)
-        return {};
+        return;
     if (!m_memo.valid())
         throw DbfError("Не найден файл MEMO-полей таблицы " + m_displayName + ": " +
                        m_memoDisplayName);
@@ -651,11 +659,11 @@ std::string DbfFile::readMemo(std::string_view pointerField) const
         const std::uint32_t length = get32(p, 4);
         if (length < L::kDBase4MemoPrefixSize || offset + length > size)
             corrupt("длина текста в блоке " + std::to_string(*block) + " выходит за конец файла");
-        std::string text(length - L::kDBase4MemoPrefixSize, '\0');
+        text.resize(length - L::kDBase4MemoPrefixSize);
         if (readAt(m_memo.get(), text.data(), text.size(), offset + L::kDBase4MemoPrefixSize) !=
             text.size())
             corrupt("блок " + std::to_string(*block) + " обрезан");
-        return text;
+        return;
     }
 
     // dBase III: the text runs to the first end mark (or to the end of the file).
@@ -668,17 +676,16 @@ std::string DbfFile::readMemo(std::string_view pointerField) const
         const std::size_t end = m_memoWindow.find(static_cast<char>(L::kMemoTextEnd), at);
         if (end == std::string::npos)
             return false;
-        out = m_memoWindow.substr(at, end - at);
+        out.assign(m_memoWindow, at, end - at);
         return true;
     };
-    std::string text;
     if (fromWindow(text))
-        return text;
+        return;
     m_memoWindow.resize(kWindow);
     m_memoWindow.resize(readAt(m_memo.get(), m_memoWindow.data(), kWindow, offset));
     m_memoWindowStart = offset;
     if (fromWindow(text))
-        return text;
+        return;
     std::uint64_t at = offset;
     char chunk[L::kDBase3BlockSize];
     while (at < size) {
@@ -688,12 +695,11 @@ std::string DbfFile::readMemo(std::string_view pointerField) const
         const char *end = static_cast<const char *>(std::memchr(chunk, L::kMemoTextEnd, n));
         if (end) {
             text.append(chunk, static_cast<std::size_t>(end - chunk));
-            return text;
+            return;
         }
         text.append(chunk, n);
         at += n;
     }
-    return text;
 }
 
 std::optional<std::uint32_t> DbfFile::writeMemo(std::string_view text)

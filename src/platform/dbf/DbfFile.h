@@ -122,6 +122,8 @@ public:
 
     // Memo text of a memo field's raw bytes; "" when the field is blank.
     std::string readMemo(std::string_view pointerField) const;
+    // The same into `text`, whose room is used again.
+    void readMemo(std::string_view pointerField, std::string &text) const;
     // Stores a memo text at the end of the memo file; nullopt for "" (no block).
     std::optional<std::uint32_t> writeMemo(std::string_view text);
 

@@ -22,10 +22,35 @@ std::string_view trimSpaces(std::string_view s)
     return s;
 }
 
+// A field of blanks (spaces, NUL bytes) around an optional sign and up to
+// 18 digits, the way number fields are stored: read without any search.
+bool decodePlainInteger(std::string_view raw, std::int64_t &value)
+{
+    std::size_t i = 0;
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\0'))
+        ++i;
+    bool negative = false;
+    if (i < raw.size() && (raw[i] == '-' || raw[i] == '+'))
+        negative = raw[i++] == '-';
+    const std::size_t first = i;
+    std::int64_t magnitude = 0;
+    for (; i < raw.size() && raw[i] >= '0' && raw[i] <= '9'; ++i)
+        magnitude = magnitude * 10 + (raw[i] - '0');
+    if (i == first || i - first > 18)
+        return false;
+    for (; i < raw.size(); ++i)
+        if (raw[i] != ' ' && raw[i] != '\0')
+            return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 std::optional<std::int64_t> decodeInteger(std::string_view raw, int decimals)
 {
+    if (std::int64_t value = 0; decodePlainInteger(raw, value))
+        return value;
     std::string_view s = trimSpaces(raw);
     if (s.empty())
         return std::nullopt;
@@ -61,11 +86,16 @@ bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length)
     return true;
 }
 
-std::string decodeText(std::string_view raw)
+std::string_view decodeTextView(std::string_view raw)
 {
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
         raw.remove_suffix(1);
-    return std::string(raw);
+    return raw;
+}
+
+std::string decodeText(std::string_view raw)
+{
+    return std::string(decodeTextView(raw));
 }
 
 void encodeText(std::string_view text, char *raw, int length)
@@ -77,6 +107,13 @@ void encodeText(std::string_view text, char *raw, int length)
 
 std::optional<std::uint32_t> decodeMemoBlock(std::string_view raw, const std::string &fileName)
 {
+    if (std::int64_t value = 0; decodePlainInteger(raw, value) && value >= 0 &&
+                                value <= std::int64_t{UINT32_MAX} &&
+                                raw.find_first_of("+-") == std::string_view::npos) {
+        if (value == 0)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(value);
+    }
     std::string_view s = trimSpaces(raw);
     if (s.empty())
         return std::nullopt;

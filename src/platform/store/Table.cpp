@@ -197,20 +197,33 @@ struct Table::Impl
 
     std::string memo(std::uint32_t recno, int fieldIndex, std::string_view raw) const
     {
+        std::string text;
+        memo(recno, fieldIndex, raw, text);
+        return text;
+    }
+
+    void memo(std::uint32_t recno, int fieldIndex, std::string_view raw, std::string &text) const
+    {
         for (const auto &entry : memoCache)
-            if (entry.recno == recno && entry.field == fieldIndex)
-                return entry.text;
+            if (entry.recno == recno && entry.field == fieldIndex) {
+                text.assign(entry.text);
+                return;
+            }
         const auto &f = file->fields()[static_cast<std::size_t>(fieldIndex)];
-        std::string text = file->readMemo(
-            raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
-        MemoEntry entry{recno, fieldIndex, text};
+        file->readMemo(
+            raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)),
+            text);
         if (memoCache.size() < kMemoCacheSize) {
-            memoCache.push_back(std::move(entry));
+            memoCache.push_back({recno, fieldIndex, text});
         } else {
-            memoCache[memoCacheNext] = std::move(entry);
+            // The oldest entry's room is used again: a walk over every
+            // record allocates no room for the cache.
+            MemoEntry &entry = memoCache[memoCacheNext];
+            entry.recno = recno;
+            entry.field = fieldIndex;
+            entry.text.assign(text);
             memoCacheNext = (memoCacheNext + 1) % kMemoCacheSize;
         }
-        return text;
     }
 
     // The raw bytes of shown row `row` (the edit buffer for the record being
@@ -239,22 +252,31 @@ struct Table::Impl
 
     std::string text(std::string_view raw, int row, int index) const
     {
+        std::string out;
+        text(raw, row, index, out);
+        return out;
+    }
+
+    void text(std::string_view raw, int row, int index, std::string &out) const
+    {
+        out.clear();
         if (raw.data() == nullptr || index < 0 || index >= static_cast<int>(file->fields().size()))
-            return {};
+            return;
         const auto &f = file->fields()[static_cast<std::size_t>(index)];
         if (f.type == dbf::FieldType::Memo) {
             if (isBuffer(raw)) {
                 auto it = memoEdits.find(index);
                 if (it != memoEdits.end())
-                    return it->second;
-                if (state == TableState::Insert)
-                    return {};
+                    out.assign(it->second);
+                if (it != memoEdits.end() || state == TableState::Insert)
+                    return;
             }
-            return memo(rows[static_cast<std::size_t>(row)], index, raw);
+            memo(rows[static_cast<std::size_t>(row)], index, raw, out);
+        } else if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) {
+            out.assign(trim(dbf::decodeTextView(slice(raw, f))));
+        } else {
+            out.assign(dbf::decodeTextView(slice(raw, f)));
         }
-        if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float)
-            return std::string(trim(dbf::decodeText(slice(raw, f))));
-        return dbf::decodeText(slice(raw, f));
     }
 
     std::optional<std::int64_t> integer(std::string_view raw, int index) const
@@ -836,9 +858,17 @@ std::optional<std::int64_t> Table::integerAt(int row, int field) const
 
 std::string Table::textAt(int row, int field) const
 {
+    std::string text;
+    textAt(row, field, text);
+    return text;
+}
+
+void Table::textAt(int row, int field, std::string &text) const
+{
+    text.clear();
     if (!m_d->isOpen())
-        return {};
-    return guarded([&] { return m_d->text(m_d->rawOfRow(row), row, field); });
+        return;
+    guarded([&] { m_d->text(m_d->rawOfRow(row), row, field, text); });
 }
 
 Bookmark Table::bookmark() const

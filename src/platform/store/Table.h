@@ -101,6 +101,8 @@ public:
     // reads as null / "".
     std::optional<std::int64_t> integerAt(int row, int field) const;
     std::string textAt(int row, int field) const;
+    // The same into `text`, whose room is used again (walks over many rows).
+    void textAt(int row, int field, std::string &text) const;
 
     // --- bookmarks, list detach ----------------------------------------------
     Bookmark bookmark() const; // -1 when there is no current stored record
