@@ -430,7 +430,18 @@ std::size_t findForeignByte(std::string_view text)
     };
     std::size_t i = 0;
     while (i < text.size()) {
-        // Words without any control character are passed over whole.
+        // Words without any control character are passed over whole, four
+        // at a time where the text allows.
+        while (i + 32 <= text.size()) {
+            const std::uint64_t w0 = wordAt(text, i), w1 = wordAt(text, i + 8),
+                                w2 = wordAt(text, i + 16), w3 = wordAt(text, i + 24);
+            const std::uint64_t below = kOnes * 0x20;
+            if ((((w0 - below) & ~w0) | ((w1 - below) & ~w1) | ((w2 - below) & ~w2) |
+                 ((w3 - below) & ~w3)) &
+                kHighBits)
+                break;
+            i += 32;
+        }
         if (i + 8 <= text.size() && !holdsByteBelow(wordAt(text, i), 0x20)) {
             i += 8;
             continue;

@@ -76,13 +76,25 @@ bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length)
         std::memset(raw, ' ', static_cast<std::size_t>(length));
         return true;
     }
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *value);
-    const auto n = static_cast<int>(end - buffer);
-    if (ec != std::errc() || n > length)
+    // The digits from the right, without a call for these few bytes.
+    const bool negative = *value < 0;
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(*value) : static_cast<std::uint64_t>(*value);
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (n + (negative ? 1 : 0) > length)
         return false;
-    std::memset(raw, ' ', static_cast<std::size_t>(length - n));
-    std::memcpy(raw + (length - n), buffer, static_cast<std::size_t>(n));
+    char *at = raw + length;
+    for (int i = 0; i < n; ++i)
+        *--at = digits[i];
+    if (negative)
+        *--at = '-';
+    while (at > raw)
+        *--at = ' ';
     return true;
 }
 
