@@ -201,9 +201,9 @@ private:
 };
 
 // ¶ is a line break in full texts and an ordinary byte in group names.
-std::string decodeField(std::string_view field, bool markerIsLineBreak)
+void decodeField(std::string_view field, bool markerIsLineBreak, std::string &out)
 {
-    std::string out;
+    out.clear();
     out.reserve(field.size() + field.size() / 32);
     std::size_t copied = 0; // bytes before this one are in `out`
     TwoByteSearch special(field, kEscapeByte, kMarker);
@@ -232,7 +232,6 @@ std::string decodeField(std::string_view field, bool markerIsLineBreak)
             out.push_back(c);
     }
     out.append(field.data() + copied, field.size() - copied);
-    return out;
 }
 
 struct NumberField
@@ -307,7 +306,14 @@ std::string encodeFullText(std::string_view fullText)
 
 std::string decodeFullText(std::string_view field)
 {
-    return decodeField(field, true);
+    std::string out;
+    decodeField(field, true, out);
+    return out;
+}
+
+void decodeFullText(std::string_view field, std::string &out)
+{
+    decodeField(field, true, out);
 }
 
 std::string encodeGroupName(std::string_view name)
@@ -320,7 +326,14 @@ std::string encodeGroupName(std::string_view name)
 
 std::string decodeGroupName(std::string_view line)
 {
-    return decodeField(line, false);
+    std::string out;
+    decodeField(line, false, out);
+    return out;
+}
+
+void decodeGroupName(std::string_view line, std::string &out)
+{
+    decodeField(line, false, out);
 }
 
 void BaseTextWriter::enterSection(int section)
@@ -466,7 +479,60 @@ int lineAt(std::string_view text, std::size_t at)
 
 } // namespace
 
+namespace {
+
+// Takes the records into a BaseData.
+class DataSink : public BaseTextReader::Sink
+{
+public:
+    explicit DataSink(BaseData &data) : m_data(data) {}
+    void group(std::string_view line) override
+    {
+        m_data.groups.push_back(
+            {static_cast<std::int64_t>(m_data.groups.size()) + 1, decodeGroupName(line)});
+    }
+    void question(std::int64_t group, std::string_view field) override
+    {
+        m_data.questions.push_back({static_cast<std::int64_t>(m_data.questions.size()) + 1, group,
+                                    decodeFullText(field)});
+    }
+    void ticket(const std::array<std::int64_t, 4> &n, std::string_view field) override
+    {
+        m_data.tickets.push_back({n[0], n[1], n[2], n[3], decodeFullText(field)});
+    }
+
+private:
+    BaseData &m_data;
+};
+
+// Takes nothing: the reading only checks.
+class NoSink : public BaseTextReader::Sink
+{
+public:
+    void group(std::string_view) override {}
+    void question(std::int64_t, std::string_view) override {}
+    void ticket(const std::array<std::int64_t, 4> &, std::string_view) override {}
+};
+
+} // namespace
+
 bool BaseTextReader::read(std::string_view fileBytes)
+{
+    BaseData data;
+    DataSink sink(data);
+    if (!read(fileBytes, sink))
+        return false;
+    m_data = std::move(data);
+    return true;
+}
+
+bool BaseTextReader::check(std::string_view fileBytes)
+{
+    NoSink sink;
+    return read(fileBytes, sink);
+}
+
+bool BaseTextReader::read(std::string_view fileBytes, Sink &sink)
 {
     m_data = BaseData();
     m_errorLine = 0;
@@ -514,13 +580,13 @@ bool BaseTextReader::read(std::string_view fileBytes)
             closed = true;
             break;
         }
-        m_data.groups.push_back(
-            {static_cast<std::int64_t>(m_data.groups.size()) + 1, decodeGroupName(line)});
+        sink.group(line);
     }
     if (!closed)
         return unclosed("групп");
 
     // Questions: a blank line closes the section.
+    std::size_t questions = 0;
     while (lines.next(line)) {
         if (isBlankLine(line))
             break;
@@ -531,13 +597,13 @@ bool BaseTextReader::read(std::string_view fileBytes)
         const NumberResult r = parseNumber(line.substr(0, sep), kQuestionGroup, group);
         if (r != NumberResult::Ok)
             return fail(lines.number(), numberError(r, kQuestionGroup));
-        if (m_data.questions.size() >= std::size_t(kv::base::kMaxQuestions))
+        if (questions >= std::size_t(kv::base::kMaxQuestions))
             return fail(lines.number(),
                         QStringLiteral("в базе может быть не более %1 вопросов (столько вмещают "
                                        "билеты)")
                             .arg(kv::base::kMaxQuestions));
-        m_data.questions.push_back({static_cast<std::int64_t>(m_data.questions.size()) + 1, group,
-                                    decodeFullText(line.substr(sep + 1))});
+        ++questions;
+        sink.question(group, line.substr(sep + 1));
     }
 
     // Tickets: up to the first blank line; whatever follows it is ignored.
@@ -557,8 +623,7 @@ bool BaseTextReader::read(std::string_view fileBytes)
                 return fail(lines.number(), numberError(r, kTicketFields[k]));
             start = sep + 1;
         }
-        m_data.tickets.push_back(
-            {numbers[0], numbers[1], numbers[2], numbers[3], decodeFullText(line.substr(start))});
+        sink.ticket(numbers, line.substr(start));
     }
     return true;
 }

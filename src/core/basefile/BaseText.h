@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ std::string encodeFullText(std::string_view fullText);
 std::string decodeFullText(std::string_view field);
 std::string encodeGroupName(std::string_view name);
 std::string decodeGroupName(std::string_view line);
+// The same into `out`, whose room is used again.
+void decodeFullText(std::string_view field, std::string &out);
+void decodeGroupName(std::string_view line, std::string &out);
 
 // The bytes of a file as Windows-1251 text: a UTF-8 or UTF-16 (LE, BE) file
 // with its byte-order mark is converted (a character that Windows-1251 has
@@ -81,7 +85,23 @@ std::string decodeBaseFileBytes(std::string_view bytes);
 class BaseTextReader
 {
 public:
+    // What a reading hands the records to, in file order, each field as
+    // the line holds it (decodeGroupName and decodeFullText give the text).
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        virtual void group(std::string_view line) = 0;
+        virtual void question(std::int64_t group, std::string_view field) = 0;
+        virtual void ticket(const std::array<std::int64_t, 4> &numbers, std::string_view field) = 0;
+    };
+
     bool read(std::string_view fileBytes);
+    // The same handing the records to `sink` instead of data(); a failed
+    // reading may have handed it the lines before the one that failed.
+    bool read(std::string_view fileBytes, Sink &sink);
+    // Only checks that every line can be read.
+    bool check(std::string_view fileBytes);
 
     const BaseData &data() const { return m_data; }
     BaseData takeData() { return std::move(m_data); }

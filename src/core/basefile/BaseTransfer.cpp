@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace kv::basefile {
 
@@ -168,81 +169,156 @@ private:
     std::vector<Slot> m_slots;
 };
 
-void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
+// Writes records into the three new tables: questions, groups, tickets.
+class BaseTableWriter
 {
-    enum Source { Number, Name };
-    const FieldPlan<Source> plan(
-        file.fields(), {{kv::base::field::kGroup, Number}, {kv::base::field::kGroupName, Name}});
-    for (const auto &g : groups) {
-        char *record = file.beginRecord();
-        plan.forEach([&](std::size_t field, Source source) {
-            if (source == Number)
-                file.setNumber(record, field, g.number);
-            else
-                file.setText(record, field, text::cutToFieldWidth(g.name));
-        });
+public:
+    BaseTableWriter(dbf::NewTableFile &questions, dbf::NewTableFile &groups,
+                    dbf::NewTableFile &tickets)
+        : m_questions(questions), m_groups(groups), m_tickets(tickets),
+          m_groupPlan(groups.fields(), {{kv::base::field::kGroup, Number},
+                                        {kv::base::field::kGroupName, Name}}),
+          m_questionPlan(questions.fields(), {{kv::base::field::kRunningNumber, Number},
+                                              {kv::base::field::kGroup, Group},
+                                              {kv::base::field::kQuestionLine, Line},
+                                              {kv::base::field::kQuestionText, Text},
+                                              {kv::base::field::kDifficulty, Zero},
+                                              {kv::base::field::kWeight, Zero}}),
+          m_ticketPlan(tickets.fields(), {{kv::base::field::kTicket, Ticket},
+                                          {kv::base::field::kPlace, Place},
+                                          {kv::base::field::kRunningNumber, Number},
+                                          {kv::base::field::kGroup, Group},
+                                          {kv::base::field::kQuestionLine, Line},
+                                          {kv::base::field::kQuestionText, Text}})
+    {
     }
-}
 
-void fillQuestions(dbf::NewTableFile &file, const std::vector<BaseQuestion> &questions)
-{
-    enum Source { Number, Group, Line, FullText, Zero };
-    const FieldPlan<Source> plan(file.fields(), {{kv::base::field::kRunningNumber, Number},
-                                                 {kv::base::field::kGroup, Group},
-                                                 {kv::base::field::kQuestionLine, Line},
-                                                 {kv::base::field::kQuestionText, FullText},
-                                                 {kv::base::field::kDifficulty, Zero},
-                                                 {kv::base::field::kWeight, Zero}});
-    text::QuestionLineBuffer line;
-    for (const auto &q : questions) {
+    void addGroup(std::int64_t number, std::string_view name)
+    {
+        Values v;
+        v.number = number;
+        v.text = name;
+        add(m_groups, m_groupPlan, v);
+    }
+    void addQuestion(std::int64_t number, std::int64_t group, std::string_view fullText)
+    {
+        Values v;
+        v.number = number;
+        v.group = group;
+        v.text = fullText;
+        add(m_questions, m_questionPlan, v);
+    }
+    void addTicket(std::int64_t ticket, std::int64_t place, std::int64_t question,
+                   std::int64_t group, std::string_view fullText)
+    {
+        Values v;
+        v.ticket = ticket;
+        v.place = place;
+        v.number = question;
+        v.group = group;
+        v.text = fullText;
+        add(m_tickets, m_ticketPlan, v);
+    }
+
+private:
+    enum Source { Number, Group, Ticket, Place, Line, Text, Name, Zero };
+    struct Values
+    {
+        std::int64_t number = 0, group = 0, ticket = 0, place = 0;
+        std::string_view text;
+    };
+
+    void add(dbf::NewTableFile &file, const FieldPlan<Source> &plan, const Values &v)
+    {
         char *record = file.beginRecord();
         plan.forEach([&](std::size_t field, Source source) {
             switch (source) {
             case Number:
-                return file.setNumber(record, field, q.number);
+                return file.setNumber(record, field, v.number);
             case Group:
-                return file.setNumber(record, field, q.group);
-            case Line:
-                return file.setText(record, field, text::makeQuestionLine(q.fullText, line));
-            case FullText:
-                return file.setText(record, field, q.fullText);
+                return file.setNumber(record, field, v.group);
+            case Ticket:
+                return file.setNumber(record, field, v.ticket);
+            case Place:
+                return file.setNumber(record, field, v.place);
             case Zero:
                 return file.setNumber(record, field, 0);
+            case Line:
+                return file.setText(record, field, text::makeQuestionLine(v.text, m_line));
+            case Text:
+                return file.setText(record, field, v.text);
+            case Name:
+                return file.setText(record, field, text::cutToFieldWidth(v.text));
             }
         });
     }
+
+    dbf::NewTableFile &m_questions, &m_groups, &m_tickets;
+    const FieldPlan<Source> m_groupPlan, m_questionPlan, m_ticketPlan;
+    text::QuestionLineBuffer m_line;
+};
+
+// Replaces the three tables of `folder` by what `fill(writer)` writes.
+template <typename Fill> bool replaceTables(const QString &folder, Fill &&fill, QString *error)
+{
+    const std::array<const char *, 3> names{base::kQuestionsFile, base::kGroupsFile,
+                                            base::kTicketsFile};
+    try {
+        // Holding the old tables exclusively keeps every other view out.
+        std::array<store::Table, 3> views;
+        std::array<std::unique_ptr<dbf::NewTableFile>, 3> files;
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            views[i].setFileName(base::tablePath(folder, names[i]));
+            views[i].setExclusive(true);
+            views[i].open();
+            files[i] = std::make_unique<dbf::NewTableFile>(views[i].fileName(), names[i],
+                                                           views[i].fields());
+        }
+        BaseTableWriter writer(*files[0], *files[1], *files[2]);
+        fill(writer);
+        for (auto &file : files) {
+            file->prepare();
+            file->lockExclusive();
+        }
+        // Nothing has been touched so far; the three tables take their
+        // places together.
+        dbf::NewTableFile::commitTogether({files[0].get(), files[1].get(), files[2].get()});
+        for (auto &view : views)
+            view.close();
+    } catch (const std::exception &e) {
+        setError(error, QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
 }
 
-void fillTickets(dbf::NewTableFile &file, const std::vector<BaseTicket> &tickets)
+// Hands the records of a checked base file to a table writer, each text
+// decoded into a string used again.
+class TableSink : public BaseTextReader::Sink
 {
-    enum Source { Ticket, Place, Number, Group, Line, FullText };
-    const FieldPlan<Source> plan(file.fields(), {{kv::base::field::kTicket, Ticket},
-                                                 {kv::base::field::kPlace, Place},
-                                                 {kv::base::field::kRunningNumber, Number},
-                                                 {kv::base::field::kGroup, Group},
-                                                 {kv::base::field::kQuestionLine, Line},
-                                                 {kv::base::field::kQuestionText, FullText}});
-    text::QuestionLineBuffer line;
-    for (const auto &t : tickets) {
-        char *record = file.beginRecord();
-        plan.forEach([&](std::size_t field, Source source) {
-            switch (source) {
-            case Ticket:
-                return file.setNumber(record, field, t.ticket);
-            case Place:
-                return file.setNumber(record, field, t.position);
-            case Number:
-                return file.setNumber(record, field, t.question);
-            case Group:
-                return file.setNumber(record, field, t.group);
-            case Line:
-                return file.setText(record, field, text::makeQuestionLine(t.fullText, line));
-            case FullText:
-                return file.setText(record, field, t.fullText);
-            }
-        });
+public:
+    explicit TableSink(BaseTableWriter &writer) : m_writer(writer) {}
+    void group(std::string_view line) override
+    {
+        decodeGroupName(line, m_text);
+        m_writer.addGroup(++m_groups, m_text);
     }
-}
+    void question(std::int64_t group, std::string_view field) override
+    {
+        decodeFullText(field, m_text);
+        m_writer.addQuestion(++m_questions, group, m_text);
+    }
+    void ticket(const std::array<std::int64_t, 4> &n, std::string_view field) override
+    {
+        decodeFullText(field, m_text);
+        m_writer.addTicket(n[0], n[1], n[2], n[3], m_text);
+    }
+
+private:
+    BaseTableWriter &m_writer;
+    std::string m_text;
+    std::int64_t m_groups = 0, m_questions = 0;
+};
 
 } // namespace
 
@@ -284,36 +360,31 @@ bool collectBaseData(const QString &folder, BaseData &base, QString *error)
 
 bool replaceBaseTables(const QString &folder, const BaseData &base, QString *error)
 {
-    const std::array<const char *, 3> names{base::kQuestionsFile, base::kGroupsFile,
-                                            base::kTicketsFile};
-    try {
-        // Holding the old tables exclusively keeps every other view out.
-        std::array<store::Table, 3> views;
-        std::array<std::unique_ptr<dbf::NewTableFile>, 3> files;
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            views[i].setFileName(base::tablePath(folder, names[i]));
-            views[i].setExclusive(true);
-            views[i].open();
-            files[i] = std::make_unique<dbf::NewTableFile>(views[i].fileName(), names[i],
-                                                           views[i].fields());
-        }
-        fillQuestions(*files[0], base.questions);
-        fillGroups(*files[1], base.groups);
-        fillTickets(*files[2], base.tickets);
-        for (auto &file : files) {
-            file->prepare();
-            file->lockExclusive();
-        }
-        // Nothing has been touched so far; the three tables take their
-        // places together.
-        dbf::NewTableFile::commitTogether({files[0].get(), files[1].get(), files[2].get()});
-        for (auto &view : views)
-            view.close();
-    } catch (const std::exception &e) {
-        setError(error, QString::fromStdString(e.what()));
-        return false;
-    }
-    return true;
+    return replaceTables(
+        folder,
+        [&](BaseTableWriter &writer) {
+            for (const auto &g : base.groups)
+                writer.addGroup(g.number, g.name);
+            for (const auto &q : base.questions)
+                writer.addQuestion(q.number, q.group, q.fullText);
+            for (const auto &t : base.tickets)
+                writer.addTicket(t.ticket, t.position, t.question, t.group, t.fullText);
+        },
+        error);
+}
+
+bool replaceBaseTables(const QString &folder, const BaseFileText &file, QString *error)
+{
+    return replaceTables(
+        folder,
+        [&](BaseTableWriter &writer) {
+            TableSink sink(writer);
+            BaseTextReader reader;
+            // The file was checked when it was read.
+            if (!reader.read(file.bytes(), sink))
+                throw std::runtime_error(reader.errorString().toStdString());
+        },
+        error);
 }
 
 bool saveBaseFile(const QString &folder, const QString &path, QString *error)
@@ -348,12 +419,12 @@ bool saveBaseFile(const QString &folder, const QString &path, QString *error)
 
 bool loadBaseFile(const QString &folder, const QString &path, QString *error)
 {
-    BaseFileReader reader;
-    if (!reader.read(path)) {
-        setError(error, reader.errorString());
+    BaseFileText file;
+    if (!file.read(path)) {
+        setError(error, file.errorString());
         return false;
     }
-    return replaceBaseTables(folder, reader.data(), error);
+    return replaceBaseTables(folder, file, error);
 }
 
 } // namespace kv::basefile
