@@ -493,8 +493,8 @@ public:
     }
     void question(std::int64_t group, std::string_view field) override
     {
-        m_data.questions.push_back({static_cast<std::int64_t>(m_data.questions.size()) + 1, group,
-                                    decodeFullText(field)});
+        m_data.questions.push_back(
+            {static_cast<std::int64_t>(m_data.questions.size()) + 1, group, decodeFullText(field)});
     }
     void ticket(const std::array<std::int64_t, 4> &n, std::string_view field) override
     {

@@ -176,8 +176,8 @@ public:
     BaseTableWriter(dbf::NewTableFile &questions, dbf::NewTableFile &groups,
                     dbf::NewTableFile &tickets)
         : m_questions(questions), m_groups(groups), m_tickets(tickets),
-          m_groupPlan(groups.fields(), {{kv::base::field::kGroup, Number},
-                                        {kv::base::field::kGroupName, Name}}),
+          m_groupPlan(groups.fields(),
+                      {{kv::base::field::kGroup, Number}, {kv::base::field::kGroupName, Name}}),
           m_questionPlan(questions.fields(), {{kv::base::field::kRunningNumber, Number},
                                               {kv::base::field::kGroup, Group},
                                               {kv::base::field::kQuestionLine, Line},
