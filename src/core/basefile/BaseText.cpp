@@ -532,7 +532,7 @@ bool BaseTextReader::check(std::string_view fileBytes)
     return read(fileBytes, sink);
 }
 
-bool BaseTextReader::read(std::string_view fileBytes, Sink &sink)
+bool BaseTextReader::read(std::string_view fileBytes, Sink &sink, bool checked)
 {
     m_data = BaseData();
     m_errorLine = 0;
@@ -550,7 +550,8 @@ bool BaseTextReader::read(std::string_view fileBytes, Sink &sink)
     // without its mark) is refused before anything is taken from it.
     if (text.empty())
         return fail(1, QStringLiteral("файл пуст: это не файл базы вопросов"));
-    if (const std::size_t at = findForeignByte(text); at != std::string_view::npos) {
+    if (const std::size_t at = checked ? std::string_view::npos : findForeignByte(text);
+        at != std::string_view::npos) {
         const auto byte = static_cast<unsigned char>(text[at]);
         return fail(lineAt(text, at),
                     byte == 0 ? QStringLiteral("двоичные данные (нулевой байт): это не файл "

@@ -99,7 +99,9 @@ public:
     bool read(std::string_view fileBytes);
     // The same handing the records to `sink` instead of data(); a failed
     // reading may have handed it the lines before the one that failed.
-    bool read(std::string_view fileBytes, Sink &sink);
+    // `checked`: the bytes passed check() already, so the search of the
+    // whole file for bytes that no text holds is not done again.
+    bool read(std::string_view fileBytes, Sink &sink, bool checked = false);
     // Only checks that every line can be read.
     bool check(std::string_view fileBytes);
 

@@ -270,7 +270,7 @@ template <typename Fill> bool replaceTables(const QString &folder, Fill &&fill, 
         for (std::size_t i = 0; i < views.size(); ++i) {
             views[i].setFileName(base::tablePath(folder, names[i]));
             views[i].setExclusive(true);
-            views[i].open();
+            views[i].openToHold();
             files[i] = std::make_unique<dbf::NewTableFile>(views[i].fileName(), names[i],
                                                            views[i].fields());
         }
@@ -381,7 +381,7 @@ bool replaceBaseTables(const QString &folder, const BaseFileText &file, QString 
             TableSink sink(writer);
             BaseTextReader reader;
             // The file was checked when it was read.
-            if (!reader.read(file.bytes(), sink))
+            if (!reader.read(file.bytes(), sink, true))
                 throw std::runtime_error(reader.errorString().toStdString());
         },
         error);

@@ -515,13 +515,25 @@ void Table::setFiltered(bool filtered)
 
 void Table::open()
 {
+    openAs(true);
+}
+
+void Table::openToHold()
+{
+    openAs(false);
+}
+
+void Table::openAs(bool withRows)
+{
     if (m_d->isOpen())
         return;
     guarded([&] {
         m_d->openFile();
         try {
             m_d->applyFilterText();
-            m_d->buildRows();
+            m_d->rows.clear();
+            if (withRows)
+                m_d->buildRows();
         } catch (...) {
             m_d->file.reset();
             throw;

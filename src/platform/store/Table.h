@@ -59,6 +59,10 @@ public:
 
     // --- life ---------------------------------------------------------------
     void open();
+    // Opens the table only to hold it (exclusively when set so) and to give
+    // its fields, as before a rewrite of the whole file: no record is read,
+    // and the view shows none.
+    void openToHold();
     void close(); // drops a pending edit; runs afterClose
     bool isOpen() const;
     TableState state() const;
@@ -146,6 +150,8 @@ signals:
     void rowChanged(int row); // a shown record was stored
 
 private:
+    void openAs(bool withRows);
+
     struct Impl;
     std::unique_ptr<Impl> m_d;
 };
