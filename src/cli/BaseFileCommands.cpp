@@ -48,9 +48,9 @@ int runLoadBase(Context &context)
     const QString file = QFileInfo(QString::fromStdString(singlePath(args))).absoluteFilePath();
     const QString folder = context.folder;
     // The file is read and checked whole before anything else happens.
-    kv::basefile::BaseFileReader reader;
-    if (!reader.read(file))
-        throw std::runtime_error(reader.errorString().toStdString());
+    kv::basefile::BaseFileText text;
+    if (!text.read(file))
+        throw std::runtime_error(text.errorString().toStdString());
     QString error;
     if (!args.has("--no-backup")) {
         const QString backup = backupPath(folder);
@@ -61,7 +61,7 @@ int runLoadBase(Context &context)
         context.out << "Прежняя база сохранена в файл "
                     << QDir::toNativeSeparators(backup).toStdString() << "\n";
     }
-    if (!kv::basefile::replaceBaseTables(folder, reader.data(), &error))
+    if (!kv::basefile::replaceBaseTables(folder, text, &error))
         throw std::runtime_error(error.toStdString());
     return kExitOk;
 }

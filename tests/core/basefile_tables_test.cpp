@@ -108,6 +108,39 @@ TEST_F(BaseTransferTest, OneLineFormsAndEmptyGroupNamesAsTheTablesKeepThem)
     EXPECT_EQ(stored().groups, (std::vector<BaseGroup>{{1, ""}}));
 }
 
+// Loading writes the tables straight from the file's lines and saving writes
+// the text while the tables are walked: both must give the bytes that the
+// way through a whole BaseData gives, escapes and cut lines included.
+TEST_F(BaseTransferTest, StreamedLoadAndSaveGiveTheBytesOfTheWayThroughBaseData)
+{
+    const std::string text =
+        cp("Первая\r\n   \r\nИмя ") + "\x10r\x10n\x10\x10" + std::string(300, 'N') +
+        cp("\r\n\r\n1¤Строка¶вторая¶¶третья\r\n2¤\r\n-3¤") + "\x10\xB6 \x10r \x10n \x10x" +
+        cp("\r\n1¤") + std::string(253, 'a') + cp("¶b\r\n2¤") + std::string(511, 'c') +
+        cp("\r\n1¤¶\r\n\r\n1¤2¤3¤4¤Билет¶текст\r\n-1¤0¤0¤0¤\r\n");
+    put(file("a.txb"), text);
+    QString error;
+    ASSERT_TRUE(loadBaseFile(folder(), file("a.txb"), &error)) << error.toStdString();
+
+    QTemporaryDir other;
+    kv::base::createMissingBaseTables(other.path());
+    BaseTextReader reader;
+    ASSERT_TRUE(reader.read(text)) << reader.errorString().toStdString();
+    ASSERT_TRUE(replaceBaseTables(other.path(), reader.data(), &error)) << error.toStdString();
+    for (const char *name : {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf",
+                             "Sys/Bilety.DBF", "Sys/Bilety.DBT"}) {
+        std::string streamed, plain;
+        ASSERT_TRUE(readWholeFile(file(name), streamed, nullptr)) << name;
+        ASSERT_TRUE(readWholeFile(other.filePath(QString::fromUtf8(name)), plain, nullptr));
+        EXPECT_EQ(streamed, plain) << name;
+    }
+
+    ASSERT_TRUE(saveBaseFile(folder(), file("saved.txb"), &error)) << error.toStdString();
+    std::string saved;
+    ASSERT_TRUE(readWholeFile(file("saved.txb"), saved, nullptr));
+    EXPECT_EQ(saved, writeBaseText(stored()));
+}
+
 TEST_F(BaseTransferTest, BadFileLeavesTheTablesAndAGoodOneReplacesThemWhole)
 {
     QString error;

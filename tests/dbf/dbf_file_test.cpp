@@ -208,6 +208,14 @@ TEST(DbfCodecTest, NumbersAndTexts)
     EXPECT_EQ(std::string(raw, 6), "-32768"); // unchanged when too wide
     EXPECT_TRUE(encodeInteger(std::nullopt, raw, 6));
     EXPECT_EQ(std::string(raw, 6), "      ");
+    EXPECT_TRUE(encodeInteger(0, raw, 1));
+    EXPECT_EQ(raw[0], '0');
+    EXPECT_FALSE(encodeInteger(-1, raw, 1));
+    char wide[20];
+    EXPECT_TRUE(encodeInteger(INT64_MIN, wide, 20));
+    EXPECT_EQ(std::string(wide, 20), "-9223372036854775808");
+    EXPECT_TRUE(encodeInteger(INT64_MAX, wide, 20));
+    EXPECT_EQ(std::string(wide, 20), " 9223372036854775807");
 
     struct Case
     {
@@ -215,10 +223,20 @@ TEST(DbfCodecTest, NumbersAndTexts)
         int decimals;
         std::optional<std::int64_t> value;
     };
-    const Case cases[] = {{"   42", 0, 42},           {"  -7 ", 0, -7},
-                          {"     ", 0, std::nullopt}, {"  1.50", 2, 2},
-                          {"  abc", 0, std::nullopt}, {"*****", 0, std::nullopt},
-                          {"\0\0\0", 0, std::nullopt}};
+    const Case cases[] = {{"   42", 0, 42},
+                          {"  -7 ", 0, -7},
+                          {"     ", 0, std::nullopt},
+                          {"  1.50", 2, 2},
+                          {"  abc", 0, std::nullopt},
+                          {"*****", 0, std::nullopt},
+                          {"\0\0\0", 0, std::nullopt},
+                          {"+5", 0, 5},
+                          {"+-5", 0, -5},
+                          {" 1 2 ", 0, std::nullopt},
+                          {"-", 0, std::nullopt},
+                          {"-0", 0, 0},
+                          {"123456789012345678", 0, 123456789012345678},
+                          {"99999999999999999999", 0, std::nullopt}};
     for (const Case &c : cases)
         EXPECT_EQ(
             decodeInteger(std::string_view(c.raw, std::strlen(c.raw) ? std::strlen(c.raw) : 3),

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 using namespace kv::text;
 
 TEST(Cp1251, EveryByteRoundTrips)
@@ -86,6 +89,27 @@ TEST(FieldWidth, CutsAt254)
     EXPECT_EQ(cutToFieldWidth(std::string(255, 'x')), std::string(251, 'x') + "...");
     EXPECT_EQ(makeQuestionLine(std::string(150, 'a') + "\r\n" + std::string(149, 'b')),
               std::string(150, 'a') + " " + std::string(100, 'b') + "...");
+}
+
+// The question line is made from the first bytes of a text only: around the
+// field width, with line breaks, lone LFs and markers before and after the
+// cut, it must equal the line made from the whole one-line form.
+TEST(FieldWidth, QuestionLineEqualsCutOneLineForm)
+{
+    std::mt19937 random(17);
+    const std::string pieces[] = {"a", "\xE0", "\r\n", "\n", "\r", "\xB6", " ", "\n\n\n"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t size = 240 + random() % 40;
+        while (text.size() < size)
+            text += pieces[random() % std::size(pieces)];
+        if (round % 3 == 0)
+            text += std::string(random() % 300, '\n');
+        QuestionLineBuffer buffer;
+        const std::string expected = cutToFieldWidth(flattenToOneLine(text));
+        ASSERT_EQ(makeQuestionLine(text, buffer), expected) << round;
+        ASSERT_EQ(makeQuestionLine(text), expected) << round;
+    }
 }
 
 TEST(Trimming, RemovesCodesUpTo32)

@@ -71,7 +71,7 @@ void readFieldValues(const std::string &path, const std::string &shownName,
     for (int row = 0; row < count; ++row) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (text[i]) {
-                table.readTextAt(row, columns[i], values[i]);
+                table.textAt(row, columns[i], values[i]);
             } else {
                 const auto n = table.integerAt(row, columns[i]);
                 values[i] = n ? std::to_string(*n) : std::string();

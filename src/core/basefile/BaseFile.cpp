@@ -87,6 +87,16 @@ bool replaceFile(const QString &path, std::string_view bytes, QString *error)
     return false;
 }
 
+namespace {
+
+QString lineError(const QString &path, const BaseTextReader &reader)
+{
+    return QStringLiteral("Ошибка в файле базы вопросов %1, %2")
+        .arg(shown(path), reader.errorString());
+}
+
+} // namespace
+
 bool BaseFileReader::read(const QString &path)
 {
     m_data = BaseData();
@@ -96,11 +106,24 @@ bool BaseFileReader::read(const QString &path)
         return false;
     BaseTextReader reader;
     if (!reader.read(bytes)) {
-        m_errorString = QStringLiteral("Ошибка в файле базы вопросов %1, %2")
-                            .arg(shown(path), reader.errorString());
+        m_errorString = lineError(path, reader);
         return false;
     }
     m_data = reader.takeData();
+    return true;
+}
+
+bool BaseFileText::read(const QString &path)
+{
+    m_errorString.clear();
+    if (!readWholeFile(path, m_bytes, &m_errorString))
+        return false;
+    BaseTextReader reader;
+    if (!reader.check(m_bytes)) {
+        m_bytes.clear();
+        m_errorString = lineError(path, reader);
+        return false;
+    }
     return true;
 }
 

@@ -28,6 +28,22 @@ private:
     QString m_errorString;
 };
 
+// Reads a whole base file and checks that every line can be taken apart,
+// keeping its text (for writing the tables straight from it). Messages as
+// BaseFileReader gives them.
+class BaseFileText
+{
+public:
+    bool read(const QString &path);
+
+    std::string_view bytes() const { return m_bytes; }
+    const QString &errorString() const { return m_errorString; }
+
+private:
+    std::string m_bytes;
+    QString m_errorString;
+};
+
 // Writes a base file. The text goes into a new file in the same folder, is
 // flushed to disk and then renamed over the old file, so a failure (missing
 // folder, full disk, no access) leaves the old file as it was. A file that is

@@ -41,13 +41,59 @@ constexpr std::array<bool, 256> kFullTextSpecial = [] {
     return special;
 }();
 
+// Eight bytes of a text at a time, as one word: where none of them is a byte
+// looked for, a scan need not look at them one by one.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+std::uint64_t wordAt(std::string_view text, std::size_t at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+// Whether some byte of `word` is `byte` (exact for the word as a whole).
+bool holdsByte(std::uint64_t word, char byte)
+{
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+// Whether some byte of `word` is below `limit` (at most 0x80).
+bool holdsByteBelow(std::uint64_t word, unsigned limit)
+{
+    return ((word - kOnes * limit) & ~word & kHighBits) != 0;
+}
+
+// The first byte at or after `from` that a full text cannot keep as it is.
+// CR, LF and DLE are control characters: a word without any control
+// character and without ¶ holds none of them.
+std::size_t findFullTextSpecial(std::string_view text, std::size_t from)
+{
+    static_assert(kCR < 0x20 && kLF < 0x20 && kEscapeByte < 0x20);
+    std::size_t i = from;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            const std::uint64_t w = wordAt(text, i);
+            if (!holdsByteBelow(w, 0x20) && !holdsByte(w, kMarker)) {
+                i += 8;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i)
+            if (kFullTextSpecial[static_cast<unsigned char>(text[i])])
+                return i;
+    }
+    return text.size();
+}
+
 void appendFullText(std::string &out, std::string_view text)
 {
     std::size_t copied = 0; // bytes before this one are in `out`
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = findFullTextSpecial(text, 0); i < text.size();
+         i = findFullTextSpecial(text, i + 1)) {
         const char c = text[i];
-        if (!kFullTextSpecial[static_cast<unsigned char>(c)])
-            continue;
         out.append(text.data() + copied, i - copied);
         if (c == kCR) {
             if (i + 1 < text.size() && text[i + 1] == kLF) {
@@ -155,9 +201,9 @@ private:
 };
 
 // ¶ is a line break in full texts and an ordinary byte in group names.
-std::string decodeField(std::string_view field, bool markerIsLineBreak)
+void decodeField(std::string_view field, bool markerIsLineBreak, std::string &out)
 {
-    std::string out;
+    out.clear();
     out.reserve(field.size() + field.size() / 32);
     std::size_t copied = 0; // bytes before this one are in `out`
     TwoByteSearch special(field, kEscapeByte, kMarker);
@@ -186,7 +232,6 @@ std::string decodeField(std::string_view field, bool markerIsLineBreak)
             out.push_back(c);
     }
     out.append(field.data() + copied, field.size() - copied);
-    return out;
 }
 
 struct NumberField
@@ -261,7 +306,14 @@ std::string encodeFullText(std::string_view fullText)
 
 std::string decodeFullText(std::string_view field)
 {
-    return decodeField(field, true);
+    std::string out;
+    decodeField(field, true, out);
+    return out;
+}
+
+void decodeFullText(std::string_view field, std::string &out)
+{
+    decodeField(field, true, out);
 }
 
 std::string encodeGroupName(std::string_view name)
@@ -274,7 +326,60 @@ std::string encodeGroupName(std::string_view name)
 
 std::string decodeGroupName(std::string_view line)
 {
-    return decodeField(line, false);
+    std::string out;
+    decodeField(line, false, out);
+    return out;
+}
+
+void decodeGroupName(std::string_view line, std::string &out)
+{
+    decodeField(line, false, out);
+}
+
+void BaseTextWriter::enterSection(int section)
+{
+    // Every section but the last ends with an empty line.
+    for (; m_section < section; ++m_section)
+        m_out.append("\r\n");
+}
+
+void BaseTextWriter::addGroup(std::string_view name)
+{
+    if (name.empty())
+        m_out.append(kEmptyGroupLine);
+    else
+        appendGroupName(m_out, name);
+    m_out.append("\r\n");
+}
+
+void BaseTextWriter::addQuestion(std::int64_t group, std::string_view fullText)
+{
+    enterSection(1);
+    appendNumber(m_out, group);
+    m_out.push_back(kFieldSeparator);
+    appendFullText(m_out, fullText);
+    m_out.append("\r\n");
+}
+
+void BaseTextWriter::addTicket(std::int64_t ticket, std::int64_t position, std::int64_t question,
+                               std::int64_t group, std::string_view fullText)
+{
+    enterSection(2);
+    for (const std::int64_t n : {ticket, position, question, group}) {
+        appendNumber(m_out, n);
+        m_out.push_back(kFieldSeparator);
+    }
+    appendFullText(m_out, fullText);
+    m_out.append("\r\n");
+}
+
+std::string BaseTextWriter::finish()
+{
+    enterSection(2);
+    std::string out = std::move(m_out);
+    m_out.clear();
+    m_section = 0;
+    return out;
 }
 
 std::string writeBaseText(const BaseData &base)
@@ -286,33 +391,14 @@ std::string writeBaseText(const BaseData &base)
         size += q.fullText.size() + 16;
     for (const auto &t : base.tickets)
         size += t.fullText.size() + 32;
-    std::string out;
-    out.reserve(size);
-
-    for (const auto &g : base.groups) {
-        if (g.name.empty())
-            out.append(kEmptyGroupLine);
-        else
-            appendGroupName(out, g.name);
-        out.append("\r\n");
-    }
-    out.append("\r\n");
-    for (const auto &q : base.questions) {
-        appendNumber(out, q.group);
-        out.push_back(kFieldSeparator);
-        appendFullText(out, q.fullText);
-        out.append("\r\n");
-    }
-    out.append("\r\n");
-    for (const auto &t : base.tickets) {
-        for (const std::int64_t n : {t.ticket, t.position, t.question, t.group}) {
-            appendNumber(out, n);
-            out.push_back(kFieldSeparator);
-        }
-        appendFullText(out, t.fullText);
-        out.append("\r\n");
-    }
-    return out;
+    BaseTextWriter out(size);
+    for (const auto &g : base.groups)
+        out.addGroup(g.name);
+    for (const auto &q : base.questions)
+        out.addQuestion(q.group, q.fullText);
+    for (const auto &t : base.tickets)
+        out.addTicket(t.ticket, t.position, t.question, t.group, t.fullText);
+    return out.finish();
 }
 
 std::string decodeBaseFileBytes(std::string_view bytes)
@@ -351,11 +437,33 @@ namespace {
 // control character other than TAB, CR, LF and the escape byte DLE.
 std::size_t findForeignByte(std::string_view text)
 {
-    const auto it = std::find_if(text.begin(), text.end(), [](char ch) {
+    const auto foreign = [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x10;
-    });
-    return it == text.end() ? std::string_view::npos : std::size_t(it - text.begin());
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Words without any control character are passed over whole, four
+        // at a time where the text allows.
+        while (i + 32 <= text.size()) {
+            const std::uint64_t w0 = wordAt(text, i), w1 = wordAt(text, i + 8),
+                                w2 = wordAt(text, i + 16), w3 = wordAt(text, i + 24);
+            const std::uint64_t below = kOnes * 0x20;
+            if ((((w0 - below) & ~w0) | ((w1 - below) & ~w1) | ((w2 - below) & ~w2) |
+                 ((w3 - below) & ~w3)) &
+                kHighBits)
+                break;
+            i += 32;
+        }
+        if (i + 8 <= text.size() && !holdsByteBelow(wordAt(text, i), 0x20)) {
+            i += 8;
+            continue;
+        }
+        for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i)
+            if (foreign(text[i]))
+                return i;
+    }
+    return std::string_view::npos;
 }
 
 // The 1-based number of the line that holds the byte at `at`.
@@ -371,7 +479,60 @@ int lineAt(std::string_view text, std::size_t at)
 
 } // namespace
 
+namespace {
+
+// Takes the records into a BaseData.
+class DataSink : public BaseTextReader::Sink
+{
+public:
+    explicit DataSink(BaseData &data) : m_data(data) {}
+    void group(std::string_view line) override
+    {
+        m_data.groups.push_back(
+            {static_cast<std::int64_t>(m_data.groups.size()) + 1, decodeGroupName(line)});
+    }
+    void question(std::int64_t group, std::string_view field) override
+    {
+        m_data.questions.push_back(
+            {static_cast<std::int64_t>(m_data.questions.size()) + 1, group, decodeFullText(field)});
+    }
+    void ticket(const std::array<std::int64_t, 4> &n, std::string_view field) override
+    {
+        m_data.tickets.push_back({n[0], n[1], n[2], n[3], decodeFullText(field)});
+    }
+
+private:
+    BaseData &m_data;
+};
+
+// Takes nothing: the reading only checks.
+class NoSink : public BaseTextReader::Sink
+{
+public:
+    void group(std::string_view) override {}
+    void question(std::int64_t, std::string_view) override {}
+    void ticket(const std::array<std::int64_t, 4> &, std::string_view) override {}
+};
+
+} // namespace
+
 bool BaseTextReader::read(std::string_view fileBytes)
+{
+    BaseData data;
+    DataSink sink(data);
+    if (!read(fileBytes, sink))
+        return false;
+    m_data = std::move(data);
+    return true;
+}
+
+bool BaseTextReader::check(std::string_view fileBytes)
+{
+    NoSink sink;
+    return read(fileBytes, sink);
+}
+
+bool BaseTextReader::read(std::string_view fileBytes, Sink &sink, bool checked)
 {
     m_data = BaseData();
     m_errorLine = 0;
@@ -389,7 +550,8 @@ bool BaseTextReader::read(std::string_view fileBytes)
     // without its mark) is refused before anything is taken from it.
     if (text.empty())
         return fail(1, QStringLiteral("файл пуст: это не файл базы вопросов"));
-    if (const std::size_t at = findForeignByte(text); at != std::string_view::npos) {
+    if (const std::size_t at = checked ? std::string_view::npos : findForeignByte(text);
+        at != std::string_view::npos) {
         const auto byte = static_cast<unsigned char>(text[at]);
         return fail(lineAt(text, at),
                     byte == 0 ? QStringLiteral("двоичные данные (нулевой байт): это не файл "
@@ -419,13 +581,13 @@ bool BaseTextReader::read(std::string_view fileBytes)
             closed = true;
             break;
         }
-        m_data.groups.push_back(
-            {static_cast<std::int64_t>(m_data.groups.size()) + 1, decodeGroupName(line)});
+        sink.group(line);
     }
     if (!closed)
         return unclosed("групп");
 
     // Questions: a blank line closes the section.
+    std::size_t questions = 0;
     while (lines.next(line)) {
         if (isBlankLine(line))
             break;
@@ -436,13 +598,13 @@ bool BaseTextReader::read(std::string_view fileBytes)
         const NumberResult r = parseNumber(line.substr(0, sep), kQuestionGroup, group);
         if (r != NumberResult::Ok)
             return fail(lines.number(), numberError(r, kQuestionGroup));
-        if (m_data.questions.size() >= std::size_t(kv::base::kMaxQuestions))
+        if (questions >= std::size_t(kv::base::kMaxQuestions))
             return fail(lines.number(),
                         QStringLiteral("в базе может быть не более %1 вопросов (столько вмещают "
                                        "билеты)")
                             .arg(kv::base::kMaxQuestions));
-        m_data.questions.push_back({static_cast<std::int64_t>(m_data.questions.size()) + 1, group,
-                                    decodeFullText(line.substr(sep + 1))});
+        ++questions;
+        sink.question(group, line.substr(sep + 1));
     }
 
     // Tickets: up to the first blank line; whatever follows it is ignored.
@@ -462,8 +624,7 @@ bool BaseTextReader::read(std::string_view fileBytes)
                 return fail(lines.number(), numberError(r, kTicketFields[k]));
             start = sep + 1;
         }
-        m_data.tickets.push_back(
-            {numbers[0], numbers[1], numbers[2], numbers[3], decodeFullText(line.substr(start))});
+        sink.ticket(numbers, line.substr(start));
     }
     return true;
 }

@@ -27,6 +27,8 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,11 +43,34 @@ inline constexpr std::string_view kEmptyGroupLine = "   ";
 // questions are not written: the file order gives them.
 std::string writeBaseText(const BaseData &base);
 
+// The same made one record at a time: all groups first, then all questions,
+// then all tickets. `expectedSize` is room taken at the start.
+class BaseTextWriter
+{
+public:
+    explicit BaseTextWriter(std::size_t expectedSize = 0) { m_out.reserve(expectedSize); }
+    void addGroup(std::string_view name);
+    void addQuestion(std::int64_t group, std::string_view fullText);
+    void addTicket(std::int64_t ticket, std::int64_t position, std::int64_t question,
+                   std::int64_t group, std::string_view fullText);
+    // The whole text; the writer is empty afterwards.
+    std::string finish();
+
+private:
+    void enterSection(int section);
+
+    std::string m_out;
+    int m_section = 0; // 0 groups, 1 questions, 2 tickets
+};
+
 // One field of a line and back (see the escapes above).
 std::string encodeFullText(std::string_view fullText);
 std::string decodeFullText(std::string_view field);
 std::string encodeGroupName(std::string_view name);
 std::string decodeGroupName(std::string_view line);
+// The same into `out`, whose room is used again.
+void decodeFullText(std::string_view field, std::string &out);
+void decodeGroupName(std::string_view line, std::string &out);
 
 // The bytes of a file as Windows-1251 text: a UTF-8 or UTF-16 (LE, BE) file
 // with its byte-order mark is converted (a character that Windows-1251 has
@@ -60,7 +85,25 @@ std::string decodeBaseFileBytes(std::string_view bytes);
 class BaseTextReader
 {
 public:
+    // What a reading hands the records to, in file order, each field as
+    // the line holds it (decodeGroupName and decodeFullText give the text).
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        virtual void group(std::string_view line) = 0;
+        virtual void question(std::int64_t group, std::string_view field) = 0;
+        virtual void ticket(const std::array<std::int64_t, 4> &numbers, std::string_view field) = 0;
+    };
+
     bool read(std::string_view fileBytes);
+    // The same handing the records to `sink` instead of data(); a failed
+    // reading may have handed it the lines before the one that failed.
+    // `checked`: the bytes passed check() already, so the search of the
+    // whole file for bytes that no text holds is not done again.
+    bool read(std::string_view fileBytes, Sink &sink, bool checked = false);
+    // Only checks that every line can be read.
+    bool check(std::string_view fileBytes);
 
     const BaseData &data() const { return m_data; }
     BaseData takeData() { return std::move(m_data); }

@@ -1,6 +1,7 @@
 #include "BaseTransfer.h"
 
 #include "BaseFile.h"
+#include "BaseText.h"
 #include "core/base/BaseTables.h"
 #include "core/base/Schema.h"
 #include "platform/dbf/DbfTypes.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace kv::basefile {
 
@@ -67,132 +69,61 @@ std::int64_t numberAt(const store::Table &table, int row, int field)
     return table.integerAt(row, field).value_or(0);
 }
 
-void collectGroups(store::Table &table, std::vector<BaseGroup> &out)
+// Walks every record of a view in natural order, its filter set aside:
+// `reserve(count)` first, then `each(row, text)` with the text of memo or
+// text field `textField` of each row (the same string, used again).
+template <typename Reserve, typename Each>
+void walkRows(store::Table &table, int textField, Reserve &&reserve, Each &&each)
 {
     FilterAside aside(table);
-    const int number = requiredField(table, kv::base::field::kGroup);
-    const int name = requiredField(table, kv::base::field::kGroupName);
     const int count = table.recordCount();
-    out.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        out.push_back({numberAt(table, row, number), table.textAt(row, name)});
+    reserve(static_cast<std::size_t>(count));
+    std::string text;
+    for (int row = 0; row < count; ++row) {
+        table.textAt(row, textField, text);
+        each(row, std::string_view(text));
+    }
 }
 
-void collectQuestions(store::Table &table, std::vector<BaseQuestion> &out)
+// The three walks hand each record to `each` with its numbers and text.
+template <typename Reserve, typename Each>
+void walkGroups(store::Table &table, Reserve &&reserve, Each &&each)
 {
-    FilterAside aside(table);
+    const int number = requiredField(table, kv::base::field::kGroup);
+    const int name = requiredField(table, kv::base::field::kGroupName);
+    walkRows(table, name, reserve,
+             [&](int row, std::string_view text) { each(numberAt(table, row, number), text); });
+}
+
+template <typename Reserve, typename Each>
+void walkQuestions(store::Table &table, Reserve &&reserve, Each &&each)
+{
     const int npor = requiredField(table, kv::base::field::kRunningNumber);
     const int group = requiredField(table, kv::base::field::kGroup);
     const int memo = requiredField(table, kv::base::field::kQuestionText);
-    const int count = table.recordCount();
-    out.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        out.push_back(
-            {numberAt(table, row, npor), numberAt(table, row, group), table.textAt(row, memo)});
+    walkRows(table, memo, reserve, [&](int row, std::string_view text) {
+        each(numberAt(table, row, npor), numberAt(table, row, group), text);
+    });
 }
 
-void collectTickets(store::Table &table, std::vector<BaseTicket> &out)
+template <typename Reserve, typename Each>
+void walkTickets(store::Table &table, Reserve &&reserve, Each &&each)
 {
-    FilterAside aside(table);
     const int ticket = requiredField(table, kv::base::field::kTicket);
     const int position = requiredField(table, kv::base::field::kPlace);
     const int npor = requiredField(table, kv::base::field::kRunningNumber);
     const int group = requiredField(table, kv::base::field::kGroup);
     const int memo = requiredField(table, kv::base::field::kQuestionText);
-    const int count = table.recordCount();
-    out.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        out.push_back({numberAt(table, row, ticket), numberAt(table, row, position),
-                       numberAt(table, row, npor), numberAt(table, row, group),
-                       table.textAt(row, memo)});
+    walkRows(table, memo, reserve, [&](int row, std::string_view text) {
+        each(numberAt(table, row, ticket), numberAt(table, row, position),
+             numberAt(table, row, npor), numberAt(table, row, group), text);
+    });
 }
 
-// One record in the field order of the table being written; fields the
-// record does not name stay empty.
-class RecordBuilder
+// Opens read-only views over the three stored tables of `folder`:
+// questions, groups, tickets.
+bool openBaseViews(const QString &folder, std::array<store::Table, 3> &views, QString *error)
 {
-public:
-    explicit RecordBuilder(const std::vector<dbf::FieldDef> &fields) : m_fields(fields)
-    {
-        m_values.resize(fields.size());
-    }
-    RecordBuilder &set(std::string_view name, dbf::FieldValue value)
-    {
-        for (std::size_t i = 0; i < m_fields.size(); ++i)
-            if (m_fields[i].name == name)
-                m_values[i] = std::move(value);
-        return *this;
-    }
-    const std::vector<dbf::FieldValue> &values() const { return m_values; }
-    void clear() { std::fill(m_values.begin(), m_values.end(), dbf::FieldValue()); }
-
-private:
-    const std::vector<dbf::FieldDef> &m_fields;
-    std::vector<dbf::FieldValue> m_values;
-};
-
-void fillGroups(dbf::NewTableFile &file, const std::vector<BaseGroup> &groups)
-{
-    RecordBuilder record(file.fields());
-    for (const auto &g : groups) {
-        record.clear();
-        record.set(kv::base::field::kGroup, g.number)
-            .set(kv::base::field::kGroupName, text::cutToFieldWidth(g.name));
-        file.appendRecord(record.values());
-    }
-}
-
-void fillQuestions(dbf::NewTableFile &file, const std::vector<BaseQuestion> &questions)
-{
-    RecordBuilder record(file.fields());
-    for (const auto &q : questions) {
-        record.clear();
-        record.set(kv::base::field::kRunningNumber, q.number)
-            .set(kv::base::field::kGroup, q.group)
-            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(q.fullText))
-            .set(kv::base::field::kQuestionText, q.fullText)
-            .set(kv::base::field::kDifficulty, std::int64_t{0})
-            .set(kv::base::field::kWeight, std::int64_t{0});
-        file.appendRecord(record.values());
-    }
-}
-
-void fillTickets(dbf::NewTableFile &file, const std::vector<BaseTicket> &tickets)
-{
-    RecordBuilder record(file.fields());
-    for (const auto &t : tickets) {
-        record.clear();
-        record.set(kv::base::field::kTicket, t.ticket)
-            .set(kv::base::field::kPlace, t.position)
-            .set(kv::base::field::kRunningNumber, t.question)
-            .set(kv::base::field::kGroup, t.group)
-            .set(kv::base::field::kQuestionLine, text::makeQuestionLine(t.fullText))
-            .set(kv::base::field::kQuestionText, t.fullText);
-        file.appendRecord(record.values());
-    }
-}
-
-} // namespace
-
-bool collectBaseData(store::Table &questions, store::Table &groups, store::Table &tickets,
-                     BaseData &base, QString *error)
-{
-    BaseData collected;
-    try {
-        collectGroups(groups, collected.groups);
-        collectQuestions(questions, collected.questions);
-        collectTickets(tickets, collected.tickets);
-    } catch (const std::exception &e) {
-        setError(error, QString::fromStdString(e.what()));
-        return false;
-    }
-    base = std::move(collected);
-    return true;
-}
-
-bool collectBaseData(const QString &folder, BaseData &base, QString *error)
-{
-    std::array<store::Table, 3> views;
     const std::array<const char *, 3> names{base::kQuestionsFile, base::kGroupsFile,
                                             base::kTicketsFile};
     try {
@@ -205,10 +136,130 @@ bool collectBaseData(const QString &folder, BaseData &base, QString *error)
         setError(error, QString::fromStdString(e.what()));
         return false;
     }
-    return collectBaseData(views[0], views[1], views[2], base, error);
+    return true;
 }
 
-bool replaceBaseTables(const QString &folder, const BaseData &base, QString *error)
+// The fields of a table being written that take a value, in field order,
+// found once by their exact names: every field of a name gets its value
+// (a table made elsewhere may hold one twice), fields not named stay blank.
+template <typename Source> class FieldPlan
+{
+public:
+    FieldPlan(const std::vector<dbf::FieldDef> &fields,
+              std::initializer_list<std::pair<const char *, Source>> named)
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            for (const auto &[name, source] : named)
+                if (fields[i].name == name)
+                    m_slots.push_back({i, source});
+    }
+    // Calls `set(field, source)` for every field that takes a value.
+    template <typename Set> void forEach(Set &&set) const
+    {
+        for (const auto &slot : m_slots)
+            set(slot.field, slot.source);
+    }
+
+private:
+    struct Slot
+    {
+        std::size_t field;
+        Source source;
+    };
+    std::vector<Slot> m_slots;
+};
+
+// Writes records into the three new tables: questions, groups, tickets.
+class BaseTableWriter
+{
+public:
+    BaseTableWriter(dbf::NewTableFile &questions, dbf::NewTableFile &groups,
+                    dbf::NewTableFile &tickets)
+        : m_questions(questions), m_groups(groups), m_tickets(tickets),
+          m_groupPlan(groups.fields(),
+                      {{kv::base::field::kGroup, Number}, {kv::base::field::kGroupName, Name}}),
+          m_questionPlan(questions.fields(), {{kv::base::field::kRunningNumber, Number},
+                                              {kv::base::field::kGroup, Group},
+                                              {kv::base::field::kQuestionLine, Line},
+                                              {kv::base::field::kQuestionText, Text},
+                                              {kv::base::field::kDifficulty, Zero},
+                                              {kv::base::field::kWeight, Zero}}),
+          m_ticketPlan(tickets.fields(), {{kv::base::field::kTicket, Ticket},
+                                          {kv::base::field::kPlace, Place},
+                                          {kv::base::field::kRunningNumber, Number},
+                                          {kv::base::field::kGroup, Group},
+                                          {kv::base::field::kQuestionLine, Line},
+                                          {kv::base::field::kQuestionText, Text}})
+    {
+    }
+
+    void addGroup(std::int64_t number, std::string_view name)
+    {
+        Values v;
+        v.number = number;
+        v.text = name;
+        add(m_groups, m_groupPlan, v);
+    }
+    void addQuestion(std::int64_t number, std::int64_t group, std::string_view fullText)
+    {
+        Values v;
+        v.number = number;
+        v.group = group;
+        v.text = fullText;
+        add(m_questions, m_questionPlan, v);
+    }
+    void addTicket(std::int64_t ticket, std::int64_t place, std::int64_t question,
+                   std::int64_t group, std::string_view fullText)
+    {
+        Values v;
+        v.ticket = ticket;
+        v.place = place;
+        v.number = question;
+        v.group = group;
+        v.text = fullText;
+        add(m_tickets, m_ticketPlan, v);
+    }
+
+private:
+    enum Source { Number, Group, Ticket, Place, Line, Text, Name, Zero };
+    struct Values
+    {
+        std::int64_t number = 0, group = 0, ticket = 0, place = 0;
+        std::string_view text;
+    };
+
+    void add(dbf::NewTableFile &file, const FieldPlan<Source> &plan, const Values &v)
+    {
+        char *record = file.beginRecord();
+        plan.forEach([&](std::size_t field, Source source) {
+            switch (source) {
+            case Number:
+                return file.setNumber(record, field, v.number);
+            case Group:
+                return file.setNumber(record, field, v.group);
+            case Ticket:
+                return file.setNumber(record, field, v.ticket);
+            case Place:
+                return file.setNumber(record, field, v.place);
+            case Zero:
+                return file.setNumber(record, field, 0);
+            case Line:
+                return file.setText(record, field, text::makeQuestionLine(v.text, m_line));
+            case Text:
+                return file.setText(record, field, v.text);
+            case Name:
+                return file.setText(record, field, text::cutToFieldWidth(v.text));
+            }
+        });
+    }
+
+    dbf::NewTableFile &m_questions, &m_groups, &m_tickets;
+    const FieldPlan<Source> m_groupPlan, m_questionPlan, m_ticketPlan;
+    text::QuestionLineBuffer m_line;
+};
+
+// Replaces the three tables of `folder` by what `fill(writer)` writes.
+template <typename Fill> bool replaceTables(const QString &folder, Fill &&fill, QString *error)
 {
     const std::array<const char *, 3> names{base::kQuestionsFile, base::kGroupsFile,
                                             base::kTicketsFile};
@@ -219,13 +270,12 @@ bool replaceBaseTables(const QString &folder, const BaseData &base, QString *err
         for (std::size_t i = 0; i < views.size(); ++i) {
             views[i].setFileName(base::tablePath(folder, names[i]));
             views[i].setExclusive(true);
-            views[i].open();
+            views[i].openToHold();
             files[i] = std::make_unique<dbf::NewTableFile>(views[i].fileName(), names[i],
                                                            views[i].fields());
         }
-        fillQuestions(*files[0], base.questions);
-        fillGroups(*files[1], base.groups);
-        fillTickets(*files[2], base.tickets);
+        BaseTableWriter writer(*files[0], *files[1], *files[2]);
+        fill(writer);
         for (auto &file : files) {
             file->prepare();
             file->lockExclusive();
@@ -242,27 +292,139 @@ bool replaceBaseTables(const QString &folder, const BaseData &base, QString *err
     return true;
 }
 
-bool saveBaseFile(const QString &folder, const QString &path, QString *error)
+// Hands the records of a checked base file to a table writer, each text
+// decoded into a string used again.
+class TableSink : public BaseTextReader::Sink
 {
-    BaseData base;
-    if (!collectBaseData(folder, base, error))
-        return false;
-    BaseFileWriter writer;
-    if (!writer.write(path, base)) {
-        setError(error, writer.errorString());
+public:
+    explicit TableSink(BaseTableWriter &writer) : m_writer(writer) {}
+    void group(std::string_view line) override
+    {
+        decodeGroupName(line, m_text);
+        m_writer.addGroup(++m_groups, m_text);
+    }
+    void question(std::int64_t group, std::string_view field) override
+    {
+        decodeFullText(field, m_text);
+        m_writer.addQuestion(++m_questions, group, m_text);
+    }
+    void ticket(const std::array<std::int64_t, 4> &n, std::string_view field) override
+    {
+        decodeFullText(field, m_text);
+        m_writer.addTicket(n[0], n[1], n[2], n[3], m_text);
+    }
+
+private:
+    BaseTableWriter &m_writer;
+    std::string m_text;
+    std::int64_t m_groups = 0, m_questions = 0;
+};
+
+} // namespace
+
+bool collectBaseData(store::Table &questions, store::Table &groups, store::Table &tickets,
+                     BaseData &base, QString *error)
+{
+    BaseData collected;
+    const auto reserveIn = [](auto &list) { return [&list](std::size_t n) { list.reserve(n); }; };
+    try {
+        walkGroups(groups, reserveIn(collected.groups),
+                   [&](std::int64_t number, std::string_view name) {
+                       collected.groups.push_back({number, std::string(name)});
+                   });
+        walkQuestions(questions, reserveIn(collected.questions),
+                      [&](std::int64_t number, std::int64_t group, std::string_view text) {
+                          collected.questions.push_back({number, group, std::string(text)});
+                      });
+        walkTickets(
+            tickets, reserveIn(collected.tickets),
+            [&](std::int64_t ticket, std::int64_t position, std::int64_t question,
+                std::int64_t group, std::string_view text) {
+                collected.tickets.push_back({ticket, position, question, group, std::string(text)});
+            });
+    } catch (const std::exception &e) {
+        setError(error, QString::fromStdString(e.what()));
         return false;
     }
+    base = std::move(collected);
     return true;
+}
+
+bool collectBaseData(const QString &folder, BaseData &base, QString *error)
+{
+    std::array<store::Table, 3> views;
+    if (!openBaseViews(folder, views, error))
+        return false;
+    return collectBaseData(views[0], views[1], views[2], base, error);
+}
+
+bool replaceBaseTables(const QString &folder, const BaseData &base, QString *error)
+{
+    return replaceTables(
+        folder,
+        [&](BaseTableWriter &writer) {
+            for (const auto &g : base.groups)
+                writer.addGroup(g.number, g.name);
+            for (const auto &q : base.questions)
+                writer.addQuestion(q.number, q.group, q.fullText);
+            for (const auto &t : base.tickets)
+                writer.addTicket(t.ticket, t.position, t.question, t.group, t.fullText);
+        },
+        error);
+}
+
+bool replaceBaseTables(const QString &folder, const BaseFileText &file, QString *error)
+{
+    return replaceTables(
+        folder,
+        [&](BaseTableWriter &writer) {
+            TableSink sink(writer);
+            BaseTextReader reader;
+            // The file was checked when it was read.
+            if (!reader.read(file.bytes(), sink, true))
+                throw std::runtime_error(reader.errorString().toStdString());
+        },
+        error);
+}
+
+bool saveBaseFile(const QString &folder, const QString &path, QString *error)
+{
+    std::array<store::Table, 3> views;
+    if (!openBaseViews(folder, views, error))
+        return false;
+    // The text is made while the tables are walked, with no copy of the
+    // base in between: as writeBaseText(collectBaseData(...)) makes it.
+    // Room for texts of the usual length; longer ones take more as they come.
+    BaseTextWriter text(std::size_t(views[0].recordCount() + views[2].recordCount()) * 128 +
+                        std::size_t(views[1].recordCount()) * 64);
+    const auto noRoom = [](std::size_t) {};
+    try {
+        walkGroups(views[1], noRoom,
+                   [&](std::int64_t, std::string_view name) { text.addGroup(name); });
+        walkQuestions(views[0], noRoom,
+                      [&](std::int64_t, std::int64_t group, std::string_view fullText) {
+                          text.addQuestion(group, fullText);
+                      });
+        walkTickets(views[2], noRoom,
+                    [&](std::int64_t ticket, std::int64_t position, std::int64_t question,
+                        std::int64_t group, std::string_view fullText) {
+                        text.addTicket(ticket, position, question, group, fullText);
+                    });
+    } catch (const std::exception &e) {
+        setError(error, QString::fromStdString(e.what()));
+        return false;
+    }
+    return replaceFile(path, text.finish(), error);
 }
 
 bool loadBaseFile(const QString &folder, const QString &path, QString *error)
 {
-    BaseFileReader reader;
-    if (!reader.read(path)) {
-        setError(error, reader.errorString());
+    BaseFileText file;
+    if (!file.read(path)) {
+        setError(error, file.errorString());
         return false;
     }
-    return replaceBaseTables(folder, reader.data(), error);
+    return replaceBaseTables(folder, file, error);
 }
 
 } // namespace kv::basefile

@@ -13,6 +13,8 @@ class Table;
 
 namespace kv::basefile {
 
+class BaseFileText;
+
 // Reads every record of the three views in natural order, the filter of a
 // filtered view set aside for the walk (its filter, and the current record
 // of every view, are as before afterwards). A record being edited is read as
@@ -32,6 +34,9 @@ bool collectBaseData(const QString &folder, BaseData &base, QString *error);
 // three are complete. Every view over these tables must be closed; the
 // tables are held exclusively while they are replaced.
 bool replaceBaseTables(const QString &folder, const BaseData &base, QString *error);
+// The same from a base file read and checked whole, taken apart line by
+// line as the tables are written.
+bool replaceBaseTables(const QString &folder, const BaseFileText &file, QString *error);
 
 // The base of `folder` into the base file `path` (replacing it whole).
 bool saveBaseFile(const QString &folder, const QString &path, QString *error);

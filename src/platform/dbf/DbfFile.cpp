@@ -294,17 +294,25 @@ std::string makeMemoHeader()
     return h;
 }
 
-std::string makeDBase3Memo(std::string_view text)
+void appendDBase3Memo(std::string &out, std::string_view text)
 {
+    const std::size_t bs = L::kDBase3BlockSize;
+    const std::size_t start = out.size();
+    out.resize(start + (text.size() + 2 + bs - 1) / bs * bs, '\0');
+    char *data = out.data() + start;
+    std::memcpy(data, text.data(), text.size());
     // The end mark ends the text for every reader: one inside the text would
     // cut it there. It is stored as a space.
-    std::string data(text);
-    if (std::memchr(data.data(), L::kMemoTextEnd, data.size()))
-        std::replace(data.begin(), data.end(), static_cast<char>(L::kMemoTextEnd), ' ');
-    data.push_back(static_cast<char>(L::kMemoTextEnd));
-    data.push_back(static_cast<char>(L::kMemoTextEnd));
-    const std::size_t bs = L::kDBase3BlockSize;
-    data.resize((data.size() + bs - 1) / bs * bs, '\0');
+    if (std::memchr(data, L::kMemoTextEnd, text.size()))
+        std::replace(data, data + text.size(), static_cast<char>(L::kMemoTextEnd), ' ');
+    data[text.size()] = static_cast<char>(L::kMemoTextEnd);
+    data[text.size() + 1] = static_cast<char>(L::kMemoTextEnd);
+}
+
+std::string makeDBase3Memo(std::string_view text)
+{
+    std::string data;
+    appendDBase3Memo(data, text);
     return data;
 }
 

@@ -67,7 +67,9 @@ std::uint32_t layoutFields(std::vector<FieldDef> &fields);
 // The 512-byte header of a new, empty dBase III memo file.
 std::string makeMemoHeader();
 
-// The bytes of one memo text in the dBase III layout, padded to whole blocks.
+// The bytes of one memo text in the dBase III layout, padded to whole blocks
+// (appended to `out`, or on their own).
+void appendDBase3Memo(std::string &out, std::string_view text);
 std::string makeDBase3Memo(std::string_view text);
 
 class DbfFile
@@ -120,7 +122,7 @@ public:
 
     // Memo text of a memo field's raw bytes; "" when the field is blank.
     std::string readMemo(std::string_view pointerField) const;
-    // The same into `text`, whose storage is reused (for reading many).
+    // The same into `text`, whose room is used again.
     void readMemo(std::string_view pointerField, std::string &text) const;
     // Stores a memo text at the end of the memo file; nullopt for "" (no block).
     std::optional<std::uint32_t> writeMemo(std::string_view text);

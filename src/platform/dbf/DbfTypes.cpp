@@ -22,10 +22,35 @@ std::string_view trimSpaces(std::string_view s)
     return s;
 }
 
+// A field of blanks (spaces, NUL bytes) around an optional sign and up to
+// 18 digits, the way number fields are stored: read without any search.
+bool decodePlainInteger(std::string_view raw, std::int64_t &value)
+{
+    std::size_t i = 0;
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\0'))
+        ++i;
+    bool negative = false;
+    if (i < raw.size() && (raw[i] == '-' || raw[i] == '+'))
+        negative = raw[i++] == '-';
+    const std::size_t first = i;
+    std::int64_t magnitude = 0;
+    for (; i < raw.size() && raw[i] >= '0' && raw[i] <= '9'; ++i)
+        magnitude = magnitude * 10 + (raw[i] - '0');
+    if (i == first || i - first > 18)
+        return false;
+    for (; i < raw.size(); ++i)
+        if (raw[i] != ' ' && raw[i] != '\0')
+            return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 std::optional<std::int64_t> decodeInteger(std::string_view raw, int decimals)
 {
+    if (std::int64_t value = 0; decodePlainInteger(raw, value))
+        return value;
     std::string_view s = trimSpaces(raw);
     if (s.empty())
         return std::nullopt;
@@ -51,17 +76,29 @@ bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length)
         std::memset(raw, ' ', static_cast<std::size_t>(length));
         return true;
     }
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *value);
-    const auto n = static_cast<int>(end - buffer);
-    if (ec != std::errc() || n > length)
+    // The digits from the right, without a call for these few bytes.
+    const bool negative = *value < 0;
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(*value) : static_cast<std::uint64_t>(*value);
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (n + (negative ? 1 : 0) > length)
         return false;
-    std::memset(raw, ' ', static_cast<std::size_t>(length - n));
-    std::memcpy(raw + (length - n), buffer, static_cast<std::size_t>(n));
+    char *at = raw + length;
+    for (int i = 0; i < n; ++i)
+        *--at = digits[i];
+    if (negative)
+        *--at = '-';
+    while (at > raw)
+        *--at = ' ';
     return true;
 }
 
-std::string_view trimText(std::string_view raw)
+std::string_view decodeTextView(std::string_view raw)
 {
     // Character fields are mostly padding: whole words of spaces go first.
     constexpr std::uint64_t kSpaces = 0x2020202020202020u;
@@ -79,7 +116,7 @@ std::string_view trimText(std::string_view raw)
 
 std::string decodeText(std::string_view raw)
 {
-    return std::string(trimText(raw));
+    return std::string(decodeTextView(raw));
 }
 
 void encodeText(std::string_view text, char *raw, int length)
@@ -91,6 +128,13 @@ void encodeText(std::string_view text, char *raw, int length)
 
 std::optional<std::uint32_t> decodeMemoBlock(std::string_view raw, const std::string &fileName)
 {
+    if (std::int64_t value = 0; decodePlainInteger(raw, value) && value >= 0 &&
+                                value <= std::int64_t{UINT32_MAX} &&
+                                raw.find_first_of("+-") == std::string_view::npos) {
+        if (value == 0)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(value);
+    }
     std::string_view s = trimSpaces(raw);
     if (s.empty())
         return std::nullopt;

@@ -74,8 +74,8 @@ std::optional<std::int64_t> decodeInteger(std::string_view raw, int decimals = 0
 // false when the number does not fit the field width (raw is left unchanged).
 bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length);
 // Trailing spaces and NUL bytes dropped.
-std::string_view trimText(std::string_view raw);
 std::string decodeText(std::string_view raw);
+std::string_view decodeTextView(std::string_view raw);
 // Left-aligned, padded with spaces, cut at the field width.
 void encodeText(std::string_view text, char *raw, int length);
 // Memo block number; nullopt when blank or 0. Throws DbfError (naming

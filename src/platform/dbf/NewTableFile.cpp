@@ -29,6 +29,18 @@ void syncFolder(const std::string &path)
     text::flushFolder(folderOf(path));
 }
 
+// Starts writing what is in the system's cache for `fd` to the disk without
+// waiting for it, so that the disk works while the rest of the table is
+// made and the final fsync has little left to wait for.
+void startWriteback(int fd)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 int createTemp(const std::string &temp, const std::string &model)
 {
     struct stat st
@@ -102,6 +114,7 @@ void NewTableFile::flushTable()
         failWrite(m_displayName, errno);
     m_tableWritten += m_tableBuffer.size();
     m_tableBuffer.clear();
+    startWriteback(m_table.get());
 }
 
 void NewTableFile::flushMemo()
@@ -112,6 +125,7 @@ void NewTableFile::flushMemo()
         failWrite(m_memoDisplayName, errno);
     m_memoWritten += m_memoBuffer.size();
     m_memoBuffer.clear();
+    startWriteback(m_memo.get());
 }
 
 std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
@@ -119,67 +133,97 @@ std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
     if (text.empty())
         return std::nullopt;
     const std::uint32_t block = m_nextMemoBlock;
-    const std::string data = makeDBase3Memo(text);
-    m_memoBuffer += data;
-    m_nextMemoBlock += static_cast<std::uint32_t>(data.size() / L::kDBase3BlockSize);
+    const std::size_t start = m_memoBuffer.size();
+    appendDBase3Memo(m_memoBuffer, text);
+    m_nextMemoBlock +=
+        static_cast<std::uint32_t>((m_memoBuffer.size() - start) / L::kDBase3BlockSize);
     if (m_memoBuffer.size() >= kFlushSize)
         flushMemo();
     return block;
 }
 
-void NewTableFile::appendRaw(std::string_view raw)
+char *NewTableFile::beginRecord()
 {
     if (m_prepared)
         throw DbfError("Ошибка записи в файл " + m_displayName + ": таблица уже записана");
-    std::string record(raw.substr(0, m_recordLength));
-    record.resize(m_recordLength, ' ');
-    m_tableBuffer += record;
-    ++m_recordCount;
     if (m_tableBuffer.size() >= kFlushSize)
         flushTable();
+    const std::size_t at = m_tableBuffer.size();
+    m_tableBuffer.append(m_recordLength, ' ');
+    ++m_recordCount;
+    return m_tableBuffer.data() + at;
+}
+
+void NewTableFile::appendRaw(std::string_view raw)
+{
+    char *record = beginRecord();
+    std::memcpy(record, raw.data(), std::min<std::size_t>(raw.size(), m_recordLength));
+}
+
+void NewTableFile::setNumber(char *record, std::size_t field, std::int64_t value)
+{
+    const FieldDef &f = m_fields[field];
+    char *at = record + f.offset;
+    switch (f.type) {
+    case FieldType::Memo:
+        encodeMemoBlock(writeMemo(std::to_string(value)), at);
+        break;
+    case FieldType::Numeric:
+    case FieldType::Float:
+        if (!encodeInteger(value, at, f.length))
+            throw DbfError("Число " + std::to_string(value) + " не помещается в поле " + f.name +
+                           " таблицы " + m_displayName);
+        break;
+    default:
+        encodeText(std::to_string(value), at, f.length);
+    }
+}
+
+void NewTableFile::setText(char *record, std::size_t field, std::string_view text)
+{
+    const FieldDef &f = m_fields[field];
+    char *at = record + f.offset;
+    switch (f.type) {
+    case FieldType::Memo:
+        encodeMemoBlock(writeMemo(text), at);
+        break;
+    case FieldType::Numeric:
+    case FieldType::Float: {
+        if (text.empty()) {
+            encodeInteger(std::nullopt, at, f.length);
+            break;
+        }
+        const std::optional<std::int64_t> number = decodeInteger(text);
+        if (!number)
+            throw DbfError("Не число в поле " + f.name + " таблицы " + m_displayName + ": \"" +
+                           std::string(text) + "\"");
+        setNumber(record, field, *number);
+        break;
+    }
+    default:
+        encodeText(text, at, f.length);
+    }
 }
 
 void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
 {
-    std::string raw(m_recordLength, ' ');
-    for (std::size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
-        const FieldDef &f = m_fields[i];
-        char *at = raw.data() + f.offset;
-        const FieldValue &v = values[i];
-        if (std::holds_alternative<std::monostate>(v))
-            continue;
-        switch (f.type) {
-        case FieldType::Memo: {
-            const std::string text = std::holds_alternative<std::string>(v)
-                                         ? std::get<std::string>(v)
-                                         : std::to_string(std::get<std::int64_t>(v));
-            encodeMemoBlock(writeMemo(text), at);
-            break;
+    char *record = beginRecord();
+    // beginRecord may have written out what came before.
+    const std::size_t at = static_cast<std::size_t>(record - m_tableBuffer.data());
+    try {
+        for (std::size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
+            const FieldValue &v = values[i];
+            if (const auto *number = std::get_if<std::int64_t>(&v))
+                setNumber(record, i, *number);
+            else if (const auto *text = std::get_if<std::string>(&v))
+                setText(record, i, *text);
         }
-        case FieldType::Numeric:
-        case FieldType::Float: {
-            std::optional<std::int64_t> number;
-            if (std::holds_alternative<std::int64_t>(v))
-                number = std::get<std::int64_t>(v);
-            else if (!std::get<std::string>(v).empty()) {
-                number = decodeInteger(std::get<std::string>(v));
-                if (!number)
-                    throw DbfError("Не число в поле " + f.name + " таблицы " + m_displayName +
-                                   ": \"" + std::get<std::string>(v) + "\"");
-            }
-            if (!encodeInteger(number, at, f.length))
-                throw DbfError("Число " + std::to_string(*number) + " не помещается в поле " +
-                               f.name + " таблицы " + m_displayName);
-            break;
-        }
-        default:
-            encodeText(std::holds_alternative<std::string>(v)
-                           ? std::get<std::string>(v)
-                           : std::to_string(std::get<std::int64_t>(v)),
-                       at, f.length);
-        }
+    } catch (...) {
+        // A record that cannot be stored is not stored.
+        m_tableBuffer.resize(at);
+        --m_recordCount;
+        throw;
     }
-    appendRaw(raw);
 }
 
 void NewTableFile::lockExclusive()

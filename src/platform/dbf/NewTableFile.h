@@ -43,6 +43,13 @@ public:
     // memo field takes its text). A number too wide for its field, or a text
     // for a number field that is no number, throws DbfError.
     void appendRecord(const std::vector<FieldValue> &values);
+    // The same one field at a time, without building the values first: a
+    // record of blanks is begun at the end of the table and its fields are
+    // set in field order (memo texts take their blocks in the order they
+    // are set). The record stays valid until the next one is begun.
+    char *beginRecord();
+    void setNumber(char *record, std::size_t field, std::int64_t value);
+    void setText(char *record, std::size_t field, std::string_view text);
     // A record's raw bytes, deleted flag first (its memo fields must point
     // into this new memo file: see writeMemo).
     void appendRaw(std::string_view raw);

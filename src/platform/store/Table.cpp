@@ -197,20 +197,33 @@ struct Table::Impl
 
     std::string memo(std::uint32_t recno, int fieldIndex, std::string_view raw) const
     {
+        std::string text;
+        memo(recno, fieldIndex, raw, text);
+        return text;
+    }
+
+    void memo(std::uint32_t recno, int fieldIndex, std::string_view raw, std::string &text) const
+    {
         for (const auto &entry : memoCache)
-            if (entry.recno == recno && entry.field == fieldIndex)
-                return entry.text;
+            if (entry.recno == recno && entry.field == fieldIndex) {
+                text.assign(entry.text);
+                return;
+            }
         const auto &f = file->fields()[static_cast<std::size_t>(fieldIndex)];
-        std::string text = file->readMemo(
-            raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
-        MemoEntry entry{recno, fieldIndex, text};
+        file->readMemo(
+            raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)),
+            text);
         if (memoCache.size() < kMemoCacheSize) {
-            memoCache.push_back(std::move(entry));
+            memoCache.push_back({recno, fieldIndex, text});
         } else {
-            memoCache[memoCacheNext] = std::move(entry);
+            // The oldest entry's room is used again: a walk over every
+            // record allocates no room for the cache.
+            MemoEntry &entry = memoCache[memoCacheNext];
+            entry.recno = recno;
+            entry.field = fieldIndex;
+            entry.text.assign(text);
             memoCacheNext = (memoCacheNext + 1) % kMemoCacheSize;
         }
-        return text;
     }
 
     // The raw bytes of shown row `row` (the edit buffer for the record being
@@ -240,13 +253,11 @@ struct Table::Impl
     std::string text(std::string_view raw, int row, int index) const
     {
         std::string out;
-        readText(raw, row, index, out, true);
+        text(raw, row, index, out);
         return out;
     }
 
-    // A field's text into `out`. Memo texts come through the cache when
-    // `cached`, otherwise straight from the memo file.
-    void readText(std::string_view raw, int row, int index, std::string &out, bool cached) const
+    void text(std::string_view raw, int row, int index, std::string &out) const
     {
         out.clear();
         if (raw.data() == nullptr || index < 0 || index >= static_cast<int>(file->fields().size()))
@@ -255,23 +266,17 @@ struct Table::Impl
         if (f.type == dbf::FieldType::Memo) {
             if (isBuffer(raw)) {
                 auto it = memoEdits.find(index);
-                if (it != memoEdits.end()) {
-                    out = it->second;
-                    return;
-                }
-                if (state == TableState::Insert)
+                if (it != memoEdits.end())
+                    out.assign(it->second);
+                if (it != memoEdits.end() || state == TableState::Insert)
                     return;
             }
-            if (cached)
-                out = memo(rows[static_cast<std::size_t>(row)], index, raw);
-            else
-                file->readMemo(slice(raw, f), out);
-            return;
+            memo(rows[static_cast<std::size_t>(row)], index, raw, out);
+        } else if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) {
+            out.assign(trim(dbf::decodeTextView(slice(raw, f))));
+        } else {
+            out.assign(dbf::decodeTextView(slice(raw, f)));
         }
-        if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float)
-            out.assign(trim(dbf::trimText(slice(raw, f))));
-        else
-            out.assign(dbf::trimText(slice(raw, f)));
     }
 
     std::optional<std::int64_t> integer(std::string_view raw, int index) const
@@ -510,13 +515,25 @@ void Table::setFiltered(bool filtered)
 
 void Table::open()
 {
+    openAs(true);
+}
+
+void Table::openToHold()
+{
+    openAs(false);
+}
+
+void Table::openAs(bool withRows)
+{
     if (m_d->isOpen())
         return;
     guarded([&] {
         m_d->openFile();
         try {
             m_d->applyFilterText();
-            m_d->buildRows();
+            m_d->rows.clear();
+            if (withRows)
+                m_d->buildRows();
         } catch (...) {
             m_d->file.reset();
             throw;
@@ -853,16 +870,17 @@ std::optional<std::int64_t> Table::integerAt(int row, int field) const
 
 std::string Table::textAt(int row, int field) const
 {
-    if (!m_d->isOpen())
-        return {};
-    return guarded([&] { return m_d->text(m_d->rawOfRow(row), row, field); });
+    std::string text;
+    textAt(row, field, text);
+    return text;
 }
 
-void Table::readTextAt(int row, int field, std::string &text) const
+void Table::textAt(int row, int field, std::string &text) const
 {
     text.clear();
-    if (m_d->isOpen())
-        guarded([&] { m_d->readText(m_d->rawOfRow(row), row, field, text, false); });
+    if (!m_d->isOpen())
+        return;
+    guarded([&] { m_d->text(m_d->rawOfRow(row), row, field, text); });
 }
 
 Bookmark Table::bookmark() const

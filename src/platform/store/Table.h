@@ -59,6 +59,10 @@ public:
 
     // --- life ---------------------------------------------------------------
     void open();
+    // Opens the table only to hold it (exclusively when set so) and to give
+    // its fields, as before a rewrite of the whole file: no record is read,
+    // and the view shows none.
+    void openToHold();
     void close(); // drops a pending edit; runs afterClose
     bool isOpen() const;
     TableState state() const;
@@ -101,9 +105,8 @@ public:
     // reads as null / "".
     std::optional<std::int64_t> integerAt(int row, int field) const;
     std::string textAt(int row, int field) const;
-    // textAt into `text`, whose storage is reused, and without keeping memo
-    // texts for later: for reading a whole table once.
-    void readTextAt(int row, int field, std::string &text) const;
+    // The same into `text`, whose room is used again (walks over many rows).
+    void textAt(int row, int field, std::string &text) const;
 
     // --- bookmarks, list detach ----------------------------------------------
     Bookmark bookmark() const; // -1 when there is no current stored record
@@ -147,6 +150,8 @@ signals:
     void rowChanged(int row); // a shown record was stored
 
 private:
+    void openAs(bool withRows);
+
     struct Impl;
     std::unique_ptr<Impl> m_d;
 };

@@ -1,5 +1,8 @@
 #include "TextHelpers.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kv::text {
 
 std::string convertLineBreaks(std::string_view text)
@@ -41,9 +44,34 @@ std::string cutToFieldWidth(std::string_view text)
     return out;
 }
 
+std::string_view makeQuestionLine(std::string_view fullText, QuestionLineBuffer &buffer)
+{
+    // Only the first kFieldWidth + 1 bytes of the one-line form decide the
+    // line: whether it is cut, and what stays when it is. They are the text
+    // without its LFs, copied a piece between two LFs at a time.
+    std::size_t n = 0;
+    std::string_view rest = fullText;
+    while (!rest.empty() && n < buffer.size()) {
+        const std::size_t lf = std::min(rest.find('\n'), rest.size());
+        const std::size_t take = std::min(lf, buffer.size() - n);
+        std::memcpy(buffer.data() + n, rest.data(), take);
+        n += take;
+        rest.remove_prefix(std::min(lf + 1, rest.size()));
+    }
+    for (const char c : {'\r', kLineBreakMarker})
+        for (void *at = std::memchr(buffer.data(), c, n); at;
+             at = std::memchr(at, c, n - std::size_t(static_cast<char *>(at) - buffer.data())))
+            *static_cast<char *>(at) = ' ';
+    if (n <= kFieldWidth)
+        return {buffer.data(), n};
+    std::memcpy(buffer.data() + kFieldWidth - 3, "...", 3);
+    return {buffer.data(), kFieldWidth};
+}
+
 std::string makeQuestionLine(std::string_view fullText)
 {
-    return cutToFieldWidth(flattenToOneLine(fullText));
+    QuestionLineBuffer buffer;
+    return std::string(makeQuestionLine(fullText, buffer));
 }
 
 std::string trimLeft(std::string_view text)

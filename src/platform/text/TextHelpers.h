@@ -2,6 +2,7 @@
 // The shared 8-bit text rules of the program. All take and return
 // Windows-1251 byte strings.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ std::string cutToFieldWidth(std::string_view text);
 
 // The one-line VOPROS of a question: cutToFieldWidth(flattenToOneLine(text)).
 std::string makeQuestionLine(std::string_view fullText);
+// The same made in `buffer`, which the result points into: for writing many
+// records without a string for each.
+using QuestionLineBuffer = std::array<char, kFieldWidth + 1>;
+std::string_view makeQuestionLine(std::string_view fullText, QuestionLineBuffer &buffer);
 
 // Trimming removes the bytes 0 to 32 (control characters and the space).
 inline bool isTrimmedByte(char c)
