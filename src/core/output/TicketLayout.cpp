@@ -77,7 +77,8 @@ void appendLines(kv::rtf::TextSink &end, const QString &text, const QTextBlockFo
 class PlainLayout
 {
 public:
-    PlainLayout(kv::rtf::TextSink &end, const LayoutOptions &options) : m_end(end), m_options(options)
+    PlainLayout(kv::rtf::TextSink &end, const LayoutOptions &options)
+        : m_end(end), m_options(options)
     {
         m_heading.setAlignment(Qt::AlignHCenter);
         const double hanging = hangingIndentPoints(options.indent) * options.unitsPerPoint;

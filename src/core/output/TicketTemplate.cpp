@@ -40,8 +40,7 @@ QString valueText(const std::string &cp1251)
 
 // The index of `format` in `formats`, added when it is not among the last
 // few: a template uses few formats, and mostly the ones just used.
-template <class Format>
-int recentIndex(std::vector<Format> &formats, const Format &format)
+template <class Format> int recentIndex(std::vector<Format> &formats, const Format &format)
 {
     constexpr std::size_t kRecent = 8;
     const std::size_t from = formats.size() > kRecent ? formats.size() - kRecent : 0;
@@ -135,10 +134,12 @@ void TicketTemplate::Builder::endLine()
         line.runsStart = std::int32_t(t.m_runs.size());
         // The runs of the text after the marker, counted from its start.
         for (std::size_t r = 0; r < m_lineRuns.size(); ++r) {
-            const qsizetype to = r + 1 < m_lineRuns.size() ? m_lineRuns[r + 1].start : m_line.size();
+            const qsizetype to =
+                r + 1 < m_lineRuns.size() ? m_lineRuns[r + 1].start : m_line.size();
             if (to > skip)
-                t.m_runs.append({std::int32_t(std::max<qsizetype>(m_lineRuns[r].start, skip) - skip),
-                                 m_lineRuns[r].format});
+                t.m_runs.append(
+                    {std::int32_t(std::max<qsizetype>(m_lineRuns[r].start, skip) - skip),
+                     m_lineRuns[r].format});
         }
         t.m_lines.append(line);
         break;

@@ -79,7 +79,7 @@ private:
     {
         std::int32_t textStart = 0; // in m_narrow or m_wide
         std::int32_t textLength = 0;
-        std::int32_t runsStart = 0; // its runs in m_runs, up to the next line's
+        std::int32_t runsStart = 0;  // its runs in m_runs, up to the next line's
         std::int32_t paragraph = -1; // the paragraph format, in m_paragraphs
         std::int32_t lineEnd = 0;    // character format of the line's end
         std::int8_t marker = -1;     // index into the marker table
