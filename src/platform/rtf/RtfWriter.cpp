@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,35 +39,49 @@ void appendNumber(QByteArray &out, long long value)
 }
 
 // Text as RTF: printable ASCII as is, Windows-1251 as \'hh, the rest as \uN?.
-void appendText(QByteArray &out, QStringView text)
+void appendTextPiece(QByteArray &out, QStringView text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
+    // No character takes more than "\u-32768?"; the bytes go straight in.
+    constexpr qsizetype kMostPerCharacter = 9;
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * kMostPerCharacter);
+    char *const begin = out.data();
+    char *p = begin + start;
+    const auto put = [&p](std::string_view bytes) {
+        std::memcpy(p, bytes.data(), bytes.size());
+        p += bytes.size();
+    };
     for (QChar qc : text) {
         const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x7F && c != u'\\' && c != u'{' && c != u'}') {
+            *p++ = char(c);
+            continue;
+        }
         switch (c) {
         case u'\\':
-            out.append("\\\\");
+            put("\\\\");
             continue;
         case u'{':
-            out.append("\\{");
+            put("\\{");
             continue;
         case u'}':
-            out.append("\\}");
+            put("\\}");
             continue;
         case u'\t':
-            out.append("\\tab ");
+            put("\\tab ");
             continue;
         case 0x2028:
-            out.append("\\line ");
+            put("\\line ");
             continue;
         case 0x00A0:
-            out.append("\\~");
+            put("\\~");
             continue;
         case 0x00AD:
-            out.append("\\-");
+            put("\\-");
             continue;
         case 0x2011:
-            out.append("\\_");
+            put("\\_");
             continue;
         case 0xFFFC:
             continue; // an object (image) we do not write
@@ -75,21 +90,27 @@ void appendText(QByteArray &out, QStringView text)
         }
         if (c < 0x20 || c == 0x7F || c == 0x2029)
             continue;
-        if (c < 0x80) {
-            out.append(char(c));
-            continue;
-        }
         unsigned char byte = 0;
         if (kv::text::unicodeToCp1251(c, byte)) {
-            out.append("\\'");
-            out.append(kHex[byte >> 4]);
-            out.append(kHex[byte & 15]);
+            *p++ = '\\';
+            *p++ = '\'';
+            *p++ = kHex[byte >> 4];
+            *p++ = kHex[byte & 15];
             continue;
         }
-        out.append("\\u");
-        appendNumber(out, static_cast<std::int16_t>(c));
-        out.append('?');
+        put("\\u");
+        p = std::to_chars(p, p + 6, static_cast<std::int16_t>(c)).ptr;
+        *p++ = '?';
     }
+    out.resize(p - begin);
+}
+
+void appendText(QByteArray &out, QStringView text)
+{
+    // In pieces, so that room for the longest forms is never much.
+    constexpr qsizetype kPiece = 4096;
+    for (qsizetype at = 0; at < text.size(); at += kPiece)
+        appendTextPiece(out, text.sliced(at, std::min(kPiece, text.size() - at)));
 }
 
 } // namespace
