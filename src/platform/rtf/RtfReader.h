@@ -1,5 +1,6 @@
 #pragma once
-// Reads RTF into a QTextDocument: the text with its character formats (font,
+// Reads RTF into a QTextDocument, or into a sink that takes the same text
+// without one (see TextSink): the text with its character formats (font,
 // size, bold, italic, underline, strike-out, colours) and paragraph formats
 // (alignment, indents, spacing). Files from any word processor are read;
 // damaged ones (unbalanced braces, cut off) give what can be read, and hostile
@@ -55,9 +56,9 @@ public:
     // paragraph at the cursor. The cursor ends after the inserted text.
     bool insert(QByteArrayView rtf, QTextCursor &cursor);
     bool readFile(const QString &path, QTextDocument *document);
-    // The text into `sink`, which holds an empty document's single paragraph
-    // at the start; the title is not kept. `bytes`, when given, receives the
-    // file's bytes.
+    // The text into `sink`, as into an empty document through a cursor at its
+    // end; the title is not kept. `bytes`, when given, receives the file's
+    // bytes.
     bool read(QByteArrayView rtf, TextSink &sink);
     bool readFile(const QString &path, TextSink &sink, std::string *bytes = nullptr);
 
