@@ -803,21 +803,23 @@ void Parser::addText(const QString &text)
     if (state().chr.hidden ||
         (destination != Destination::Body && destination != Destination::Title))
         return;
-    QString clean;
-    clean.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        // Control characters are not content; line and paragraph breaks come
-        // only from control words.
-        if ((u < 0x20 && u != u'\t') || u == 0x7F || u == 0x2029)
-            continue;
-        // The object mark (\u-4) is no text: in the document it would stand
-        // for an embedded object that is not there, and be lost on writing.
-        if (u == 0xFFFC) {
-            clean.append(QChar(kReplacement));
-            continue;
+    // Control characters are not content; line and paragraph breaks come
+    // only from control words. The object mark (\u-4) is no text: in the
+    // document it would stand for an embedded object that is not there, and
+    // be lost on writing.
+    const auto dropped = [](char16_t u) {
+        return (u < 0x20 && u != u'\t') || u == 0x7F || u == 0x2029;
+    };
+    const auto changed = [&](QChar c) { return dropped(c.unicode()) || c.unicode() == 0xFFFC; };
+    QString clean = text; // mostly there is nothing to take out
+    if (std::any_of(text.begin(), text.end(), changed)) {
+        clean = QString();
+        clean.reserve(text.size());
+        for (QChar c : text) {
+            if (dropped(c.unicode()))
+                continue;
+            clean.append(c.unicode() == 0xFFFC ? QChar(kReplacement) : c);
         }
-        clean.append(c);
     }
     if (clean.isEmpty())
         return;

@@ -456,8 +456,9 @@ void RtfStreamWriter::insertText(const QString &text, const QTextCharFormat &for
             // As in a document, text in the format of the text before it
             // joins it.
             if (m_runs.empty() || !(m_runs.back().first == format))
-                m_runs.emplace_back(format, QString());
-            m_runs.back().second.append(piece);
+                m_runs.emplace_back(format, 0);
+            m_runs.back().second += piece.size();
+            m_text.append(piece);
         },
         [&] { insertBlock(m_blockFormat, format); });
 }
@@ -472,9 +473,13 @@ void RtfStreamWriter::insertBlock(const QTextBlockFormat &format, const QTextCha
 void RtfStreamWriter::writeParagraph()
 {
     m_parts->paragraph(m_body, m_blockFormat);
-    for (const auto &[format, text] : m_runs)
-        m_parts->run(m_body, format, text);
+    qsizetype start = 0;
+    for (const auto &[format, length] : m_runs) {
+        m_parts->run(m_body, format, QStringView(m_text).sliced(start, length));
+        start += length;
+    }
     m_runs.clear();
+    m_text.truncate(0);
 }
 
 RtfStreamWriter::Parts RtfStreamWriter::finish()

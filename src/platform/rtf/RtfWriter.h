@@ -59,9 +59,11 @@ private:
 
     std::unique_ptr<RtfParts> m_parts;
     QByteArray m_body;
-    // The current paragraph: its format and its runs of one format.
+    // The current paragraph: its format, its text and its runs of one
+    // format (each a format and a length).
     QTextBlockFormat m_blockFormat;
-    std::vector<std::pair<QTextCharFormat, QString>> m_runs;
+    QString m_text;
+    std::vector<std::pair<QTextCharFormat, qsizetype>> m_runs;
 };
 
 } // namespace kv::rtf
