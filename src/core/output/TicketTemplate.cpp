@@ -111,7 +111,6 @@ void TicketTemplate::Builder::endLine()
         const QStringView text = QStringView(m_line).sliced(skip);
         TicketTemplate &t = m_template;
         Line line;
-        line.marker = std::int8_t(i);
         line.lineEnd = m_lineEnd;
         line.textLength = std::int32_t(text.size());
         // One byte a character where Windows-1251 holds them all.
@@ -141,6 +140,7 @@ void TicketTemplate::Builder::endLine()
                     {std::int32_t(std::max<qsizetype>(m_lineRuns[r].start, skip) - skip),
                      m_lineRuns[r].format});
         }
+        t.m_linesOf[i].append(std::int32_t(t.m_lines.size()));
         t.m_lines.append(line);
         break;
     }
@@ -167,6 +167,8 @@ TicketTemplate TicketTemplate::Builder::take()
     m_template.m_wide.squeeze();
     m_template.m_lines.squeeze();
     m_template.m_runs.squeeze();
+    for (QList<std::int32_t> &lines : m_template.m_linesOf)
+        lines.squeeze();
     return std::move(m_template);
 }
 
@@ -206,10 +208,8 @@ void TicketTemplate::emitLines(std::string_view marker, const TicketRow &row,
     std::vector<int> formats;
     QString filled;
     std::vector<int> filledFormats;
-    for (qsizetype index = 0; index < m_lines.size(); ++index) {
+    for (const std::int32_t index : m_linesOf[std::size_t(wanted)]) {
         const Line &line = m_lines[index];
-        if (line.marker != wanted)
-            continue;
         lineText(std::size_t(index), text);
         formats.clear();
         const qsizetype runsEnd =

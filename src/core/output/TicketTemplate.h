@@ -13,6 +13,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,7 +83,6 @@ private:
         std::int32_t runsStart = 0;  // its runs in m_runs, up to the next line's
         std::int32_t paragraph = -1; // the paragraph format, in m_paragraphs
         std::int32_t lineEnd = 0;    // character format of the line's end
-        std::int8_t marker = -1;     // index into the marker table
         bool narrow = true;          // every character is one of Windows-1251
     };
     // A run of one character format: its first character (counted from the
@@ -99,6 +99,9 @@ private:
     QByteArray m_narrow;
     QString m_wide;
     QList<Line> m_lines;
+    // The lines of each marker (in the order of the marker table), in
+    // template order: indices into m_lines.
+    std::array<QList<std::int32_t>, 6> m_linesOf;
     QList<Run> m_runs;
     std::vector<QTextCharFormat> m_formats;
     std::vector<QTextBlockFormat> m_paragraphs;
