@@ -1,17 +1,21 @@
 // Laying out 1,000 tickets of 9 questions from the tickets table: plainly,
 // through a five-line template, in a window's text area, and saving the
 // result as RTF; one ticket question through a template line of 10,000,
-// 30,000 and 100,000 variables, and through a 50 MB template of marker lines.
+// 30,000 and 100,000 variables, and through a 50 MB template of marker lines
+// (into a document, and saved as RTF without one, beside a copy of its bytes).
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "platform/rtf/RtfWriter.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/SafeFile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -176,10 +180,15 @@ void BM_SaveRtf(benchmark::State &state)
     state.counters["bytes"] = double(QFile(data.file("out.rtf")).size());
 }
 
+// How the template is laid out: into a document (the window's path), or
+// written as RTF as it goes and saved (the command line's), or, as the
+// reference, the template's bytes only read and saved again (a copy).
+enum class Way { Document, SavedRtf, CopyOnly };
+
 // One ticket question through the template `name`, written by `write` into
 // the folder's Sys once.
 void layOutOneQuestion(benchmark::State &state, const QString &name,
-                       const std::function<QByteArray()> &write)
+                       const std::function<QByteArray()> &write, Way way = Way::Document)
 {
     ensureApplication();
     static QTemporaryDir dir;
@@ -213,7 +222,25 @@ void layOutOneQuestion(benchmark::State &state, const QString &name,
     options.useTemplate = true;
     options.templateName = name.toStdString();
     int characters = 0;
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("out.rtf"));
     for (auto _ : state) {
+        if (way == Way::CopyOnly) {
+            std::string bytes;
+            if (!kv::text::readRegularFile(rtf.fileName(), bytes, nullptr) ||
+                !kv::text::saveFileSafely(out,
+                                          QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
+                state.SkipWithError("the copy failed");
+            continue;
+        }
+        if (way == Way::SavedRtf) {
+            kv::rtf::RtfStreamWriter writer(kv::output::outputFont());
+            const auto result = kv::output::layOutTickets(
+                table, writer, options, sys, [](std::int64_t) { return std::string(); });
+            if (!result.complete ||
+                !kv::output::saveTicketsRtf(writer, result.pageSettings.value_or(""), out))
+                state.SkipWithError("the layout failed");
+            continue;
+        }
         QTextDocument document;
         const auto result = kv::output::layOutTickets(table, document, options, sys,
                                                       [](std::int64_t) { return std::string(); });
@@ -222,7 +249,10 @@ void layOutOneQuestion(benchmark::State &state, const QString &name,
         characters = document.characterCount();
     }
     state.counters["template_bytes"] = double(rtf.size());
-    state.counters["characters"] = characters;
+    if (way == Way::Document)
+        state.counters["characters"] = characters;
+    else
+        state.counters["rtf_bytes"] = double(QFileInfo(out).size());
 }
 
 const char *const kTemplateHead = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}";
@@ -236,13 +266,28 @@ void BM_TemplateLineOfVariables(benchmark::State &state)
     });
 }
 
+QByteArray templateOf50MB()
+{
+    const QByteArray line = "\\pard\\fi-360\\li360 #NVOPROSA#%NVOPROSAGRUPPY%. %VOPRMEMO% "
+                            "\\b %NAMEGRUPPA%\\b0\\par\n";
+    return QByteArray(kTemplateHead) + line.repeated(50 * 1024 * 1024 / line.size()) + "}";
+}
+
 void BM_TemplateOf50MB(benchmark::State &state)
 {
-    layOutOneQuestion(state, QStringLiteral("large.rtf"), [] {
-        const QByteArray line = "\\pard\\fi-360\\li360 #NVOPROSA#%NVOPROSAGRUPPY%. %VOPRMEMO% "
-                                "\\b %NAMEGRUPPA%\\b0\\par\n";
-        return QByteArray(kTemplateHead) + line.repeated(50 * 1024 * 1024 / line.size()) + "}";
-    });
+    layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB);
+}
+
+// The command line's path: laid out and saved as RTF without a document.
+void BM_TemplateOf50MBSavedAsRtf(benchmark::State &state)
+{
+    layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB, Way::SavedRtf);
+}
+
+// The reference: the template's bytes read and saved, as a copy.
+void BM_CopyOfTemplateOf50MB(benchmark::State &state)
+{
+    layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB, Way::CopyOnly);
 }
 
 BENCHMARK(BM_PlainLayout)->Unit(benchmark::kMillisecond);
@@ -257,5 +302,7 @@ BENCHMARK(BM_TemplateLineOfVariables)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TemplateOf50MBSavedAsRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyOfTemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

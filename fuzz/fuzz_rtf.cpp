@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the RTF reader, then writes what it read and reads
 // that again: neither direction may crash, hang or grow without bound, and the
-// writer's output must always be readable. What was read also serves as a
+// writer's output must always be readable. Written as it is read, without a
+// document, the RTF must be the same bytes. What was read also serves as a
 // ticket template: every marker's lines are filled and emitted.
 #include "core/output/TicketTemplate.h"
 #include "platform/rtf/RtfReader.h"
@@ -22,16 +23,24 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
     QTextDocument document;
     kv::rtf::RtfReader reader;
-    reader.read(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), &document);
+    reader.read(input, &document);
     const QByteArray rtf = kv::rtf::writeRtf(document);
     QTextDocument again;
     if (!reader.read(rtf, &again) || again.toRawText() != document.toRawText())
         std::abort();
+    kv::rtf::RtfStreamWriter streamed(document.defaultFont());
+    reader.read(input, streamed);
+    const kv::rtf::RtfStreamWriter::Parts parts = streamed.finish();
+    if (parts.head + parts.body + parts.tail != rtf)
+        std::abort();
 
     using namespace kv::output;
-    const TicketTemplate ticketTemplate(document);
+    TicketTemplate::Builder lines;
+    reader.read(input, lines);
+    const TicketTemplate ticketTemplate = lines.take();
     TicketRow row;
     row.ticketText = "12";
     row.groupText = "%NPOR%";
@@ -42,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     row.groupPositionText = "";
     QTextDocument output;
     QTextCursor end(&output);
+    kv::rtf::CursorSink sink(end);
     for (std::string_view marker :
          {kTicketBegins, kGroupBegins, kQuestionBegins, kQuestionEnds, kGroupEnds, kTicketEnds})
-        ticketTemplate.emitLines(marker, row, end);
+        ticketTemplate.emitLines(marker, row, sink);
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "core/output/TicketTemplate.h"
+#include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
 
@@ -16,10 +18,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <csignal>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +113,17 @@ public:
             return kv::base::lookupGroupName(m_groups, g);
         });
         EXPECT_TRUE(m_tickets.filtered());
+        m_tickets.close();
+        return r;
+    }
+
+    // All tickets, unfiltered, into `out`: a document or a sink.
+    template <class Output> LayoutResult layOutAll(Output &out, const LayoutOptions &options)
+    {
+        m_tickets.open();
+        LayoutResult r = layOutTickets(m_tickets, out, options, sys(), [this](std::int64_t g) {
+            return kv::base::lookupGroupName(m_groups, g);
+        });
         m_tickets.close();
         return r;
     }
@@ -630,6 +645,195 @@ TEST(TicketFile, FailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(old.readAll(), "old content");
     EXPECT_EQ(QDir(folder.file(QString())).entryList(QDir::Files),
               QStringList{QStringLiteral("old.rtf")});
+}
+
+// --- layouts written as they go -----------------------------------------------
+
+// A template of random lines: markers (and near misses), variables whole and
+// split, character and paragraph formats, line breaks, frame marks a
+// document ends paragraphs at, characters outside Windows-1251.
+QByteArray randomTemplate(std::mt19937 &random)
+{
+    static const char *const markers[] = {"#NBILETA#",  "#NGRUPPY#",  "#NVOPROSA#", "#&NVOPROSA#",
+                                          "#&NGRUPPY#", "#&NBILETA#", "# NBILETA#"};
+    static const char *const variables[] = {
+        "%NBILETA%",    "%NGRUPPY%",        "%NVOPROSA%", "%NPOR%", "%VOPRMEMO%",
+        "%NAMEGRUPPA%", "%NVOPROSAGRUPPY%", "%NPO",       "R%",     "%"};
+    static const char *const words[] = {"\\b ",          "\\b0 ",    "\\i ",         "\\ul ",
+                                        "\\ulnone ",     "\\fs20 ",  "\\fs32 ",      "\\f1 ",
+                                        "\\f0 ",         "\\cf1 ",   "\\cf0 ",       "\\super ",
+                                        "\\nosupersub ", "\\plain ", "\\highlight2 "};
+    static const char *const texts[] = {"\\'c1\\'e8\\'eb\\'e5\\'f2",
+                                        " ",
+                                        "abc",
+                                        "\\u1046?",
+                                        "\\u-560?",
+                                        "\\u-559?",
+                                        "\\u9731?",
+                                        "\\~",
+                                        "\\tab ",
+                                        "\\{",
+                                        "\\\\",
+                                        "\\line ",
+                                        "\\emdash ",
+                                        "\\u55357?\\u56832?"};
+    static const char *const paragraphs[] = {"\\pard ",
+                                             "\\pard\\qc ",
+                                             "\\pard\\qr\\li720 ",
+                                             "\\pard\\fi-360\\li360 ",
+                                             "\\pard\\sb120\\sa60 ",
+                                             "\\qj ",
+                                             ""};
+    const auto pick = [&](const auto &list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
+    };
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Times New Roman;}"
+                     "{\\f1\\fcharset204 Arial;}}{\\colortbl ;\\red255\\green0\\blue0;"
+                     "\\red0\\green0\\blue255;}";
+    if (chance(0.5))
+        rtf += "\\paperw11906\\paperh16838\\margl1701\\gutter0 ";
+    const int lines = std::uniform_int_distribution<int>(1, 12)(random);
+    for (int line = 0; line < lines; ++line) {
+        rtf += pick(paragraphs);
+        if (chance(0.9))
+            rtf += pick(markers);
+        const int pieces = std::uniform_int_distribution<int>(0, 8)(random);
+        for (int piece = 0; piece < pieces; ++piece) {
+            const double kind = std::uniform_real_distribution<double>(0, 1)(random);
+            if (kind < 0.35)
+                rtf += pick(variables);
+            else if (kind < 0.6)
+                rtf += pick(words);
+            else if (kind < 0.65)
+                rtf += QByteArray("{") + pick(words) + pick(texts) + pick(variables) + "}";
+            else if (kind < 0.72)
+                rtf += QByteArray("\\line ") + (chance(0.6) ? pick(markers) : "");
+            else
+                rtf += pick(texts);
+        }
+        rtf += chance(0.9) ? "\\par\n" : "\\line ";
+    }
+    return rtf + "}";
+}
+
+// Tickets with multi-line, empty and odd texts, and named groups.
+void addVariedTickets(OutputFolder &folder)
+{
+    folder.addGroups({{1, QStringLiteral("Алгебра {1}")}, {2, QStringLiteral("%NBILETA% \\ 2")}});
+    folder.addTickets({{1, 1, 1, 11, QStringLiteral("Первый\r\nвторой абзац")},
+                       {1, 2, 2, 12, QString()},
+                       {1, 3, 2, 13, QStringLiteral("%NPOR% и %VOPRMEMO% {скобки} \\ «»")},
+                       {2, 1, 1, 14, QStringLiteral("строка\rещё\nи ещё")},
+                       {2, 2, 3, 15, QStringLiteral("Группа без названия")}});
+}
+
+// The RTF of a layout written as it goes, as it is saved.
+QByteArray streamedRtf(OutputFolder &folder, const LayoutOptions &options, LayoutResult &result)
+{
+    kv::rtf::RtfStreamWriter writer(outputFont());
+    result = folder.layOutAll(writer, options);
+    const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
+    return kv::rtf::insertPageSettings(parts.head, result.pageSettings.value_or("")) + parts.body +
+           parts.tail;
+}
+
+// The file of a layout written as it goes holds the bytes of saving the laid
+// out document, for plain layouts and for random templates.
+TEST(StreamedLayout, SameBytesAsSavingTheDocument)
+{
+    OutputFolder folder;
+    addVariedTickets(folder);
+    std::mt19937 random(17);
+    for (int round = 0; round < 120; ++round) {
+        LayoutOptions options;
+        if (round < 2) {
+            options.groupNumbers = options.runningNumbers = round == 1;
+            options.indent = round * 5;
+        } else {
+            folder.writeTemplate(QStringLiteral("t.rtf"), randomTemplate(random));
+            options.useTemplate = true;
+            options.templateName = "t.rtf";
+        }
+        QTextDocument document;
+        document.setDefaultFont(outputFont());
+        const LayoutResult expected = folder.layOutAll(document, options);
+        ASSERT_TRUE(expected.complete) << expected.error.toStdString();
+        LayoutResult streamed;
+        const QByteArray rtf = streamedRtf(folder, options, streamed);
+        ASSERT_TRUE(streamed.complete);
+        EXPECT_EQ(streamed.records, expected.records);
+        ASSERT_EQ(rtf, ticketsRtf(document, expected.pageSettings.value_or("")))
+            << "round " << round;
+    }
+}
+
+// A document as its paragraphs hold it: format, format of the end, runs.
+struct Paragraph
+{
+    QTextBlockFormat format;
+    QTextCharFormat end;
+    std::vector<std::pair<QTextCharFormat, QString>> runs;
+    bool operator==(const Paragraph &) const = default;
+};
+
+std::vector<Paragraph> paragraphsOf(const QTextDocument &document)
+{
+    std::vector<Paragraph> list;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        Paragraph p{b.blockFormat(), b.charFormat(), {}};
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            p.runs.emplace_back(it.fragment().charFormat(), it.fragment().text());
+        list.push_back(std::move(p));
+    }
+    return list;
+}
+
+// The template's lines are taken while it is read as they would be from the
+// document the reader makes of it: the same lines emit the same paragraphs.
+TEST(StreamedLayout, TemplateLinesAsTheDocumentHoldsThem)
+{
+    // An empty document's paragraph has the plain character format; the
+    // lines of a template's first paragraph end in it.
+    EXPECT_EQ(QTextDocument().begin().charFormat(), QTextCharFormat());
+    TicketRow row;
+    row.ticketText = "7";
+    row.questionText = "2";
+    row.runningNumberText = "%NAMEGRUPPA%";
+    row.questionBody = cp(QStringLiteral("Текст\r\nна двух строках"));
+    row.groupName = cp(QStringLiteral("Раздел"));
+    row.groupText = "3";
+    row.groupPositionText = "1";
+    std::mt19937 random(29);
+    for (int round = 0; round < 150; ++round) {
+        const QByteArray rtf = randomTemplate(random);
+        TicketTemplate::Builder direct;
+        ASSERT_TRUE(kv::rtf::RtfReader().read(rtf, direct));
+        QTextDocument read;
+        ASSERT_TRUE(kv::rtf::RtfReader().read(rtf, &read));
+        // The document given to a builder paragraph by paragraph.
+        TicketTemplate::Builder replayed;
+        for (QTextBlock b = read.begin(); b.isValid(); b = b.next()) {
+            if (b != read.begin())
+                replayed.insertBlock(b.blockFormat(), b.charFormat());
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                replayed.insertText(it.fragment().text(), it.fragment().charFormat());
+            replayed.setBlockFormat(b.blockFormat());
+        }
+        const TicketTemplate taken = direct.take();
+        const TicketTemplate expected = replayed.take();
+        for (const std::string_view marker : {kTicketBegins, kGroupBegins, kQuestionBegins,
+                                              kQuestionEnds, kGroupEnds, kTicketEnds}) {
+            QTextDocument got, want;
+            QTextCursor gotEnd(&got), wantEnd(&want);
+            kv::rtf::CursorSink gotSink(gotEnd), wantSink(wantEnd);
+            taken.emitLines(marker, row, gotSink);
+            expected.emitLines(marker, row, wantSink);
+            ASSERT_TRUE(paragraphsOf(got) == paragraphsOf(want))
+                << "round " << round << ", " << marker << ": " << got.toPlainText().toStdString()
+                << " / " << want.toPlainText().toStdString();
+        }
+    }
 }
 
 } // namespace

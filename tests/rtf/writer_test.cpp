@@ -3,6 +3,8 @@
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -281,4 +283,36 @@ TEST(RtfWriterTables, RowsAndCellsWithBordersAndTheTextAround)
     ASSERT_TRUE(reader.read(rtf, &back));
     // (The cursor left an empty paragraph before the table.)
     EXPECT_EQ(back.toPlainText(), QStringLiteral("До\n\nА\n\tв1\nв2\nПосле")) << rtf.constData();
+}
+
+// Written as the reader goes, every fixture gives the bytes of writing the
+// document the reader makes of it: runs of one format joined, paragraphs
+// ended at frame marks inside the text as a document ends them.
+TEST(RtfStreamWriter, SameBytesAsWritingTheReadDocument)
+{
+    QStringList files;
+    for (const char *folder : {"/rtf-real", "/templates"}) {
+        const QDir dir(QStringLiteral(KV_FIXTURES_DIR) + QLatin1String(folder));
+        for (const QString &name : dir.entryList({QStringLiteral("*.rtf")}, QDir::Files))
+            files << dir.filePath(name);
+    }
+    ASSERT_GT(files.size(), 40);
+    std::vector<QByteArray> inputs;
+    for (const QString &file : files) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        inputs.push_back(f.readAll());
+    }
+    inputs.push_back("{\\rtf1\\ansi a\\u-560?b{\\b c\\u-559?}\\par\\qc\\b d\\b0\\b e\\line\\par}");
+    inputs.push_back("{\\rtf1\\ansi \\pard\\qc {\\b x}{\\b y}\\par\\pard\\li720\\fi-360 \\par}");
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        QTextDocument document;
+        document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
+        kv::rtf::RtfReader().read(inputs[i], &document);
+        kv::rtf::RtfStreamWriter writer(document.defaultFont());
+        kv::rtf::RtfReader().read(inputs[i], writer);
+        const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
+        EXPECT_EQ(parts.head + parts.body + parts.tail, kv::rtf::writeRtf(document))
+            << (i < std::size_t(files.size()) ? files[qsizetype(i)].toStdString() : "inline");
+    }
 }

@@ -8,6 +8,7 @@
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
+#include "platform/rtf/RtfWriter.h"
 #include "platform/text/Cp1251.h"
 
 #include <QDir>
@@ -41,10 +42,14 @@ int runLayout(Context &context)
         options.unitsPerPoint = kv::output::screenUnitsPerPoint();
     }
 
+    // RTF is written as the layout goes; text and PDF are taken from the
+    // laid-out document.
     QTextDocument document;
     document.setDefaultFont(kv::output::outputFont());
+    kv::rtf::RtfStreamWriter rtfWriter(document.defaultFont());
     const kv::output::LayoutResult result =
-        kv::output::layOutStoredTickets(context.folder, document, options);
+        rtf ? kv::output::layOutStoredTickets(context.folder, rtfWriter, options)
+            : kv::output::layOutStoredTickets(context.folder, document, options);
     if (result.kind == kv::output::LayoutKind::MissingTemplate) {
         context.err << "Шаблон «" << *args.value("--template") << "» не найден в папке Sys.\n";
         return kExitFailed;
@@ -65,7 +70,7 @@ int runLayout(Context &context)
     QString error;
     const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
-    const bool saved = rtf ? kv::output::saveTicketsRtf(document, pageSettings, path, &error)
+    const bool saved = rtf ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
                            : kv::output::saveTicketsPdf(document, pageSettings, path, &error);
     if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <array>
 #include <memory>
 
 namespace kv::output {
@@ -35,6 +36,16 @@ bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettin
 {
     const QByteArray bytes = ticketsRtf(document, pageSettings, unitsPerPoint);
     return kv::text::saveFileSafely(path, bytes, error);
+}
+
+bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSettings,
+                    const QString &path, QString *error)
+{
+    const kv::rtf::RtfStreamWriter::Parts rtf = writer.finish();
+    // The page settings go into the header, as for a whole document.
+    const QByteArray head = kv::rtf::insertPageSettings(rtf.head, pageSettings);
+    const std::array<QByteArrayView, 3> pieces = {head, rtf.body, rtf.tail};
+    return kv::text::saveFileSafely(path, pieces, error);
 }
 
 void printTickets(const QTextDocument &document, QPagedPaintDevice &device)

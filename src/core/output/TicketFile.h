@@ -10,6 +10,10 @@
 class QPagedPaintDevice;
 class QTextDocument;
 
+namespace kv::rtf {
+class RtfStreamWriter;
+}
+
 namespace kv::output {
 
 // The saved form of the document: its RTF with `pageSettings` (the page size
@@ -28,6 +32,11 @@ QString ticketsText(const QTextDocument &document);
 // failure returns false and sets `error` (the system's reason).
 bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error = nullptr, double unitsPerPoint = 1.0);
+
+// The same for tickets laid out into `writer` (see layOutTickets): the bytes
+// are those of saving the document the same layout gives. Ends the writer.
+bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSettings,
+                    const QString &path, QString *error = nullptr);
 
 // Prints the whole document as it is laid out on the screen, filling the
 // printable area of each page of `device`: no margins, header, footer or page

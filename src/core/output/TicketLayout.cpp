@@ -8,9 +8,9 @@
 #include "platform/dbf/FileLookup.h"
 #include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfReader.h"
+#include "platform/rtf/TextSink.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
-#include "platform/text/SafeFile.h"
 #include "platform/text/TextHelpers.h"
 
 #include <QDir>
@@ -55,16 +55,19 @@ std::int32_t parseNumber(const std::string &text, const char *field)
 }
 
 // Appends `text` at the end of the document as new paragraphs in `format`:
-// each CR LF, CR or LF and the end of the text end a paragraph.
-void appendLines(QTextCursor &end, const QString &text, const QTextBlockFormat &format)
+// each CR LF, CR or LF and the end of the text end a paragraph. The text
+// has the plain character format, as an empty document starts with.
+void appendLines(kv::rtf::TextSink &end, const QString &text, const QTextBlockFormat &format)
 {
+    const QTextCharFormat plain;
     end.setBlockFormat(format);
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != u'\r' && text[i] != u'\n')
             continue;
-        end.insertText(text.mid(start, i - start));
-        end.insertBlock(format);
+        if (i > start)
+            end.insertText(text.mid(start, i - start), plain);
+        end.insertBlock(format, plain);
         if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
@@ -74,7 +77,8 @@ void appendLines(QTextCursor &end, const QString &text, const QTextBlockFormat &
 class PlainLayout
 {
 public:
-    PlainLayout(QTextCursor &end, const LayoutOptions &options) : m_end(end), m_options(options)
+    PlainLayout(kv::rtf::TextSink &end, const LayoutOptions &options)
+        : m_end(end), m_options(options)
     {
         m_heading.setAlignment(Qt::AlignHCenter);
         const double hanging = hangingIndentPoints(options.indent) * options.unitsPerPoint;
@@ -102,7 +106,7 @@ public:
     }
 
 private:
-    QTextCursor &m_end;
+    kv::rtf::TextSink &m_end;
     const LayoutOptions &m_options;
     QTextBlockFormat m_heading;
     QTextBlockFormat m_question;
@@ -112,7 +116,7 @@ private:
 class TemplateLayout
 {
 public:
-    TemplateLayout(QTextCursor &end, const TicketTemplate &ticketTemplate,
+    TemplateLayout(kv::rtf::TextSink &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
         : m_end(end), m_template(ticketTemplate), m_groupName(groupName)
     {
@@ -183,7 +187,7 @@ private:
         return it->second;
     }
 
-    QTextCursor &m_end;
+    kv::rtf::TextSink &m_end;
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
@@ -284,17 +288,12 @@ std::optional<QString> templatePath(const QString &sysFolder, const std::string 
     return QString::fromStdString(*found);
 }
 
-LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
+LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
                            const LayoutOptions &options, const QString &sysFolder,
                            const GroupNameLookup &groupName, const LayoutProgress &progress)
 {
     LayoutResult result;
-    const bool undo = output.isUndoRedoEnabled();
-    output.setUndoRedoEnabled(false);
-    output.clear();
     const bool wasFiltered = tickets.filtered();
-    QTextCursor end(&output);
-    end.beginEditBlock();
     try {
         tickets.setFiltered(false);
         const bool useTemplate =
@@ -302,30 +301,24 @@ LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
         if (!useTemplate) {
             result.kind = LayoutKind::Plain;
             result.pageSettings = std::string();
-            PlainLayout layout(end, options);
+            PlainLayout layout(output, options);
             walk(tickets, layout, progress, result);
         } else if (const auto path = templatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
-            // The template document is let go once its marker lines are taken.
+            // The template's marker lines are taken as it is read; its bytes
+            // are let go once its page settings are taken.
             const TicketTemplate ticketTemplate = [&] {
-                QTextDocument templateDocument;
+                TicketTemplate::Builder lines;
                 kv::rtf::RtfReadOptions readOptions;
                 readOptions.unitsPerPoint = options.unitsPerPoint;
                 kv::rtf::RtfReader reader(readOptions);
-                if (!reader.readFile(*path, &templateDocument))
-                    throw std::runtime_error(reader.errorString().toStdString());
-                return TicketTemplate(templateDocument);
-            }();
-            {
                 std::string bytes;
-                QString why;
-                if (!kv::text::readRegularFile(*path, bytes, &why))
-                    throw std::runtime_error(QStringLiteral("Не удалось прочитать шаблон %1: %2")
-                                                 .arg(QDir::toNativeSeparators(*path), why)
-                                                 .toStdString());
+                if (!reader.readFile(*path, lines, &bytes))
+                    throw std::runtime_error(reader.errorString().toStdString());
                 result.pageSettings = kv::rtf::templatePageSettings(bytes);
-            }
-            TemplateLayout layout(end, ticketTemplate, groupName);
+                return lines.take();
+            }();
+            TemplateLayout layout(output, ticketTemplate, groupName);
             walk(tickets, layout, progress, result);
             if (result.complete && result.records > 0)
                 layout.finish();
@@ -336,8 +329,6 @@ LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
         result.complete = false;
         result.error = QString::fromUtf8(e.what());
     }
-    end.endEditBlock();
-    output.setUndoRedoEnabled(undo);
     try {
         tickets.setFiltered(wasFiltered);
     } catch (const std::exception &e) {
@@ -348,8 +339,30 @@ LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
     return result;
 }
 
-LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
-                                 const LayoutOptions &options, const LayoutProgress &progress)
+LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
+                           const LayoutOptions &options, const QString &sysFolder,
+                           const GroupNameLookup &groupName, const LayoutProgress &progress)
+{
+    const bool undo = output.isUndoRedoEnabled();
+    output.setUndoRedoEnabled(false);
+    output.clear();
+    QTextCursor end(&output);
+    end.beginEditBlock();
+    kv::rtf::CursorSink sink(end);
+    const LayoutResult result =
+        layOutTickets(tickets, sink, options, sysFolder, groupName, progress);
+    end.endEditBlock();
+    output.setUndoRedoEnabled(undo);
+    return result;
+}
+
+namespace {
+
+// The layout over the working folder `folder` into `output`, a document or a
+// sink.
+template <class Output>
+LayoutResult layOutFolder(const QString &folder, Output &output, const LayoutOptions &options,
+                          const LayoutProgress &progress)
 {
     store::Table tickets;
     tickets.setFileName(base::tablePath(folder, base::kTicketsFile));
@@ -362,6 +375,20 @@ LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
     return layOutTickets(
         tickets, output, options, sysFolder,
         [&](std::int64_t group) { return base::lookupGroupName(groups, group); }, progress);
+}
+
+} // namespace
+
+LayoutResult layOutStoredTickets(const QString &folder, kv::rtf::TextSink &output,
+                                 const LayoutOptions &options, const LayoutProgress &progress)
+{
+    return layOutFolder(folder, output, options, progress);
+}
+
+LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
+                                 const LayoutOptions &options, const LayoutProgress &progress)
+{
+    return layOutFolder(folder, output, options, progress);
 }
 
 } // namespace kv::output

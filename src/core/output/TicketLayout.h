@@ -19,6 +19,9 @@ class QTextDocument;
 namespace kv::store {
 class Table;
 }
+namespace kv::rtf {
+class TextSink;
+}
 
 namespace kv::output {
 
@@ -105,11 +108,18 @@ struct LayoutResult
 LayoutResult layOutTickets(kv::store::Table &tickets, QTextDocument &output,
                            const LayoutOptions &options, const QString &sysFolder,
                            const GroupNameLookup &groupName, const LayoutProgress &progress = {});
+// The same into a sink that stands for an empty document (an RTF file
+// written as the layout goes): the same calls a document gets.
+LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
+                           const LayoutOptions &options, const QString &sysFolder,
+                           const GroupNameLookup &groupName, const LayoutProgress &progress = {});
 
 // The same over the working folder `folder`: its tickets table, its groups
 // for the group names and its templates (in Sys). Throws store::StoreError
 // when the tickets table cannot be opened.
 LayoutResult layOutStoredTickets(const QString &folder, QTextDocument &output,
+                                 const LayoutOptions &options, const LayoutProgress &progress = {});
+LayoutResult layOutStoredTickets(const QString &folder, kv::rtf::TextSink &output,
                                  const LayoutOptions &options, const LayoutProgress &progress = {});
 
 } // namespace kv::output

@@ -2,10 +2,6 @@
 
 #include "platform/text/Cp1251.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-
 #include <algorithm>
 #include <array>
 
@@ -23,9 +19,9 @@ int markerIndex(std::string_view marker)
     return -1;
 }
 
-QString latin(std::string_view ascii)
+QLatin1String latin(std::string_view ascii)
 {
-    return QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
+    return QLatin1String(ascii.data(), qsizetype(ascii.size()));
 }
 
 // A line break inside a value while the line is being filled; the template's
@@ -42,54 +38,157 @@ QString valueText(const std::string &cp1251)
     return text;
 }
 
+// The index of `format` in `formats`, added when it is not among the last
+// few: a template uses few formats, and mostly the ones just used.
+template <class Format> int recentIndex(std::vector<Format> &formats, const Format &format)
+{
+    constexpr std::size_t kRecent = 8;
+    const std::size_t from = formats.size() > kRecent ? formats.size() - kRecent : 0;
+    for (std::size_t i = formats.size(); i > from; --i)
+        if (formats[i - 1] == format)
+            return int(i - 1);
+    formats.push_back(format);
+    return int(formats.size() - 1);
+}
+
 } // namespace
 
-TicketTemplate::TicketTemplate(const QTextDocument &document)
+TicketTemplate::Builder::Builder()
 {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        Line line;
-        line.paragraph = block.blockFormat();
-        m_formats.push_back(block.charFormat());
-        line.lineEnd = int(m_formats.size()) - 1;
-        auto finish = [&] {
-            for (std::size_t i = 0; i < kMarkers.size(); ++i) {
-                if (line.text.startsWith(latin(kMarkers[i]))) {
-                    // The paragraph stays for the block's next lines.
-                    Line taken;
-                    taken.marker = int(i);
-                    taken.text = std::move(line.text);
-                    taken.text.squeeze();
-                    taken.runs = std::move(line.runs);
-                    taken.runs.shrink_to_fit();
-                    taken.paragraph = line.paragraph;
-                    taken.lineEnd = line.lineEnd;
-                    m_lines.push_back(std::move(taken));
-                    break;
-                }
-            }
-            line.text = QString();
-            line.runs.clear();
-        };
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            m_formats.push_back(fragment.charFormat());
-            const int format = int(m_formats.size()) - 1;
-            for (const QChar c : fragment.text()) {
-                if (c == QChar::LineSeparator) {
-                    finish();
+    // The character format of an empty document's paragraph.
+    m_lineEnd = formatIndex(QTextCharFormat());
+}
+
+int TicketTemplate::Builder::formatIndex(const QTextCharFormat &format)
+{
+    return recentIndex(m_template.m_formats, format);
+}
+
+void TicketTemplate::Builder::setBlockFormat(const QTextBlockFormat &format)
+{
+    m_blockFormat = format;
+}
+
+void TicketTemplate::Builder::insertText(const QString &text, const QTextCharFormat &format)
+{
+    int index = -1;
+    kv::rtf::forEachParagraphPiece(
+        text,
+        [&](QStringView piece) {
+            if (index < 0)
+                index = formatIndex(format);
+            for (qsizetype i = 0; i < piece.size(); ++i) {
+                if (piece[i] == QChar::LineSeparator) {
+                    endLine();
                     continue;
                 }
-                if (line.runs.empty() || line.runs.back().second != format)
-                    line.runs.emplace_back(int(line.text.size()), format);
-                line.text.append(c);
+                qsizetype end = i;
+                while (end < piece.size() && piece[end] != QChar::LineSeparator)
+                    ++end;
+                if (m_lineRuns.empty() || m_lineRuns.back().format != index)
+                    m_lineRuns.push_back({std::int32_t(m_line.size()), index});
+                m_line.append(piece.sliced(i, end - i));
+                i = end - 1;
             }
+        },
+        [&] { insertBlock(m_blockFormat, format); });
+}
+
+void TicketTemplate::Builder::insertBlock(const QTextBlockFormat &format,
+                                          const QTextCharFormat &charFormat)
+{
+    endParagraph();
+    m_blockFormat = format;
+    m_lineEnd = formatIndex(charFormat);
+}
+
+void TicketTemplate::Builder::endLine()
+{
+    for (std::size_t i = 0; i < kMarkers.size(); ++i) {
+        if (!m_line.startsWith(latin(kMarkers[i])))
+            continue;
+        const qsizetype skip = qsizetype(kMarkers[i].size());
+        const QStringView text = QStringView(m_line).sliced(skip);
+        TicketTemplate &t = m_template;
+        Line line;
+        line.lineEnd = m_lineEnd;
+        line.textLength = std::int32_t(text.size());
+        // One byte a character where Windows-1251 holds them all.
+        const qsizetype narrowStart = t.m_narrow.size();
+        t.m_narrow.resize(narrowStart + text.size());
+        char *bytes = t.m_narrow.data() + narrowStart;
+        for (qsizetype c = 0; line.narrow && c < text.size(); ++c) {
+            unsigned char byte = 0;
+            line.narrow = kv::text::unicodeToCp1251(text[c].unicode(), byte) &&
+                          kv::text::cp1251ToUnicode(byte) == text[c].unicode();
+            bytes[c] = char(byte);
         }
-        finish();
+        if (line.narrow) {
+            line.textStart = std::int32_t(narrowStart);
+        } else {
+            t.m_narrow.truncate(narrowStart);
+            line.textStart = std::int32_t(t.m_wide.size());
+            t.m_wide.append(text);
+        }
+        line.runsStart = std::int32_t(t.m_runs.size());
+        // The runs of the text after the marker, counted from its start.
+        for (std::size_t r = 0; r < m_lineRuns.size(); ++r) {
+            const qsizetype to =
+                r + 1 < m_lineRuns.size() ? m_lineRuns[r + 1].start : m_line.size();
+            if (to > skip)
+                t.m_runs.append(
+                    {std::int32_t(std::max<qsizetype>(m_lineRuns[r].start, skip) - skip),
+                     m_lineRuns[r].format});
+        }
+        t.m_linesOf[i].append(std::int32_t(t.m_lines.size()));
+        t.m_lines.append(line);
+        break;
     }
+    m_line.truncate(0);
+    m_lineRuns.clear();
+}
+
+void TicketTemplate::Builder::endParagraph()
+{
+    endLine();
+    // The paragraph's lines take the format it ends with.
+    if (m_paragraphLines < std::size_t(m_template.m_lines.size())) {
+        const int paragraph = recentIndex(m_template.m_paragraphs, m_blockFormat);
+        for (std::size_t i = m_paragraphLines; i < std::size_t(m_template.m_lines.size()); ++i)
+            m_template.m_lines[qsizetype(i)].paragraph = paragraph;
+    }
+    m_paragraphLines = std::size_t(m_template.m_lines.size());
+}
+
+TicketTemplate TicketTemplate::Builder::take()
+{
+    endParagraph();
+    m_template.m_narrow.squeeze();
+    m_template.m_wide.squeeze();
+    m_template.m_lines.squeeze();
+    m_template.m_runs.squeeze();
+    for (QList<std::int32_t> &lines : m_template.m_linesOf)
+        lines.squeeze();
+    return std::move(m_template);
+}
+
+void TicketTemplate::lineText(std::size_t index, QString &text) const
+{
+    const Line &line = m_lines[qsizetype(index)];
+    if (!line.narrow) {
+        text.truncate(0);
+        text.append(QStringView(m_wide).sliced(line.textStart, line.textLength));
+        return;
+    }
+    text.resize(line.textLength);
+    const char *bytes = m_narrow.constData() + line.textStart;
+    QChar *out = text.data();
+    for (std::int32_t c = 0; c < line.textLength; ++c)
+        out[c] = QChar(kv::text::cp1251ToUnicode(static_cast<unsigned char>(bytes[c])));
 }
 
 void TicketTemplate::emitLines(std::string_view marker, const TicketRow &row,
-                               QTextCursor &output) const
+                               kv::rtf::TextSink &output) const
 {
     const int wanted = markerIndex(marker);
     if (wanted < 0)
@@ -103,30 +202,30 @@ void TicketTemplate::emitLines(std::string_view marker, const TicketRow &row,
         {QStringLiteral("%NAMEGRUPPA%"), valueText(row.groupName)},
         {QStringLiteral("%NVOPROSAGRUPPY%"), valueText(row.groupPositionText)},
     }};
-    const qsizetype markerLength = qsizetype(marker.size());
 
-    for (const Line &line : m_lines) {
-        if (line.marker != wanted)
-            continue;
-        QString text = line.text.mid(markerLength);
-        std::vector<int> formats;
-        formats.reserve(std::size_t(text.size()));
-        for (std::size_t r = 0; r < line.runs.size(); ++r) {
-            const qsizetype from = std::max<qsizetype>(line.runs[r].first, markerLength);
-            const qsizetype to =
-                r + 1 < line.runs.size() ? line.runs[r + 1].first : line.text.size();
-            if (to > from)
-                formats.insert(formats.end(), std::size_t(to - from), line.runs[r].second);
+    // Kept from line to line: the line being filled, one format per character.
+    QString text;
+    std::vector<int> formats;
+    QString filled;
+    std::vector<int> filledFormats;
+    for (const std::int32_t index : m_linesOf[std::size_t(wanted)]) {
+        const Line &line = m_lines[index];
+        lineText(std::size_t(index), text);
+        formats.clear();
+        const qsizetype runsEnd =
+            index + 1 < m_lines.size() ? m_lines[index + 1].runsStart : m_runs.size();
+        for (qsizetype r = line.runsStart; r < runsEnd; ++r) {
+            const qsizetype from = m_runs[r].start;
+            const qsizetype to = r + 1 < runsEnd ? m_runs[r + 1].start : line.textLength;
+            formats.insert(formats.end(), std::size_t(to - from), m_runs[r].format);
         }
         // One pass per variable, left to right: an inserted value is not
         // scanned again for the same variable, only for the later ones.
-        QString filled;
-        std::vector<int> filledFormats;
         for (const auto &[name, value] : variables) {
             qsizetype at = text.indexOf(name);
             if (at < 0)
                 continue;
-            filled.clear();
+            filled.truncate(0);
             filledFormats.clear();
             qsizetype from = 0;
             for (; at >= 0; at = text.indexOf(name, from)) {
@@ -147,7 +246,9 @@ void TicketTemplate::emitLines(std::string_view marker, const TicketRow &row,
             continue;
 
         // Runs of one format go in with one insertion each.
-        output.setBlockFormat(line.paragraph);
+        const QTextBlockFormat &paragraph = m_paragraphs[std::size_t(line.paragraph)];
+        const QTextCharFormat &lineEnd = m_formats[std::size_t(line.lineEnd)];
+        output.setBlockFormat(paragraph);
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
             const bool end = i == text.size();
@@ -158,10 +259,10 @@ void TicketTemplate::emitLines(std::string_view marker, const TicketRow &row,
                 output.insertText(text.mid(start, i - start),
                                   m_formats[std::size_t(formats[std::size_t(start)])]);
             if (lineBreak)
-                output.insertBlock(line.paragraph, m_formats[std::size_t(line.lineEnd)]);
+                output.insertBlock(paragraph, lineEnd);
             start = lineBreak ? i + 1 : i;
         }
-        output.insertBlock(line.paragraph, m_formats[std::size_t(line.lineEnd)]);
+        output.insertBlock(paragraph, lineEnd);
     }
 }
 

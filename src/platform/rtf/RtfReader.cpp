@@ -4,6 +4,7 @@
 #include "RtfControlWords.h"
 #include "RtfTables.h"
 #include "RtfTokenizer.h"
+#include "TextSink.h"
 #include "platform/text/SafeFile.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,7 @@ struct ParaState
     int afterTwips = 0;
     bool inTable = false;
     bool pageBreakBefore = false;
+    bool operator==(const ParaState &) const = default;
 };
 
 struct GroupState
@@ -211,33 +214,29 @@ char16_t specialCharacter(Word word)
     }
 }
 
-// Builds the document through a cursor: text runs with their character
-// format, paragraph ends with the format of the paragraph they close.
-class CursorOutput
+// Builds the text through a sink: text runs with their character format,
+// paragraph ends with the format of the paragraph they close.
+class ParagraphOutput
 {
 public:
-    explicit CursorOutput(QTextCursor &cursor) : m_cursor(cursor) {}
+    explicit ParagraphOutput(TextSink &sink) : m_sink(sink) {}
 
     void text(const QString &text, const QTextCharFormat &format)
     {
-        m_cursor.insertText(text, format);
+        m_sink.insertText(text, format);
         m_blockHasText = true;
     }
     void paragraphEnd(const QTextBlockFormat &format, const QTextCharFormat &nextChar)
     {
-        m_cursor.setBlockFormat(format);
-        m_cursor.insertBlock(QTextBlockFormat(), nextChar);
+        m_sink.setBlockFormat(format);
+        m_sink.insertBlock(QTextBlockFormat(), nextChar);
         m_blockHasText = false;
     }
-    void finish(const QTextBlockFormat &format) { m_cursor.setBlockFormat(format); }
-    void title(const QString &title)
-    {
-        m_cursor.document()->setMetaInformation(QTextDocument::DocumentTitle, title.trimmed());
-    }
+    void finish(const QTextBlockFormat &format) { m_sink.setBlockFormat(format); }
     bool blockHasText() const { return m_blockHasText; }
 
 private:
-    QTextCursor &m_cursor;
+    TextSink &m_sink;
     bool m_blockHasText = false;
 };
 
@@ -247,14 +246,19 @@ private:
 class Parser
 {
 public:
-    Parser(std::string_view input, QTextCursor &cursor, const RtfReadOptions &options)
-        : m_tokens(input), m_out(cursor), m_options(options)
+    Parser(std::string_view input, TextSink &sink, const RtfReadOptions &options)
+        : m_tokens(input), m_out(sink), m_options(options)
     {
     }
 
     ReadError run();
     std::size_t errorPosition() const { return m_errorPosition; }
     bool repaired() const { return m_repaired; }
+    // The document's title (trimmed), when the document had one.
+    std::optional<QString> title() const
+    {
+        return m_title.isEmpty() ? std::nullopt : std::optional<QString>(m_title.trimmed());
+    }
 
 private:
     GroupState &state() { return m_stack.back(); }
@@ -298,8 +302,15 @@ private:
     void flushSurrogate();
     void endParagraph();
     void finish();
-    QTextCharFormat charFormat(const CharState &chr) const;
-    QTextBlockFormat blockFormat(const ParaState &para) const;
+    // The formats of states, made once for the states last used: the
+    // formats of a document are few.
+    const QTextCharFormat &charFormat(const CharState &chr);
+    const QTextBlockFormat &blockFormat(const ParaState &para);
+    QTextCharFormat makeCharFormat(const CharState &chr) const;
+    QTextBlockFormat makeBlockFormat(const ParaState &para) const;
+    // The font and colour tables or the default font change: the character
+    // formats made so far may be stale.
+    void tablesChanged() { m_charFormats.clear(); }
     // Layout units of the document per twip.
     double unitsPerTwip() const
     {
@@ -307,7 +318,7 @@ private:
     }
 
     RtfTokenizer m_tokens;
-    CursorOutput m_out;
+    ParagraphOutput m_out;
     RtfReadOptions m_options;
     std::vector<GroupState> m_stack;
     std::size_t m_errorPosition = 0;
@@ -329,6 +340,9 @@ private:
     char16_t m_highSurrogate = 0; // waiting for its low half
     QString m_text;               // decoded text not yet written
     CharState m_textState;        // the format of m_text
+    static constexpr std::size_t kFormatCache = 8;
+    std::vector<std::pair<CharState, QTextCharFormat>> m_charFormats;
+    std::vector<std::pair<ParaState, QTextBlockFormat>> m_blockFormats;
     int m_pendingCells = 0;       // cell separators to write before the next text
     bool m_cellJustEnded = false; // a cell ended its paragraph, and nothing came since
     bool m_pageBreakNext = false;
@@ -444,8 +458,10 @@ void Parser::closeGroup()
     m_skip = 0;
     m_ignorableNext = false;
     flushBytes();
-    if (state().destination == Destination::FontTable)
+    if (state().destination == Destination::FontTable) {
+        tablesChanged();
         m_fontTable.endEntry(m_ansiCodePage);
+    }
     if (m_stack.size() <= 2) {
         // The document's own group closes here; a second time is a brace
         // without its group, and what follows is read as if it were still
@@ -496,6 +512,9 @@ void Parser::handleWord(const Token &token)
     const bool ignorable = std::exchange(m_ignorableNext, false);
     if (state().destination == Destination::Skip)
         return;
+    if (state().destination != Destination::Body || word == Word::DefaultFont ||
+        word == Word::FontTable || word == Word::ColorTable)
+        tablesChanged();
     if (destinationWord(word, ignorable) || settingWord(word, token))
         return;
     switch (state().destination) {
@@ -526,9 +545,11 @@ void Parser::handleText(std::string_view bytes)
     case Destination::Info:
         return;
     case Destination::FontTable:
+        tablesChanged();
         m_fontTable.text(bytes, m_ansiCodePage);
         return;
     case Destination::ColorTable:
+        tablesChanged();
         m_colorTable.text(bytes);
         return;
     case Destination::Body:
@@ -782,21 +803,23 @@ void Parser::addText(const QString &text)
     if (state().chr.hidden ||
         (destination != Destination::Body && destination != Destination::Title))
         return;
-    QString clean;
-    clean.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        // Control characters are not content; line and paragraph breaks come
-        // only from control words.
-        if ((u < 0x20 && u != u'\t') || u == 0x7F || u == 0x2029)
-            continue;
-        // The object mark (\u-4) is no text: in the document it would stand
-        // for an embedded object that is not there, and be lost on writing.
-        if (u == 0xFFFC) {
-            clean.append(QChar(kReplacement));
-            continue;
+    // Control characters are not content; line and paragraph breaks come
+    // only from control words. The object mark (\u-4) is no text: in the
+    // document it would stand for an embedded object that is not there, and
+    // be lost on writing.
+    const auto dropped = [](char16_t u) {
+        return (u < 0x20 && u != u'\t') || u == 0x7F || u == 0x2029;
+    };
+    const auto changed = [&](QChar c) { return dropped(c.unicode()) || c.unicode() == 0xFFFC; };
+    QString clean = text; // mostly there is nothing to take out
+    if (std::any_of(text.begin(), text.end(), changed)) {
+        clean = QString();
+        clean.reserve(text.size());
+        for (QChar c : text) {
+            if (dropped(c.unicode()))
+                continue;
+            clean.append(c.unicode() == 0xFFFC ? QChar(kReplacement) : c);
         }
-        clean.append(c);
     }
     if (clean.isEmpty())
         return;
@@ -847,11 +870,36 @@ void Parser::finish()
     ParaState para = m_stack.back().para;
     para.pageBreakBefore = para.pageBreakBefore || m_pageBreakNext;
     m_out.finish(blockFormat(para));
-    if (!m_title.isEmpty())
-        m_out.title(m_title);
 }
 
-QTextCharFormat Parser::charFormat(const CharState &chr) const
+// The format of `state` from `cache`, made by `make` when it is not there;
+// the oldest entry gives way.
+template <class State, class Format, class Make>
+const Format &cachedFormat(std::vector<std::pair<State, Format>> &cache, std::size_t size,
+                           const State &state, Make &&make)
+{
+    for (const auto &entry : cache)
+        if (entry.first == state)
+            return entry.second;
+    if (cache.size() >= size)
+        cache.erase(cache.begin());
+    cache.emplace_back(state, make(state));
+    return cache.back().second;
+}
+
+const QTextCharFormat &Parser::charFormat(const CharState &chr)
+{
+    return cachedFormat(m_charFormats, kFormatCache, chr,
+                        [this](const CharState &c) { return makeCharFormat(c); });
+}
+
+const QTextBlockFormat &Parser::blockFormat(const ParaState &para)
+{
+    return cachedFormat(m_blockFormats, kFormatCache, para,
+                        [this](const ParaState &p) { return makeBlockFormat(p); });
+}
+
+QTextCharFormat Parser::makeCharFormat(const CharState &chr) const
 {
     QTextCharFormat f;
     if (const FontEntry *font = fontOf(chr); font && !font->name.isEmpty())
@@ -875,7 +923,7 @@ QTextCharFormat Parser::charFormat(const CharState &chr) const
     return f;
 }
 
-QTextBlockFormat Parser::blockFormat(const ParaState &para) const
+QTextBlockFormat Parser::makeBlockFormat(const ParaState &para) const
 {
     QTextBlockFormat f;
     if (para.alignment != Qt::AlignLeft)
@@ -916,7 +964,8 @@ QString describe(ReadError error, std::size_t position, const QString &fileName)
 
 } // namespace
 
-bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &fileName)
+bool RtfReader::run(QByteArrayView rtf, TextSink &sink, const QString &fileName,
+                    QTextDocument *titled)
 {
     m_error = ReadError::None;
     m_errorPosition = 0;
@@ -929,9 +978,12 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
         offset = 3;
     while (offset < input.size() && static_cast<unsigned char>(input[offset]) <= ' ')
         ++offset;
-    Parser parser(input.substr(offset), cursor, m_options);
+    Parser parser(input.substr(offset), sink, m_options);
     m_error = parser.run();
     m_repaired = parser.repaired();
+    if (titled)
+        if (const auto title = parser.title())
+            titled->setMetaInformation(QTextDocument::DocumentTitle, *title);
     if (m_error != ReadError::None) {
         m_errorPosition = parser.errorPosition() + offset;
         m_errorString = describe(m_error, m_errorPosition, fileName);
@@ -940,7 +992,7 @@ bool RtfReader::run(QByteArrayView rtf, QTextCursor &cursor, const QString &file
     return true;
 }
 
-bool RtfReader::read(QByteArrayView rtf, QTextDocument *document)
+bool RtfReader::runInto(QByteArrayView rtf, QTextDocument *document, const QString &fileName)
 {
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
@@ -948,47 +1000,65 @@ bool RtfReader::read(QByteArrayView rtf, QTextDocument *document)
     QTextCursor cursor(document);
     // One edit: the blocks are not laid out one by one as they come.
     cursor.beginEditBlock();
-    const bool ok = run(rtf, cursor, {});
+    CursorSink sink(cursor);
+    const bool ok = run(rtf, sink, fileName, document);
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
     return ok;
+}
+
+bool RtfReader::read(QByteArrayView rtf, QTextDocument *document)
+{
+    return runInto(rtf, document, {});
+}
+
+bool RtfReader::read(QByteArrayView rtf, TextSink &sink)
+{
+    return run(rtf, sink, {}, nullptr);
 }
 
 bool RtfReader::insert(QByteArrayView rtf, QTextCursor &cursor)
 {
     // The inserted text does not rename the document it goes into.
-    QTextDocument *document = cursor.document();
-    const QString title = document->metaInformation(QTextDocument::DocumentTitle);
     cursor.beginEditBlock();
-    const bool ok = run(rtf, cursor, {});
+    CursorSink sink(cursor);
+    const bool ok = run(rtf, sink, {}, nullptr);
     cursor.endEditBlock();
-    document->setMetaInformation(QTextDocument::DocumentTitle, title);
     return ok;
+}
+
+bool RtfReader::readFileBytes(const QString &path, std::string &bytes)
+{
+    QString why;
+    if (kv::text::readRegularFile(path, bytes, &why))
+        return true;
+    m_error = ReadError::FileError;
+    m_errorPosition = 0;
+    m_errorString = describe(m_error, 0, QFileInfo(path).fileName());
+    m_errorString.chop(1); // the full stop; the reason follows
+    m_errorString += QStringLiteral(": ") + why + QLatin1Char('.');
+    m_repaired = false;
+    return false;
 }
 
 bool RtfReader::readFile(const QString &path, QTextDocument *document)
 {
-    const QString name = QFileInfo(path).fileName();
     std::string data;
-    QString why;
-    if (!kv::text::readRegularFile(path, data, &why)) {
-        m_error = ReadError::FileError;
-        m_errorPosition = 0;
-        m_errorString = describe(m_error, 0, name);
-        m_errorString.chop(1); // the full stop; the reason follows
-        m_errorString += QStringLiteral(": ") + why + QLatin1Char('.');
-        m_repaired = false;
+    if (!readFileBytes(path, data))
         return false;
-    }
-    const QByteArray bytes = QByteArray::fromStdString(data);
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock(); // as in read()
-    const bool ok = run(bytes, cursor, name);
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
+    return runInto(QByteArrayView(data.data(), qsizetype(data.size())), document,
+                   QFileInfo(path).fileName());
+}
+
+bool RtfReader::readFile(const QString &path, TextSink &sink, std::string *bytes)
+{
+    std::string data;
+    if (!readFileBytes(path, data))
+        return false;
+    const bool ok = run(QByteArrayView(data.data(), qsizetype(data.size())), sink,
+                        QFileInfo(path).fileName(), nullptr);
+    if (bytes)
+        *bytes = std::move(data);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reads RTF into a QTextDocument: the text with its character formats (font,
+// Reads RTF into a QTextDocument, or into a sink that takes the same text
+// without one (see TextSink): the text with its character formats (font,
 // size, bold, italic, underline, strike-out, colours) and paragraph formats
 // (alignment, indents, spacing). Files from any word processor are read;
 // damaged ones (unbalanced braces, cut off) give what can be read, and hostile
@@ -10,11 +11,14 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 
 class QTextCursor;
 class QTextDocument;
 
 namespace kv::rtf {
+
+class TextSink;
 
 enum class ReadError {
     None,
@@ -52,6 +56,11 @@ public:
     // paragraph at the cursor. The cursor ends after the inserted text.
     bool insert(QByteArrayView rtf, QTextCursor &cursor);
     bool readFile(const QString &path, QTextDocument *document);
+    // The text into `sink`, as into an empty document through a cursor at its
+    // end; the title is not kept. `bytes`, when given, receives the file's
+    // bytes.
+    bool read(QByteArrayView rtf, TextSink &sink);
+    bool readFile(const QString &path, TextSink &sink, std::string *bytes = nullptr);
 
     ReadError error() const { return m_error; }
     // Byte offset at which reading stopped (0 for file errors).
@@ -63,7 +72,10 @@ public:
     bool wasRepaired() const { return m_repaired; }
 
 private:
-    bool run(QByteArrayView rtf, QTextCursor &cursor, const QString &fileName);
+    // Reads into `sink`; the title goes to `titled` when one is given.
+    bool run(QByteArrayView rtf, TextSink &sink, const QString &fileName, QTextDocument *titled);
+    bool runInto(QByteArrayView rtf, QTextDocument *document, const QString &fileName);
+    bool readFileBytes(const QString &path, std::string &bytes);
 
     RtfReadOptions m_options;
     ReadError m_error = ReadError::None;

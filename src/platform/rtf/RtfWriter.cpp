@@ -1,5 +1,7 @@
 #include "RtfWriter.h"
 
+#include "TextSink.h"
+
 #include "platform/text/Cp1251.h"
 
 #include <QColor>
@@ -12,7 +14,11 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kv::rtf {
@@ -27,39 +33,55 @@ int twips(double points)
 
 void appendNumber(QByteArray &out, long long value)
 {
-    out.append(QByteArray::number(value));
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, qsizetype(end - digits));
 }
 
 // Text as RTF: printable ASCII as is, Windows-1251 as \'hh, the rest as \uN?.
-void appendText(QByteArray &out, QStringView text)
+void appendTextPiece(QByteArray &out, QStringView text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
+    // No character takes more than "\u-32768?"; the bytes go straight in.
+    constexpr qsizetype kMostPerCharacter = 9;
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * kMostPerCharacter);
+    char *const begin = out.data();
+    char *p = begin + start;
+    const auto put = [&p](std::string_view bytes) {
+        std::memcpy(p, bytes.data(), bytes.size());
+        p += bytes.size();
+    };
     for (QChar qc : text) {
         const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x7F && c != u'\\' && c != u'{' && c != u'}') {
+            *p++ = char(c);
+            continue;
+        }
         switch (c) {
         case u'\\':
-            out.append("\\\\");
+            put("\\\\");
             continue;
         case u'{':
-            out.append("\\{");
+            put("\\{");
             continue;
         case u'}':
-            out.append("\\}");
+            put("\\}");
             continue;
         case u'\t':
-            out.append("\\tab ");
+            put("\\tab ");
             continue;
         case 0x2028:
-            out.append("\\line ");
+            put("\\line ");
             continue;
         case 0x00A0:
-            out.append("\\~");
+            put("\\~");
             continue;
         case 0x00AD:
-            out.append("\\-");
+            put("\\-");
             continue;
         case 0x2011:
-            out.append("\\_");
+            put("\\_");
             continue;
         case 0xFFFC:
             continue; // an object (image) we do not write
@@ -68,59 +90,53 @@ void appendText(QByteArray &out, QStringView text)
         }
         if (c < 0x20 || c == 0x7F || c == 0x2029)
             continue;
-        if (c < 0x80) {
-            out.append(char(c));
-            continue;
-        }
         unsigned char byte = 0;
         if (kv::text::unicodeToCp1251(c, byte)) {
-            out.append("\\'");
-            out.append(kHex[byte >> 4]);
-            out.append(kHex[byte & 15]);
+            *p++ = '\\';
+            *p++ = '\'';
+            *p++ = kHex[byte >> 4];
+            *p++ = kHex[byte & 15];
             continue;
         }
-        out.append("\\u");
-        appendNumber(out, static_cast<std::int16_t>(c));
-        out.append('?');
+        put("\\u");
+        p = std::to_chars(p, p + 6, static_cast<std::int16_t>(c)).ptr;
+        *p++ = '?';
     }
+    out.resize(p - begin);
 }
 
-class Writer
+void appendText(QByteArray &out, QStringView text)
+{
+    // In pieces, so that room for the longest forms is never much.
+    constexpr qsizetype kPiece = 4096;
+    for (qsizetype at = 0; at < text.size(); at += kPiece)
+        appendTextPiece(out, text.sliced(at, std::min(kPiece, text.size() - at)));
+}
+
+} // namespace
+
+// What a paragraph and its runs need to be written: the document's default
+// font and indent width, and the fonts and colours in the order the text
+// first uses them (the tables of the header).
+class RtfParts
 {
 public:
-    Writer(const QTextDocument &document, double unitsPerPoint)
-        : m_document(document), m_unitsPerPoint(unitsPerPoint > 0 ? unitsPerPoint : 1.0)
+    RtfParts(const QFont &defaultFont, qreal indentWidth, double unitsPerPoint)
+        : m_unitsPerPoint(unitsPerPoint > 0 ? unitsPerPoint : 1.0), m_indentWidth(indentWidth)
     {
-        m_defaultFamily = document.defaultFont().family();
-        m_defaultSize = document.defaultFont().pointSizeF();
+        m_defaultFamily = defaultFont.family();
+        m_defaultSize = defaultFont.pointSizeF();
         if (m_defaultSize <= 0)
             m_defaultSize = kDefaultPointSize;
         m_colors.push_back(QColor()); // index 0: automatic colour
         fontIndex(m_defaultFamily);
     }
 
-    QByteArray write()
+    // Everything before the body: the header with the font and colour tables.
+    QByteArray head()
     {
-        QByteArray body;
-        body.reserve(m_document.characterCount() * 2 + 1024);
-        // A paragraph is ended by the \\par before the next one; a table's
-        // rows end themselves.
-        bool paragraphOpen = false;
-        for (QTextBlock block = m_document.begin(); block.isValid();) {
-            if (paragraphOpen)
-                body.append("\\par\n");
-            if (QTextTable *table = QTextCursor(block).currentTable()) {
-                writeTable(body, *table);
-                paragraphOpen = false;
-                block = table->lastCursorPosition().block().next();
-                continue;
-            }
-            writeBlock(body, block);
-            paragraphOpen = true;
-            block = block.next();
-        }
         QByteArray out;
-        out.reserve(body.size() + 1024);
+        out.reserve(1024);
         out.append("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\uc1");
         out.append("{\\fonttbl");
         for (std::size_t i = 0; i < m_fonts.size(); ++i) {
@@ -147,12 +163,117 @@ public:
             out.append(';');
         }
         out.append("}\n\\viewkind4\n");
-        out.append(body);
-        out.append("}\n");
         return out;
     }
 
+    // Everything after the body.
+    static constexpr const char *kTail = "}\n";
+
+    // The start of a paragraph in format `bf`, before its runs.
+    void paragraph(QByteArray &out, const QTextBlockFormat &bf, bool inTable = false)
+    {
+        // Paragraphs mostly repeat the format of the one before.
+        if (!inTable && m_lastParagraph && bf == m_lastParagraph->first) {
+            out.append(m_lastParagraph->second);
+            return;
+        }
+        QByteArray start;
+        writeParagraph(start, bf, inTable);
+        out.append(start);
+        if (!inTable)
+            m_lastParagraph.emplace(bf, std::move(start));
+    }
+
+    // A run of text in `format`.
+    void run(QByteArray &out, const QTextCharFormat &format, QStringView text)
+    {
+        // The words of a format are written once: they come out the same each
+        // time, its font and colours having their numbers from the first.
+        const QByteArray *start = nullptr;
+        for (const auto &[known, words] : m_runStarts)
+            if (known == format) {
+                start = &words;
+                break;
+            }
+        if (!start) {
+            if (m_runStarts.size() >= kRunStarts)
+                m_runStarts.erase(m_runStarts.begin());
+            QByteArray words;
+            writeRunStart(words, format);
+            m_runStarts.emplace_back(format, std::move(words));
+            start = &m_runStarts.back().second;
+        }
+        out.append(*start);
+        appendText(out, text);
+        out.append('}');
+    }
+
 private:
+    static constexpr std::size_t kRunStarts = 8;
+
+    void writeParagraph(QByteArray &out, const QTextBlockFormat &bf, bool inTable)
+    {
+        out.append("\\pard");
+        if (inTable)
+            out.append("\\intbl");
+        const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            out.append("\\qc");
+        else if (align & Qt::AlignRight)
+            out.append("\\qr");
+        else if (align & Qt::AlignJustify)
+            out.append("\\qj");
+        const auto property = [&out, this](const char *word, double units) {
+            const int value = twips(units / m_unitsPerPoint);
+            if (value != 0) {
+                out.append(word);
+                appendNumber(out, value);
+            }
+        };
+        property("\\li", bf.leftMargin() + bf.indent() * m_indentWidth);
+        property("\\fi", bf.textIndent());
+        property("\\ri", bf.rightMargin());
+        property("\\sb", bf.topMargin());
+        property("\\sa", bf.bottomMargin());
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            out.append("\\pagebb");
+        out.append(' ');
+    }
+
+    void writeRunStart(QByteArray &out, const QTextCharFormat &format)
+    {
+        out.append("{\\f");
+        appendNumber(out, fontIndex(familyOf(format)));
+        double size = format.fontPointSize();
+        if (size <= 0)
+            size = m_defaultSize;
+        out.append("\\fs");
+        appendNumber(out, std::lround(size * 2));
+        if (format.fontWeight() > QFont::Medium)
+            out.append("\\b");
+        if (format.fontItalic())
+            out.append("\\i");
+        if (format.fontUnderline())
+            out.append("\\ul");
+        if (format.fontStrikeOut())
+            out.append("\\strike");
+        if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            out.append("\\super");
+        else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            out.append("\\sub");
+        if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+            format.foreground().style() != Qt::NoBrush) {
+            out.append("\\cf");
+            appendNumber(out, colorIndex(format.foreground().color()));
+        }
+        if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+            format.background().style() != Qt::NoBrush) {
+            out.append("\\highlight");
+            appendNumber(out, colorIndex(format.background().color()));
+        }
+        out.append(' ');
+    }
+
     int fontIndex(const QString &family)
     {
         for (std::size_t i = 0; i < m_fonts.size(); ++i)
@@ -183,6 +304,55 @@ private:
         return m_defaultFamily;
     }
 
+    double m_unitsPerPoint;
+    qreal m_indentWidth;
+    QString m_defaultFamily;
+    double m_defaultSize = kDefaultPointSize;
+    std::vector<QString> m_fonts;
+    std::vector<QColor> m_colors;
+    std::optional<std::pair<QTextBlockFormat, QByteArray>> m_lastParagraph;
+    std::vector<std::pair<QTextCharFormat, QByteArray>> m_runStarts;
+};
+
+namespace {
+
+class Writer
+{
+public:
+    Writer(const QTextDocument &document, double unitsPerPoint)
+        : m_document(document),
+          m_parts(document.defaultFont(), document.indentWidth(), unitsPerPoint)
+    {
+    }
+
+    QByteArray write()
+    {
+        QByteArray body;
+        body.reserve(m_document.characterCount() * 2 + 1024);
+        // A paragraph is ended by the \\par before the next one; a table's
+        // rows end themselves.
+        bool paragraphOpen = false;
+        for (QTextBlock block = m_document.begin(); block.isValid();) {
+            if (paragraphOpen)
+                body.append("\\par\n");
+            if (QTextTable *table = QTextCursor(block).currentTable()) {
+                writeTable(body, *table);
+                paragraphOpen = false;
+                block = table->lastCursorPosition().block().next();
+                continue;
+            }
+            writeBlock(body, block);
+            paragraphOpen = true;
+            block = block.next();
+        }
+        QByteArray out = m_parts.head();
+        out.reserve(out.size() + body.size() + 2);
+        out.append(body);
+        out.append(RtfParts::kTail);
+        return out;
+    }
+
+private:
     // A table as RTF rows with single borders; column widths from the
     // table's constraints over the text width of an A4 page with 2 cm
     // margins, equal shares where it has none. Cells spanning several
@@ -239,81 +409,16 @@ private:
 
     void writeBlock(QByteArray &out, const QTextBlock &block, bool inTable = false)
     {
-        const QTextBlockFormat bf = block.blockFormat();
-        out.append("\\pard");
-        if (inTable)
-            out.append("\\intbl");
-        const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
-        if (align & Qt::AlignHCenter)
-            out.append("\\qc");
-        else if (align & Qt::AlignRight)
-            out.append("\\qr");
-        else if (align & Qt::AlignJustify)
-            out.append("\\qj");
-        const auto property = [&out, this](const char *word, double units) {
-            const int value = twips(units / m_unitsPerPoint);
-            if (value != 0) {
-                out.append(word);
-                appendNumber(out, value);
-            }
-        };
-        property("\\li", bf.leftMargin() + bf.indent() * m_document.indentWidth());
-        property("\\fi", bf.textIndent());
-        property("\\ri", bf.rightMargin());
-        property("\\sb", bf.topMargin());
-        property("\\sa", bf.bottomMargin());
-        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-            out.append("\\pagebb");
-        out.append(' ');
+        m_parts.paragraph(out, block.blockFormat(), inTable);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid())
-                writeRun(out, fragment.charFormat(), fragment.text());
+                m_parts.run(out, fragment.charFormat(), fragment.text());
         }
-    }
-
-    void writeRun(QByteArray &out, const QTextCharFormat &format, const QString &text)
-    {
-        out.append("{\\f");
-        appendNumber(out, fontIndex(familyOf(format)));
-        double size = format.fontPointSize();
-        if (size <= 0)
-            size = m_defaultSize;
-        out.append("\\fs");
-        appendNumber(out, std::lround(size * 2));
-        if (format.fontWeight() > QFont::Medium)
-            out.append("\\b");
-        if (format.fontItalic())
-            out.append("\\i");
-        if (format.fontUnderline())
-            out.append("\\ul");
-        if (format.fontStrikeOut())
-            out.append("\\strike");
-        if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-            out.append("\\super");
-        else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
-            out.append("\\sub");
-        if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-            format.foreground().style() != Qt::NoBrush) {
-            out.append("\\cf");
-            appendNumber(out, colorIndex(format.foreground().color()));
-        }
-        if (format.hasProperty(QTextFormat::BackgroundBrush) &&
-            format.background().style() != Qt::NoBrush) {
-            out.append("\\highlight");
-            appendNumber(out, colorIndex(format.background().color()));
-        }
-        out.append(' ');
-        appendText(out, text);
-        out.append('}');
     }
 
     const QTextDocument &m_document;
-    double m_unitsPerPoint;
-    QString m_defaultFamily;
-    double m_defaultSize = kDefaultPointSize;
-    std::vector<QString> m_fonts;
-    std::vector<QColor> m_colors;
+    RtfParts m_parts;
 };
 
 } // namespace
@@ -329,6 +434,63 @@ QByteArray writeRtf(const QTextDocumentFragment &fragment, double unitsPerPoint)
     QTextCursor cursor(&document);
     cursor.insertFragment(fragment);
     return writeRtf(document, unitsPerPoint);
+}
+
+RtfStreamWriter::RtfStreamWriter(const QFont &defaultFont, double unitsPerPoint)
+    : m_parts(std::make_unique<RtfParts>(defaultFont, QTextDocument().indentWidth(), unitsPerPoint))
+{
+}
+
+RtfStreamWriter::~RtfStreamWriter() = default;
+
+void RtfStreamWriter::setBlockFormat(const QTextBlockFormat &format)
+{
+    m_blockFormat = format;
+}
+
+void RtfStreamWriter::insertText(const QString &text, const QTextCharFormat &format)
+{
+    forEachParagraphPiece(
+        text,
+        [&](QStringView piece) {
+            // As in a document, text in the format of the text before it
+            // joins it.
+            if (m_runs.empty() || !(m_runs.back().first == format))
+                m_runs.emplace_back(format, 0);
+            m_runs.back().second += piece.size();
+            m_text.append(piece);
+        },
+        [&] { insertBlock(m_blockFormat, format); });
+}
+
+void RtfStreamWriter::insertBlock(const QTextBlockFormat &format, const QTextCharFormat &)
+{
+    writeParagraph();
+    m_body.append("\\par\n");
+    m_blockFormat = format;
+}
+
+void RtfStreamWriter::writeParagraph()
+{
+    m_parts->paragraph(m_body, m_blockFormat);
+    qsizetype start = 0;
+    for (const auto &[format, length] : m_runs) {
+        m_parts->run(m_body, format, QStringView(m_text).sliced(start, length));
+        start += length;
+    }
+    m_runs.clear();
+    m_text.truncate(0);
+}
+
+RtfStreamWriter::Parts RtfStreamWriter::finish()
+{
+    writeParagraph();
+    Parts parts;
+    parts.head = m_parts->head();
+    parts.body = std::move(m_body);
+    parts.tail = RtfParts::kTail;
+    m_body = QByteArray();
+    return parts;
 }
 
 } // namespace kv::rtf

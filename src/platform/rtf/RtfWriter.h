@@ -7,7 +7,14 @@
 // Windows-1251 holds is written as \'hh under \ansicpg1251 with Cyrillic
 // (\fcharset204) fonts; any other character as \uN with a "?" fallback.
 
+#include "TextSink.h"
+
 #include <QByteArray>
+#include <QFont>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QTextDocument;
 class QTextDocumentFragment;
@@ -19,5 +26,44 @@ namespace kv::rtf {
 // point for one shown (so that it shows as it prints).
 QByteArray writeRtf(const QTextDocument &document, double unitsPerPoint = 1.0);
 QByteArray writeRtf(const QTextDocumentFragment &fragment, double unitsPerPoint = 1.0);
+
+class RtfParts;
+
+// Writes RTF as text comes, without building a document: the bytes are
+// those writeRtf gives for a document with the default font `defaultFont`
+// built by the same calls through a cursor at its end (starting empty).
+// Only the current paragraph is held besides the bytes.
+class RtfStreamWriter : public TextSink
+{
+public:
+    explicit RtfStreamWriter(const QFont &defaultFont, double unitsPerPoint = 1.0);
+    ~RtfStreamWriter() override;
+
+    void setBlockFormat(const QTextBlockFormat &format) override;
+    void insertText(const QString &text, const QTextCharFormat &format) override;
+    void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) override;
+
+    // The RTF, in three parts to be written one after another: the header
+    // (whose first six bytes are "{\rtf1", as for writeRtf), the body and
+    // the end. Ends the writing: nothing is to be added afterwards.
+    struct Parts
+    {
+        QByteArray head;
+        QByteArray body;
+        QByteArray tail;
+    };
+    Parts finish();
+
+private:
+    void writeParagraph();
+
+    std::unique_ptr<RtfParts> m_parts;
+    QByteArray m_body;
+    // The current paragraph: its format, its text and its runs of one
+    // format (each a format and a length).
+    QTextBlockFormat m_blockFormat;
+    QString m_text;
+    std::vector<std::pair<QTextCharFormat, qsizetype>> m_runs;
+};
 
 } // namespace kv::rtf

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,13 @@ std::string folderOf(const std::string &path)
 FileReplacement replaceFileAtomically(const std::string &path, std::string_view bytes,
                                       const std::string &tempPath)
 {
+    return replaceFileAtomically(path, std::span<const std::string_view>(&bytes, 1), tempPath);
+}
+
+FileReplacement replaceFileAtomically(const std::string &path,
+                                      std::span<const std::string_view> pieces,
+                                      const std::string &tempPath)
+{
     std::string target = path;
     struct stat old
     {
@@ -85,7 +93,10 @@ FileReplacement replaceFileAtomically(const std::string &path, std::string_view 
         return FileReplacement{error, false};
     };
     const mode_t mode = exists ? (old.st_mode & 07777) : newFileMode();
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+    bool written = ::fchmod(fd, mode) == 0;
+    for (std::size_t i = 0; written && i < pieces.size(); ++i)
+        written = writeAll(fd, pieces[i].data(), pieces[i].size());
+    if (!written || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return fail(error);
@@ -109,6 +120,11 @@ int flushFolder(const std::string &folder)
 
 bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error)
 {
+    return saveFileSafely(path, std::span<const QByteArrayView>(&bytes, 1), error);
+}
+
+bool saveFileSafely(const QString &path, std::span<const QByteArrayView> pieces, QString *error)
+{
     // The system's reason, in Russian: errno of the step that failed.
     int failure = 0;
     const QFileInfo info(path);
@@ -117,9 +133,12 @@ bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error)
     else if (info.exists() && !info.isWritable())
         failure = EACCES;
     if (failure == 0) {
-        const FileReplacement done = replaceFileAtomically(
-            QFile::encodeName(path).toStdString(),
-            std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        std::vector<std::string_view> views;
+        views.reserve(pieces.size());
+        for (const QByteArrayView piece : pieces)
+            views.emplace_back(piece.data(), static_cast<std::size_t>(piece.size()));
+        const FileReplacement done =
+            replaceFileAtomically(QFile::encodeName(path).toStdString(), views);
         // Once renamed the file is saved; its folder's entry is flushed where
         // the system allows it.
         if (done.renamed)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace kv::text {
 // False on any failure (the old file then stays as it was), with the
 // system's reason in `error`. A write-protected file is not replaced.
 bool saveFileSafely(const QString &path, QByteArrayView bytes, QString *error = nullptr);
+// The same for a file made of `pieces`, one after another.
+bool saveFileSafely(const QString &path, std::span<const QByteArrayView> pieces,
+                    QString *error = nullptr);
 
 // How replaceFileAtomically ended.
 struct FileReplacement
@@ -41,6 +45,10 @@ int flushFolder(const std::string &folder);
 // Until the rename the old file stays as it was and a failure removes the
 // new one. The caller's own checks (a folder, a protected file) come first.
 FileReplacement replaceFileAtomically(const std::string &path, std::string_view bytes,
+                                      const std::string &tempPath = std::string());
+// The same for a file made of `pieces`, one after another.
+FileReplacement replaceFileAtomically(const std::string &path,
+                                      std::span<const std::string_view> pieces,
                                       const std::string &tempPath = std::string());
 
 // The largest file the program reads as input (a base file, a text list):

@@ -1,0 +1,75 @@
+#pragma once
+// Rich text built from its start to its end, as a QTextCursor at the end of a
+// document builds it. The RTF reader writes into one, the ticket layout too;
+// a sink may be the cursor itself or something that keeps no document (the
+// lines of a template, an RTF file written as it goes) and then takes the
+// calls exactly as the document would.
+
+#include <QString>
+#include <QStringView>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+class QTextCursor;
+
+namespace kv::rtf {
+
+class TextSink
+{
+public:
+    virtual ~TextSink() = default;
+
+    // The format of the current paragraph, replacing the one it had.
+    virtual void setBlockFormat(const QTextBlockFormat &format) = 0;
+    // Appends text in `format`. As in a document, each CR LF, CR, LF,
+    // paragraph separator and frame mark inside the text ends the paragraph
+    // there (see forEachParagraphPiece).
+    virtual void insertText(const QString &text, const QTextCharFormat &format) = 0;
+    // Ends the current paragraph; the next one has `format`, and `charFormat`
+    // is the format of its end.
+    virtual void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) = 0;
+};
+
+// The sink that is a cursor in a document.
+class CursorSink : public TextSink
+{
+public:
+    explicit CursorSink(QTextCursor &cursor) : m_cursor(cursor) {}
+
+    void setBlockFormat(const QTextBlockFormat &format) override;
+    void insertText(const QString &text, const QTextCharFormat &format) override;
+    void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) override;
+
+private:
+    QTextCursor &m_cursor;
+};
+
+// Whether a document inserting `c` as text ends the paragraph there.
+constexpr bool endsParagraphInText(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Text as a document inserts it: `piece(text)` for each stretch between
+// paragraph ends (none empty), `paragraphEnd()` at each end; CR LF counts as
+// one end. For sinks that keep no document.
+template <class Piece, class End>
+void forEachParagraphPiece(QStringView text, Piece &&piece, End &&paragraphEnd)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!endsParagraphInText(c))
+            continue;
+        if (i > start)
+            piece(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        paragraphEnd();
+        start = i + 1;
+    }
+    if (text.size() > start)
+        piece(text.sliced(start));
+}
+
+} // namespace kv::rtf
