@@ -294,17 +294,26 @@ std::string makeMemoHeader()
     return h;
 }
 
-std::string makeDBase3Memo(std::string_view text)
+std::size_t appendDBase3Memo(std::string &out, std::string_view text)
 {
     // The end mark ends the text for every reader: one inside the text would
     // cut it there. It is stored as a space.
-    std::string data(text);
-    if (std::memchr(data.data(), L::kMemoTextEnd, data.size()))
-        std::replace(data.begin(), data.end(), static_cast<char>(L::kMemoTextEnd), ' ');
-    data.push_back(static_cast<char>(L::kMemoTextEnd));
-    data.push_back(static_cast<char>(L::kMemoTextEnd));
+    const std::size_t start = out.size();
+    out += text;
+    if (std::memchr(text.data(), L::kMemoTextEnd, text.size()))
+        std::replace(out.begin() + std::ptrdiff_t(start), out.end(),
+                     static_cast<char>(L::kMemoTextEnd), ' ');
     const std::size_t bs = L::kDBase3BlockSize;
-    data.resize((data.size() + bs - 1) / bs * bs, '\0');
+    const std::size_t size = (text.size() + 2 + bs - 1) / bs * bs;
+    out.append(2, static_cast<char>(L::kMemoTextEnd));
+    out.append(size - text.size() - 2, '\0');
+    return size;
+}
+
+std::string makeDBase3Memo(std::string_view text)
+{
+    std::string data;
+    appendDBase3Memo(data, text);
     return data;
 }
 

@@ -69,6 +69,8 @@ std::string makeMemoHeader();
 
 // The bytes of one memo text in the dBase III layout, padded to whole blocks.
 std::string makeDBase3Memo(std::string_view text);
+// The same appended to `out`; returns how many bytes were appended.
+std::size_t appendDBase3Memo(std::string &out, std::string_view text);
 
 class DbfFile
 {

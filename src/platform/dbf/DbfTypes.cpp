@@ -63,9 +63,18 @@ bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length)
 
 std::string decodeText(std::string_view raw)
 {
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
-        raw.remove_suffix(1);
-    return std::string(raw);
+    // Text fields are mostly padding: eight bytes at a time while every one
+    // is a space or a NUL (the only bytes b with b & ~0x20 == 0).
+    constexpr std::uint64_t kNotPadding = ~0x2020202020202020ull;
+    std::size_t n = raw.size();
+    for (std::uint64_t word = 0; n >= sizeof word; n -= sizeof word) {
+        std::memcpy(&word, raw.data() + n - sizeof word, sizeof word);
+        if ((word & kNotPadding) != 0)
+            break;
+    }
+    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0'))
+        --n;
+    return std::string(raw.substr(0, n));
 }
 
 void encodeText(std::string_view text, char *raw, int length)

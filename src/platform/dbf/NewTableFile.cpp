@@ -22,7 +22,9 @@ namespace L = layout;
 
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 20;
+// What is written at a time. The buffers hold this much (and one record or
+// memo text more) from the start, so that they never grow and copy.
+constexpr std::size_t kFlushSize = 256 * 1024;
 
 void syncFolder(const std::string &path)
 {
@@ -63,7 +65,8 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
         m_memo = FileHandle(createTemp(m_memoTemp, m_memoPath));
         if (!m_memo.valid())
             failWrite(m_memoDisplayName, errno);
-        m_memoBuffer = makeMemoHeader();
+        m_memoBuffer.reserve(kFlushSize + L::kMemoHeaderSize);
+        m_memoBuffer += makeMemoHeader();
         m_nextMemoBlock = 1;
         flushMemo();
         if (::fsync(m_memo.get()) != 0)
@@ -73,7 +76,8 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
     m_table = FileHandle(createTemp(m_tableTemp, m_tablePath));
     if (!m_table.valid())
         failWrite(m_displayName, errno);
-    m_tableBuffer = makeHeader(m_fields, 0);
+    m_tableBuffer.reserve(kFlushSize + m_recordLength);
+    m_tableBuffer += makeHeader(m_fields, 0);
     flushTable();
     m_tableWritten = 0;
 }
@@ -119,9 +123,8 @@ std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
     if (text.empty())
         return std::nullopt;
     const std::uint32_t block = m_nextMemoBlock;
-    const std::string data = makeDBase3Memo(text);
-    m_memoBuffer += data;
-    m_nextMemoBlock += static_cast<std::uint32_t>(data.size() / L::kDBase3BlockSize);
+    const std::size_t size = appendDBase3Memo(m_memoBuffer, text);
+    m_nextMemoBlock += static_cast<std::uint32_t>(size / L::kDBase3BlockSize);
     if (m_memoBuffer.size() >= kFlushSize)
         flushMemo();
     return block;
@@ -131,9 +134,9 @@ void NewTableFile::appendRaw(std::string_view raw)
 {
     if (m_prepared)
         throw DbfError("Ошибка записи в файл " + m_displayName + ": таблица уже записана");
-    std::string record(raw.substr(0, m_recordLength));
-    record.resize(m_recordLength, ' ');
+    const std::string_view record = raw.substr(0, m_recordLength);
     m_tableBuffer += record;
+    m_tableBuffer.append(m_recordLength - record.size(), ' ');
     ++m_recordCount;
     if (m_tableBuffer.size() >= kFlushSize)
         flushTable();
@@ -141,7 +144,9 @@ void NewTableFile::appendRaw(std::string_view raw)
 
 void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
 {
-    std::string raw(m_recordLength, ' ');
+    // Built in a buffer kept from record to record.
+    std::string &raw = m_record;
+    raw.assign(m_recordLength, ' ');
     for (std::size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
         const FieldDef &f = m_fields[i];
         char *at = raw.data() + f.offset;
@@ -149,13 +154,12 @@ void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
         if (std::holds_alternative<std::monostate>(v))
             continue;
         switch (f.type) {
-        case FieldType::Memo: {
-            const std::string text = std::holds_alternative<std::string>(v)
-                                         ? std::get<std::string>(v)
-                                         : std::to_string(std::get<std::int64_t>(v));
-            encodeMemoBlock(writeMemo(text), at);
+        case FieldType::Memo:
+            encodeMemoBlock(std::holds_alternative<std::string>(v)
+                                ? writeMemo(std::get<std::string>(v))
+                                : writeMemo(std::to_string(std::get<std::int64_t>(v))),
+                            at);
             break;
-        }
         case FieldType::Numeric:
         case FieldType::Float: {
             std::optional<std::int64_t> number;
@@ -173,10 +177,10 @@ void NewTableFile::appendRecord(const std::vector<FieldValue> &values)
             break;
         }
         default:
-            encodeText(std::holds_alternative<std::string>(v)
-                           ? std::get<std::string>(v)
-                           : std::to_string(std::get<std::int64_t>(v)),
-                       at, f.length);
+            if (std::holds_alternative<std::string>(v))
+                encodeText(std::get<std::string>(v), at, f.length);
+            else
+                encodeText(std::to_string(std::get<std::int64_t>(v)), at, f.length);
         }
     }
     appendRaw(raw);

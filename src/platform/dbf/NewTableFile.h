@@ -79,6 +79,7 @@ private:
     std::string m_tableTemp, m_memoTemp; // new files while writing
     FileHandle m_table, m_memo;
     std::string m_tableBuffer, m_memoBuffer; // not yet written
+    std::string m_record;                    // the record appendRecord builds
     std::uint64_t m_tableWritten = 0;        // bytes written after the header
     std::uint64_t m_memoWritten = 0;         // bytes written (header included)
     std::uint32_t m_nextMemoBlock = 1;

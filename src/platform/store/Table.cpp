@@ -57,7 +57,9 @@ bool parseFilter(std::string_view text, std::string &name, std::int64_t &value)
 
 constexpr std::uint32_t kWindowBytes = 64 * 1024;
 constexpr std::size_t kMemoCacheSize = 16;
-constexpr std::size_t kScanChunkBytes = 1 << 20;
+// Whole-table scans read this much at a time: little memory to touch, and
+// the chunk stays in the processor's cache while it is looked through.
+constexpr std::size_t kScanChunkBytes = 64 * 1024;
 
 } // namespace
 
@@ -203,11 +205,15 @@ struct Table::Impl
         const auto &f = file->fields()[static_cast<std::size_t>(fieldIndex)];
         std::string text = file->readMemo(
             raw.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)));
-        MemoEntry entry{recno, fieldIndex, text};
         if (memoCache.size() < kMemoCacheSize) {
-            memoCache.push_back(std::move(entry));
+            memoCache.push_back({recno, fieldIndex, text});
         } else {
-            memoCache[memoCacheNext] = std::move(entry);
+            // The evicted entry's storage is reused: a walk over many
+            // records allocates no more than it returns.
+            MemoEntry &entry = memoCache[memoCacheNext];
+            entry.recno = recno;
+            entry.field = fieldIndex;
+            entry.text.assign(text);
             memoCacheNext = (memoCacheNext + 1) % kMemoCacheSize;
         }
         return text;
