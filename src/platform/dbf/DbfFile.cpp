@@ -298,15 +298,15 @@ std::size_t appendDBase3Memo(std::string &out, std::string_view text)
 {
     // The end mark ends the text for every reader: one inside the text would
     // cut it there. It is stored as a space.
-    const std::size_t start = out.size();
-    out += text;
-    if (std::memchr(text.data(), L::kMemoTextEnd, text.size()))
-        std::replace(out.begin() + std::ptrdiff_t(start), out.end(),
-                     static_cast<char>(L::kMemoTextEnd), ' ');
     const std::size_t bs = L::kDBase3BlockSize;
     const std::size_t size = (text.size() + 2 + bs - 1) / bs * bs;
-    out.append(2, static_cast<char>(L::kMemoTextEnd));
-    out.append(size - text.size() - 2, '\0');
+    const std::size_t start = out.size();
+    out.resize(start + size); // NUL-padded
+    char *data = out.data() + start;
+    std::memcpy(data, text.data(), text.size());
+    if (std::memchr(text.data(), L::kMemoTextEnd, text.size()))
+        std::replace(data, data + text.size(), static_cast<char>(L::kMemoTextEnd), ' ');
+    data[text.size()] = data[text.size() + 1] = static_cast<char>(L::kMemoTextEnd);
     return size;
 }
 

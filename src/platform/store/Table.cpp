@@ -258,9 +258,26 @@ struct Table::Impl
             }
             return memo(rows[static_cast<std::size_t>(row)], index, raw);
         }
+        return plainText(raw, f);
+    }
+
+    // A field other than a memo field.
+    std::string plainText(std::string_view raw, const dbf::FieldDef &f) const
+    {
         if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float)
             return std::string(trim(dbf::decodeText(slice(raw, f))));
         return dbf::decodeText(slice(raw, f));
+    }
+
+    // A field of a stored record, its memo text read from the file.
+    std::string storedText(std::string_view raw, int index) const
+    {
+        if (index < 0 || index >= static_cast<int>(file->fields().size()))
+            return {};
+        const auto &f = file->fields()[static_cast<std::size_t>(index)];
+        if (f.type == dbf::FieldType::Memo)
+            return file->readMemo(slice(raw, f));
+        return plainText(raw, f);
     }
 
     std::optional<std::int64_t> integer(std::string_view raw, int index) const
@@ -845,6 +862,27 @@ std::string Table::textAt(int row, int field) const
     if (!m_d->isOpen())
         return {};
     return guarded([&] { return m_d->text(m_d->rawOfRow(row), row, field); });
+}
+
+std::optional<std::int64_t> Table::StoredRecord::integer(int field) const
+{
+    return m_d.integer(m_raw, field);
+}
+
+std::string Table::StoredRecord::text(int field) const
+{
+    return guarded([&] { return m_d.storedText(m_raw, field); });
+}
+
+void Table::readStored(const std::function<void(const StoredRecord &)> &record) const
+{
+    if (!m_d->isOpen())
+        return;
+    std::string raw; // a copy: `record` may read through the window meanwhile
+    for (const std::uint32_t recno : m_d->rows) {
+        raw.assign(guarded([&] { return m_d->record(recno); }));
+        record(StoredRecord(*m_d, raw));
+    }
 }
 
 Bookmark Table::bookmark() const
