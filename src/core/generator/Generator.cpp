@@ -6,6 +6,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
+#include <array>
 #include <bit>
 #include <limits>
 #include <new>
@@ -163,6 +164,23 @@ private:
         const auto N = std::int64_t(m_questions.size());
         const bool ascendingFirst = nextRandom() % 2 == 1;
         const std::int64_t start = c;
+        // What passes(i, t, q, false) says, with the group rule decided once
+        // per group for this place (when first needed) rather than once per
+        // question: -1 not yet decided, 0 no, 1 yes.
+        std::array<std::int8_t, kMaxGroupIndex + 1> groupAllowed;
+        groupAllowed.fill(-1);
+        auto passing = [&](std::int64_t i) {
+            const DrawnQuestion &question = m_questions[std::size_t(i)];
+            if (m_repeatsAllowed ? question.ticket == t : question.ticket != 0)
+                return false;
+            const int g = question.group;
+            if (g < 0 || g > kMaxGroupIndex)
+                return groupPasses(g, t, q);
+            std::int8_t &allowed = groupAllowed[std::size_t(g)];
+            if (allowed < 0)
+                allowed = groupPasses(g, t, q) ? 1 : 0;
+            return allowed == 1;
+        };
         for (int pass = 0; pass < 2; ++pass) {
             const bool ascending = (pass == 0) == ascendingFirst;
             const std::int64_t step = ascending ? 1 : -1;
@@ -171,7 +189,7 @@ private:
                 // without a look, and the first that passes is the same.
                 for (std::int64_t i = nextUnused(start, ascending); i >= 0;
                      i = nextUnused(i + step, ascending)) {
-                    if (passes(std::uint32_t(i), t, q, false)) {
+                    if (passing(i)) {
                         c = std::uint32_t(i);
                         return true;
                     }
@@ -179,7 +197,7 @@ private:
                 continue;
             }
             for (std::int64_t i = start; ascending ? i < N : i >= 0; i += step) {
-                if (passes(std::uint32_t(i), t, q, false)) {
+                if (passing(i)) {
                     c = std::uint32_t(i);
                     return true;
                 }
@@ -230,16 +248,22 @@ private:
         } else if (question.ticket == t) {
             return false;
         }
+        return groupPasses(question.group, t, q);
+    }
+
+    // Whether a question of group g may take place q of ticket t under the
+    // group rules in force.
+    bool groupPasses(int g, int t, int q) const
+    {
         if (!m_useGroupCountsBox && m_allowGroupRepeatsBox)
             return true;
         const DrawnPlace *ticket = &m_places[std::size_t(t - 1) * std::size_t(m_perTicket)];
         int sameGroup = 0;
         for (int p = 0; p < q - 1; ++p)
-            if (ticket[p].group == question.group)
+            if (ticket[p].group == g)
                 ++sameGroup;
         if (!m_useGroupCountsBox)
             return sameGroup == 0;
-        const int g = question.group;
         const std::int64_t limit = (g >= 0 && g <= kMaxGroupIndex) ? m_counts.counts[g] : 0;
         return sameGroup < limit;
     }
