@@ -469,3 +469,46 @@ TEST(Generator, QuestionsGivenUpGiveTheSameTickets)
     EXPECT_LT(repeated.size(), copied.places.size()); // some question was drawn twice
     EXPECT_EQ(moved.messages.size(), copied.messages.size());
 }
+
+// The same on a base where the questions a place may take lie far apart:
+// 600 questions of group 1 with a few of groups 2, 3 and 4 among them, so
+// that scans run long and search group by group.
+TEST(Generator, LongScansPickAsTheyAlwaysHave)
+{
+    std::vector<SourceQuestion> qs;
+    for (int i = 1; i <= 600; ++i) {
+        const int group = i % 151 == 0 ? 2 : i % 211 == 0 ? 3 : i % 97 == 0 ? 4 : 1;
+        qs.push_back({i, group, "q", "m"});
+    }
+    struct Case
+    {
+        int tickets, perTicket;
+        std::uint32_t seed;
+        const char *groupCounts; // nullptr: one question of a group per ticket
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {8, 3, 5, "0 1 1 1", {485, 453, 211, 97, 302, 422, 388, 151, 211, 422, 453, 97,
+                              194, 211, 302, 97, 302, 211, 422, 97,  151, 97,  453, 211}},
+        {12, 3, 9, "1 1 1 1", {341, 194, 453, 164, 422, 97,  393, 211, 151, 22,  291, 302,
+                               447, 388, 302, 90,  422, 582, 575, 582, 422, 413, 453, 97,
+                               225, 302, 97,  31,  582, 302, 71,  291, 302, 540, 388, 302}},
+        {10, 3, 4, nullptr, {466, 97,  453, 481, 151, 194, 126, 582, 302, 377,
+                             485, 211, 265, 422, 291, 250, 388, 151, 92,  582,
+                             302, 521, 211, 291, 483, 151, 97,  277, 485, 151}},
+        {6, 4, 21, nullptr, {202, 422, 291, 453, 262, 388, 302, 211, 396, 194, 151, 211,
+                             423, 194, 211, 453, 414, 582, 422, 453, 258, 97,  151, 422}},
+    };
+    for (const Case &c : cases) {
+        auto p = params(c.tickets, c.perTicket);
+        if (c.groupCounts) {
+            p.useGroupCounts = true;
+            p.allowGroupRepeats = true;
+            p.groupCountsText = c.groupCounts;
+        }
+        seedRandom(c.seed);
+        const auto r = generateTickets(qs, 4, p);
+        ASSERT_TRUE(r.ok) << c.seed;
+        EXPECT_EQ(numbers(r), c.drawn) << c.seed;
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
@@ -169,6 +170,12 @@ private:
         // question: -1 not yet decided, 0 no, 1 yes.
         std::array<std::int8_t, kMaxGroupIndex + 1> groupAllowed;
         groupAllowed.fill(-1);
+        auto groupAllowedHere = [&](int g) {
+            std::int8_t &allowed = groupAllowed[std::size_t(g)];
+            if (allowed < 0)
+                allowed = groupPasses(g, t, q) ? 1 : 0;
+            return allowed == 1;
+        };
         auto passing = [&](std::int64_t i) {
             const DrawnQuestion &question = m_questions[std::size_t(i)];
             if (m_repeatsAllowed ? question.ticket == t : question.ticket != 0)
@@ -176,34 +183,82 @@ private:
             const int g = question.group;
             if (g < 0 || g > kMaxGroupIndex)
                 return groupPasses(g, t, q);
-            std::int8_t &allowed = groupAllowed[std::size_t(g)];
-            if (allowed < 0)
-                allowed = groupPasses(g, t, q) ? 1 : 0;
-            return allowed == 1;
+            return groupAllowedHere(g);
+        };
+        // The first passing question from `from` on, found group by group:
+        // each group's questions in order, a barred group skipped whole. The
+        // nearest of the groups' first ones is the one a look at every
+        // question would meet first. -1 when none passes.
+        auto nearestByGroup = [&](std::int64_t from, bool ascending) {
+            const std::vector<std::vector<std::uint32_t>> &lists = questionsByGroup();
+            std::int64_t best = -1;
+            auto beyondBest = [&](std::int64_t i) {
+                return best >= 0 && (ascending ? i >= best : i <= best);
+            };
+            for (std::size_t g = 0; g < lists.size(); ++g) {
+                const std::vector<std::uint32_t> &list = lists[g];
+                if (list.empty() || (g <= kMaxGroupIndex && !groupAllowedHere(int(g))))
+                    continue;
+                if (ascending) {
+                    for (auto it = std::lower_bound(list.begin(), list.end(), from);
+                         it != list.end() && !beyondBest(*it); ++it)
+                        if (passing(*it)) {
+                            best = *it;
+                            break;
+                        }
+                } else {
+                    for (auto it = std::upper_bound(list.begin(), list.end(), from);
+                         it != list.begin() && !beyondBest(*(it - 1)); --it)
+                        if (passing(*(it - 1))) {
+                            best = *(it - 1);
+                            break;
+                        }
+                }
+            }
+            return best;
         };
         for (int pass = 0; pass < 2; ++pass) {
             const bool ascending = (pass == 0) == ascendingFirst;
             const std::int64_t step = ascending ? 1 : -1;
-            if (!m_repeatsAllowed) {
-                // Only unused questions can pass: the others are skipped
-                // without a look, and the first that passes is the same.
-                for (std::int64_t i = nextUnused(start, ascending); i >= 0;
-                     i = nextUnused(i + step, ascending)) {
-                    if (passing(i)) {
-                        c = std::uint32_t(i);
-                        return true;
-                    }
-                }
-                continue;
-            }
-            for (std::int64_t i = start; ascending ? i < N : i >= 0; i += step) {
+            // Without repeats only unused questions can pass: the others are
+            // skipped without a look. Mostly a passing one is near; past a
+            // short look the search goes group by group. Either way the
+            // first that passes is the same.
+            auto next = [&](std::int64_t i) {
+                return m_repeatsAllowed ? i : nextUnused(i, ascending);
+            };
+            std::int64_t i = next(start);
+            for (int looked = 0; i >= 0 && i < N && looked < kShortScan; ++looked) {
                 if (passing(i)) {
                     c = std::uint32_t(i);
+                    return true;
+                }
+                i = next(i + step);
+            }
+            if (i >= 0 && i < N) {
+                const std::int64_t found = nearestByGroup(i, ascending);
+                if (found >= 0) {
+                    c = std::uint32_t(found);
                     return true;
                 }
             }
         }
         return false;
+    }
+
+    // The questions of each group 0..100 in order, then those of all other
+    // groups; made when a scan first needs them.
+    const std::vector<std::vector<std::uint32_t>> &questionsByGroup()
+    {
+        if (m_byGroup.empty()) {
+            m_byGroup.resize(kMaxGroupIndex + 2);
+            for (std::size_t c = 0; c < m_questions.size(); ++c) {
+                const int g = m_questions[c].group;
+                m_byGroup[g >= 0 && g <= kMaxGroupIndex ? std::size_t(g) : kMaxGroupIndex + 1]
+                    .push_back(std::uint32_t(c));
+            }
+        }
+        return m_byGroup;
     }
 
     // Keeps the unused set true to question c's use mark.
@@ -326,6 +381,10 @@ private:
     // Questions whose use mark is 0, one bit each (bits past the last
     // question stay 0).
     std::vector<std::uint64_t> m_unused;
+    std::vector<std::vector<std::uint32_t>> m_byGroup;
+    // How many questions a scan looks at one by one before it searches
+    // group by group.
+    static constexpr int kShortScan = 64;
 };
 
 // Clears the boxes this run checked: the group box first, then the repeats box.
