@@ -1,16 +1,24 @@
 // Ticket generation on a large base: 10,000 questions in 100 groups, 1,000
 // tickets of 10 questions, both rules in force, ordered by running number.
+// Beside it the floor of its file work: reading the questions' files and
+// writing the bytes of the stored tickets, flushed to disk, by plain calls.
 #include "core/base/BaseTables.h"
 #include "core/generator/GenerationRun.h"
 #include "core/generator/RandomSource.h"
 #include "core/generator/TicketStore.h"
+#include "platform/dbf/FileLookup.h"
 #include "platform/dbf/NewTableFile.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,5 +88,47 @@ void BM_GenerateAndStore(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GenerateAndStore)->Unit(benchmark::kMillisecond);
+
+std::string readWhole(const std::string &path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    char chunk[1 << 16];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, std::size_t(n));
+    ::close(fd);
+    return bytes;
+}
+
+void writeWhole(const std::string &path, const std::string &bytes)
+{
+    const std::string temp = path + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// The reference: the same bytes read and written with plain calls.
+void BM_ReadAndWriteSameBytes(benchmark::State &state)
+{
+    LargeBase large;
+    seedRandom(1);
+    if (!runGeneration(large.tables, thousandTicketsOfTen()).stored)
+        throw std::runtime_error("generation failed");
+    const std::string ticketMemo = dbf::memoFileNameFor(large.tables.tickets);
+    const std::string table = readWhole(large.tables.tickets);
+    const std::string memo = readWhole(ticketMemo);
+    const std::string questionMemo = dbf::memoFileNameFor(large.tables.questions);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readWhole(large.tables.questions).size() +
+                                 readWhole(questionMemo).size());
+        writeWhole(ticketMemo, memo);
+        writeWhole(large.tables.tickets, table);
+    }
+}
+BENCHMARK(BM_ReadAndWriteSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace

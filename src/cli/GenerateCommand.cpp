@@ -27,7 +27,8 @@ int runGenerate(Context &context)
     const GenerationTables tables = GenerationTables::inFolder(context.folder);
     // A base smaller than the tickets need forces repeats, as the count
     // fields of the tab do.
-    applyForcedRepeats(params, kv::base::countRecords(tables.questions));
+    const int questionCount = kv::base::countRecords(tables.questions);
+    applyForcedRepeats(params, questionCount);
 
     TerminalProgress progress(context.err, context.errIsTerminal, "Генерация билетов");
     GenerationCallbacks callbacks;
@@ -51,7 +52,7 @@ int runGenerate(Context &context)
         pool = fair.pool;
     } else {
         result = runGeneration(tables, params, callbacks);
-        pool = std::size_t(kv::base::countRecords(tables.questions));
+        pool = std::size_t(questionCount); // the command holds the base: no one changed it
     }
     progress.clear();
     if (!result.stored)

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace kv::generator;
 
@@ -404,4 +405,110 @@ TEST(Ordering, ExchangeProcedure)
     auto none = ticket({{2, 5}, {1, 7}});
     orderTickets(none, 1, 2, TicketOrder::None);
     EXPECT_EQ(none[0].runningNumber, 5);
+}
+
+// Draws pinned down on a base where most picks need a scan (every question
+// or nearly every one is used), so that any change in how candidates are
+// tried shows; groups of 5, 7, 4, 6 and 8 questions numbered 1..30.
+TEST(Generator, ScansPickAsTheyAlwaysHave)
+{
+    struct Case
+    {
+        int tickets, perTicket;
+        std::uint32_t seed;
+        bool repeats;
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {10, 3, 5, false, {11, 21, 13, 7,  23, 18, 2, 6,  28, 5,  22, 10, 20, 25, 15,
+                           12, 24, 1,  26, 17, 3,  8, 14, 27, 29, 19, 4,  16, 30, 9}},
+        {6, 5, 17, false, {23, 2,  8,  22, 14, 13, 20, 28, 12, 5,  25, 21, 16, 11, 4,
+                           19, 29, 15, 10, 3,  30, 6,  1,  18, 13, 17, 28, 16, 3,  11}},
+        {12, 4, 3, true, {20, 27, 1,  15, 14, 8,  19, 26, 3,  23, 11, 13, 2,  16, 30, 22,
+                          7,  25, 22, 16, 9,  5,  21, 23, 4,  6,  29, 13, 12, 22, 23, 16,
+                          21, 27, 14, 12, 4,  16, 6,  17, 14, 2,  9,  24, 7,  5,  15, 18}},
+        {15, 3, 8, true, {7,  1, 30, 2,  26, 18, 23, 16, 8,  28, 15, 12, 6,  29, 21,
+                          4,  9, 25, 19, 30, 5,  5,  13, 30, 24, 22, 14, 2,  10, 13,
+                          11, 3, 13, 25, 5,  13, 7,  24, 13, 15, 25, 19, 20, 16, 27}},
+    };
+    for (const Case &c : cases) {
+        auto p = params(c.tickets, c.perTicket);
+        p.allowRepeats = c.repeats;
+        seedRandom(c.seed);
+        const auto r = generateTickets(base({5, 7, 4, 6, 8}), 5, p);
+        ASSERT_TRUE(r.ok) << c.seed;
+        EXPECT_EQ(numbers(r), c.drawn) << c.seed;
+    }
+}
+
+// Questions given up to the run lend their texts to the tickets: every place
+// holds the same texts as when they are copied, also for questions drawn
+// several times and for null texts.
+TEST(Generator, QuestionsGivenUpGiveTheSameTickets)
+{
+    std::vector<SourceQuestion> qs = base({3, 2});
+    qs[1].line = std::nullopt;
+    qs[3].text = std::nullopt;
+    auto p = params(6, 3);
+    p.allowRepeats = true;
+    p.orderQuestions = true;
+    seedRandom(9);
+    const auto copied = generateTickets(qs, 2, p);
+    seedRandom(9);
+    const auto moved = generateTickets(std::vector<SourceQuestion>(qs), 2, p);
+    ASSERT_TRUE(copied.ok);
+    ASSERT_EQ(moved.places.size(), copied.places.size());
+    std::set<int> repeated;
+    for (std::size_t i = 0; i < copied.places.size(); ++i) {
+        const TicketPlace &a = copied.places[i], &b = moved.places[i];
+        EXPECT_EQ(std::tie(a.runningNumber, a.group, a.ticket, a.place, a.line, a.text),
+                  std::tie(b.runningNumber, b.group, b.ticket, b.place, b.line, b.text))
+            << i;
+        repeated.insert(a.runningNumber);
+    }
+    EXPECT_LT(repeated.size(), copied.places.size()); // some question was drawn twice
+    EXPECT_EQ(moved.messages.size(), copied.messages.size());
+}
+
+// The same on a base where the questions a place may take lie far apart:
+// 600 questions of group 1 with a few of groups 2, 3 and 4 among them, so
+// that scans run long and search group by group.
+TEST(Generator, LongScansPickAsTheyAlwaysHave)
+{
+    std::vector<SourceQuestion> qs;
+    for (int i = 1; i <= 600; ++i) {
+        const int group = i % 151 == 0 ? 2 : i % 211 == 0 ? 3 : i % 97 == 0 ? 4 : 1;
+        qs.push_back({i, group, "q", "m"});
+    }
+    struct Case
+    {
+        int tickets, perTicket;
+        std::uint32_t seed;
+        const char *groupCounts; // nullptr: one question of a group per ticket
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {8, 3, 5, "0 1 1 1", {485, 453, 211, 97, 302, 422, 388, 151, 211, 422, 453, 97,
+                              194, 211, 302, 97, 302, 211, 422, 97,  151, 97,  453, 211}},
+        {12, 3, 9, "1 1 1 1", {341, 194, 453, 164, 422, 97,  393, 211, 151, 22,  291, 302,
+                               447, 388, 302, 90,  422, 582, 575, 582, 422, 413, 453, 97,
+                               225, 302, 97,  31,  582, 302, 71,  291, 302, 540, 388, 302}},
+        {10, 3, 4, nullptr, {466, 97,  453, 481, 151, 194, 126, 582, 302, 377,
+                             485, 211, 265, 422, 291, 250, 388, 151, 92,  582,
+                             302, 521, 211, 291, 483, 151, 97,  277, 485, 151}},
+        {6, 4, 21, nullptr, {202, 422, 291, 453, 262, 388, 302, 211, 396, 194, 151, 211,
+                             423, 194, 211, 453, 414, 582, 422, 453, 258, 97,  151, 422}},
+    };
+    for (const Case &c : cases) {
+        auto p = params(c.tickets, c.perTicket);
+        if (c.groupCounts) {
+            p.useGroupCounts = true;
+            p.allowGroupRepeats = true;
+            p.groupCountsText = c.groupCounts;
+        }
+        seedRandom(c.seed);
+        const auto r = generateTickets(qs, 4, p);
+        ASSERT_TRUE(r.ok) << c.seed;
+        EXPECT_EQ(numbers(r), c.drawn) << c.seed;
+    }
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,10 +213,13 @@ TEST(DbfCodecTest, NumbersAndTexts)
     EXPECT_TRUE(encodeInteger(0, raw, 1));
     EXPECT_EQ(raw[0], '0');
     EXPECT_FALSE(encodeInteger(-1, raw, 1));
+    EXPECT_TRUE(encodeInteger(0, raw, 6));
+    EXPECT_EQ(std::string(raw, 6), "     0");
+    EXPECT_FALSE(encodeInteger(-100000, raw, 6)); // the sign takes a place too
     char wide[20];
-    EXPECT_TRUE(encodeInteger(INT64_MIN, wide, 20));
+    EXPECT_TRUE(encodeInteger(std::numeric_limits<std::int64_t>::min(), wide, 20));
     EXPECT_EQ(std::string(wide, 20), "-9223372036854775808");
-    EXPECT_TRUE(encodeInteger(INT64_MAX, wide, 20));
+    EXPECT_TRUE(encodeInteger(std::numeric_limits<std::int64_t>::max(), wide, 20));
     EXPECT_EQ(std::string(wide, 20), " 9223372036854775807");
 
     struct Case

@@ -404,3 +404,49 @@ TEST_F(TableTest, WalksBothWaysOverManyRecords)
 }
 
 } // namespace
+
+// A whole-table read gives what reading row by row gives: over several
+// read-ahead windows, with a deleted record, null fields, memo texts longer
+// than a read-ahead window, and a filter.
+TEST_F(TableTest, ReadingStoredRecordsGivesWhatRowReadsGive)
+{
+    std::vector<std::vector<FieldValue>> records;
+    for (int i = 1; i <= 500; ++i) {
+        if (i % 97 == 0) {
+            records.push_back({{}, {}, {}, {}});
+            continue;
+        }
+        std::string memo = "memo " + std::to_string(i) + "\r\nline two";
+        if (i % 150 == 0)
+            memo = std::string(70000, char('a' + i % 26));
+        records.push_back(
+            {std::int64_t{i}, std::int64_t{i % 4}, "text " + std::to_string(i), memo});
+    }
+    const std::string p = makeTable("q.dbf", records);
+    {
+        Table t;
+        t.setFileName(p);
+        t.open();
+        t.moveTo(10);
+        t.remove();
+    }
+    for (const char *filter : {"", "NGRUPPY=2"}) {
+        SCOPED_TRACE(filter);
+        Table t;
+        t.setFileName(p);
+        t.setFilter(filter);
+        t.setFiltered(true);
+        t.open();
+        t.moveTo(3);
+        int row = 0;
+        t.readStored([&](const Table::StoredRecord &record) {
+            for (int field = 0; field < 5; ++field) { // 4 is no field: null
+                EXPECT_EQ(record.integer(field), t.integerAt(row, field)) << row << " " << field;
+                EXPECT_EQ(record.text(field), t.textAt(row, field)) << row << " " << field;
+            }
+            ++row;
+        });
+        EXPECT_EQ(row, t.recordCount());
+        EXPECT_EQ(t.currentRow(), 3);
+    }
+}

@@ -32,18 +32,19 @@ std::vector<StoredQuestion> readQuestions(const std::string &path)
     const int group = requiredField(table, path, field::kGroup);
     const int line = requiredField(table, path, field::kQuestionLine);
     const int memo = requiredField(table, path, field::kQuestionText);
-    auto text = [&](int row, int column) -> std::optional<std::string> {
-        std::string value = table.textAt(row, column);
+    auto text = [](const store::Table::StoredRecord &record,
+                   int column) -> std::optional<std::string> {
+        std::string value = record.text(column);
         if (value.empty())
             return std::nullopt;
         return value;
     };
-    const int count = table.recordCount();
     std::vector<StoredQuestion> questions;
-    questions.reserve(std::size_t(count));
-    for (int row = 0; row < count; ++row)
-        questions.push_back({table.integerAt(row, npor), table.integerAt(row, group),
-                             text(row, line), text(row, memo)});
+    questions.reserve(std::size_t(table.recordCount()));
+    table.readStored([&](const store::Table::StoredRecord &record) {
+        questions.push_back(
+            {record.integer(npor), record.integer(group), text(record, line), text(record, memo)});
+    });
     return questions;
 }
 

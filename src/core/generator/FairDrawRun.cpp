@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
+#include <vector>
 
 namespace kv::generator {
 
@@ -78,23 +78,31 @@ FairGenerationResult runFairGeneration(const GenerationTables &tables,
 
 std::string generationSummary(const GenerationResult &result, std::size_t pool, std::uint32_t seed)
 {
-    std::map<int, int> uses;
+    // The uses of each question: runs of equal numbers once sorted.
+    std::vector<std::int32_t> numbers;
+    numbers.reserve(result.places.size());
     for (const TicketPlace &place : result.places)
-        ++uses[place.runningNumber];
-    int most = 0, fewest = 0;
-    if (!uses.empty()) {
-        const auto [low, high] =
-            std::minmax_element(uses.begin(), uses.end(),
-                                [](const auto &a, const auto &b) { return a.second < b.second; });
-        most = high->second;
-        fewest = uses.size() < pool ? 0 : low->second;
+        numbers.push_back(place.runningNumber);
+    std::sort(numbers.begin(), numbers.end());
+    std::size_t distinct = 0;
+    int most = 0, least = 0;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t end = i + 1;
+        while (end < numbers.size() && numbers[end] == numbers[i])
+            ++end;
+        const int uses = int(end - i);
+        most = distinct == 0 ? uses : std::max(most, uses);
+        least = distinct == 0 ? uses : std::min(least, uses);
+        ++distinct;
+        i = end;
     }
+    const int fewest = distinct < pool ? 0 : least;
     const int relaxations = int(result.relaxedRepeats) + int(result.relaxedGroups);
     return "Билетов " + std::to_string(result.tickets) + " по " +
            countedNoun(result.questionsPerTicket, "вопросу", "вопроса", "вопросов") + " (мест " +
-           std::to_string(result.places.size()) + "); разных вопросов " +
-           std::to_string(uses.size()) + "; вопрос использован от " + std::to_string(fewest) +
-           " до " + countedNoun(most, "раза", "раз", "раз") + "; ослаблений правил " +
+           std::to_string(result.places.size()) + "); разных вопросов " + std::to_string(distinct) +
+           "; вопрос использован от " + std::to_string(fewest) + " до " +
+           countedNoun(most, "раза", "раз", "раз") + "; ослаблений правил " +
            std::to_string(relaxations) + "; начальное число " + std::to_string(seed);
 }
 

@@ -5,6 +5,7 @@
 #include "core/base/BaseTables.h"
 
 #include <exception>
+#include <utility>
 
 namespace kv::generator {
 
@@ -42,7 +43,7 @@ GenerationResult runGeneration(const GenerationTables &tables, const GenerationP
         return failed;
     }
 
-    GenerationResult result = generateTickets(questions, groupCount, params, callbacks);
+    GenerationResult result = generateTickets(std::move(questions), groupCount, params, callbacks);
     if (!result.ok)
         return result; // the boxes are already back
     try {

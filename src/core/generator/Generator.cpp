@@ -6,6 +6,9 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -48,6 +51,71 @@ std::int64_t ticketNumber(std::optional<std::int64_t> value, const char *what, s
     return v;
 }
 
+// The running number and the group of a question as the ticket table holds them.
+struct CheckedNumbers
+{
+    std::int32_t runningNumber;
+    std::int16_t group;
+};
+CheckedNumbers checkedNumbers(const SourceQuestion &s)
+{
+    const auto number =
+        std::int32_t(ticketNumber(s.runningNumber, "№п/п", kv::base::kMinTicketRunningNumber,
+                                  kv::base::kMaxTicketRunningNumber));
+    const auto group =
+        std::int16_t(ticketNumber(s.group, "номер группы", std::numeric_limits<std::int16_t>::min(),
+                                  std::numeric_limits<std::int16_t>::max()));
+    return {number, group};
+}
+
+// A text of the questions table as a ticket place holds it: null as three spaces.
+const char *const kNullText = "   ";
+const std::string &placeText(const std::optional<std::string> &text)
+{
+    static const std::string null = kNullText;
+    return text ? *text : null;
+}
+// The same, moved out of `text`.
+std::string takePlaceText(std::optional<std::string> &text)
+{
+    return text ? std::move(*text) : std::string(kNullText);
+}
+
+// The exchange procedure that orders the places of each ticket: `key(slot)`
+// gives a place's key, `swap(a, b)` exchanges the questions of two places.
+template <typename Slot, typename Key, typename Swap>
+void exchangeOrder(Slot *places, int tickets, int questionsPerTicket, Key key, Swap swap)
+{
+    const auto K = std::size_t(questionsPerTicket);
+    for (std::size_t t = 0; t < std::size_t(tickets); ++t) {
+        Slot *ticket = places + t * K;
+        for (std::size_t a = 0; a < K; ++a) {
+            std::int32_t least = key(ticket[a]);
+            for (std::size_t b = a + 1; b < K; ++b) {
+                if (key(ticket[b]) < least) {
+                    swap(ticket[a], ticket[b]);
+                    least = key(ticket[a]);
+                }
+            }
+        }
+    }
+}
+
+// What the drawing keeps of a question: its group and its use mark (the
+// ticket that took it last, 0 for none).
+struct DrawnQuestion
+{
+    std::int16_t group = 0;
+    std::int16_t ticket = 0;
+};
+
+// A place of a ticket while drawing: the question it took and its group.
+struct DrawnPlace
+{
+    std::uint32_t question = 0;
+    std::int16_t group = 0;
+};
+
 // "Количество билетов «1x» не является целым числом."
 std::string notANumber(const char *what, const std::string &text)
 {
@@ -58,14 +126,17 @@ std::string notANumber(const char *what, const std::string &text)
 class Drawing
 {
 public:
-    Drawing(std::vector<TicketPlace> &questions, std::vector<TicketPlace> &places, int K,
+    Drawing(std::vector<DrawnQuestion> &questions, std::vector<DrawnPlace> &places, int K,
             const GroupCounts &counts, const GenerationParams &params,
             const GenerationCallbacks &callbacks, GenerationResult &result)
         : m_questions(questions), m_places(places), m_perTicket(K), m_counts(counts),
           m_callbacks(callbacks), m_result(result), m_allowRepeatsBox(params.allowRepeats),
           m_allowGroupRepeatsBox(params.allowGroupRepeats),
-          m_useGroupCountsBox(params.useGroupCounts), m_repeatsAllowed(params.allowRepeats)
+          m_useGroupCountsBox(params.useGroupCounts), m_repeatsAllowed(params.allowRepeats),
+          m_unused((questions.size() + 63) / 64, 0)
     {
+        for (std::size_t c = 0; c < questions.size(); ++c)
+            markUse(c);
     }
 
     void fill(int t, int q)
@@ -94,11 +165,80 @@ private:
         const auto N = std::int64_t(m_questions.size());
         const bool ascendingFirst = nextRandom() % 2 == 1;
         const std::int64_t start = c;
+        // What passes(i, t, q, false) says, with the group rule decided once
+        // per group for this place (when first needed) rather than once per
+        // question: -1 not yet decided, 0 no, 1 yes.
+        std::array<std::int8_t, kMaxGroupIndex + 1> groupAllowed;
+        groupAllowed.fill(-1);
+        auto groupAllowedHere = [&](int g) {
+            std::int8_t &allowed = groupAllowed[std::size_t(g)];
+            if (allowed < 0)
+                allowed = groupPasses(g, t, q) ? 1 : 0;
+            return allowed == 1;
+        };
+        auto passing = [&](std::int64_t i) {
+            const DrawnQuestion &question = m_questions[std::size_t(i)];
+            if (m_repeatsAllowed ? question.ticket == t : question.ticket != 0)
+                return false;
+            const int g = question.group;
+            if (g < 0 || g > kMaxGroupIndex)
+                return groupPasses(g, t, q);
+            return groupAllowedHere(g);
+        };
+        // The first passing question from `from` on, found group by group:
+        // each group's questions in order, a barred group skipped whole. The
+        // nearest of the groups' first ones is the one a look at every
+        // question would meet first. -1 when none passes.
+        auto nearestByGroup = [&](std::int64_t from, bool ascending) {
+            const std::vector<std::vector<std::uint32_t>> &lists = questionsByGroup();
+            std::int64_t best = -1;
+            auto beyondBest = [&](std::int64_t i) {
+                return best >= 0 && (ascending ? i >= best : i <= best);
+            };
+            for (std::size_t g = 0; g < lists.size(); ++g) {
+                const std::vector<std::uint32_t> &list = lists[g];
+                if (list.empty() || (g <= kMaxGroupIndex && !groupAllowedHere(int(g))))
+                    continue;
+                if (ascending) {
+                    for (auto it = std::lower_bound(list.begin(), list.end(), from);
+                         it != list.end() && !beyondBest(*it); ++it)
+                        if (passing(*it)) {
+                            best = *it;
+                            break;
+                        }
+                } else {
+                    for (auto it = std::upper_bound(list.begin(), list.end(), from);
+                         it != list.begin() && !beyondBest(*(it - 1)); --it)
+                        if (passing(*(it - 1))) {
+                            best = *(it - 1);
+                            break;
+                        }
+                }
+            }
+            return best;
+        };
         for (int pass = 0; pass < 2; ++pass) {
             const bool ascending = (pass == 0) == ascendingFirst;
-            for (std::int64_t i = start; ascending ? i < N : i >= 0; i += ascending ? 1 : -1) {
-                if (passes(std::uint32_t(i), t, q, false)) {
+            const std::int64_t step = ascending ? 1 : -1;
+            // Without repeats only unused questions can pass: the others are
+            // skipped without a look. Mostly a passing one is near; past a
+            // short look the search goes group by group. Either way the
+            // first that passes is the same.
+            auto next = [&](std::int64_t i) {
+                return m_repeatsAllowed ? i : nextUnused(i, ascending);
+            };
+            std::int64_t i = next(start);
+            for (int looked = 0; i >= 0 && i < N && looked < kShortScan; ++looked) {
+                if (passing(i)) {
                     c = std::uint32_t(i);
+                    return true;
+                }
+                i = next(i + step);
+            }
+            if (i >= 0 && i < N) {
+                const std::int64_t found = nearestByGroup(i, ascending);
+                if (found >= 0) {
+                    c = std::uint32_t(found);
                     return true;
                 }
             }
@@ -106,43 +246,92 @@ private:
         return false;
     }
 
+    // The questions of each group 0..100 in order, then those of all other
+    // groups; made when a scan first needs them.
+    const std::vector<std::vector<std::uint32_t>> &questionsByGroup()
+    {
+        if (m_byGroup.empty()) {
+            m_byGroup.resize(kMaxGroupIndex + 2);
+            for (std::size_t c = 0; c < m_questions.size(); ++c) {
+                const int g = m_questions[c].group;
+                m_byGroup[g >= 0 && g <= kMaxGroupIndex ? std::size_t(g) : kMaxGroupIndex + 1]
+                    .push_back(std::uint32_t(c));
+            }
+        }
+        return m_byGroup;
+    }
+
+    // Keeps the unused set true to question c's use mark.
+    void markUse(std::size_t c)
+    {
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        if (m_questions[c].ticket == 0)
+            m_unused[c / 64] |= bit;
+        else
+            m_unused[c / 64] &= ~bit;
+    }
+
+    // The nearest unused question from `from` on (up or down, `from`
+    // included); -1 when there is none.
+    std::int64_t nextUnused(std::int64_t from, bool ascending) const
+    {
+        const auto N = std::int64_t(m_questions.size());
+        if (from < 0 || from >= N)
+            return -1;
+        std::size_t word = std::size_t(from) / 64;
+        const unsigned offset = unsigned(from % 64);
+        std::uint64_t bits = m_unused[word] & (ascending ? ~std::uint64_t{0} << offset
+                                                         : ~std::uint64_t{0} >> (63 - offset));
+        while (bits == 0) {
+            if (ascending ? word + 1 == m_unused.size() : word == 0)
+                return -1;
+            word = ascending ? word + 1 : word - 1;
+            bits = m_unused[word];
+        }
+        const int at = ascending ? std::countr_zero(bits) : 63 - std::countl_zero(bits);
+        return std::int64_t(word * 64) + at;
+    }
+
     bool passes(std::uint32_t c, int t, int q, bool strict) const
     {
         if (c >= m_questions.size())
             return false;
-        const TicketPlace &question = m_questions[c];
+        const DrawnQuestion &question = m_questions[c];
         if (strict || !m_repeatsAllowed) {
             if (question.ticket != 0)
                 return false;
         } else if (question.ticket == t) {
             return false;
         }
+        return groupPasses(question.group, t, q);
+    }
+
+    // Whether a question of group g may take place q of ticket t under the
+    // group rules in force.
+    bool groupPasses(int g, int t, int q) const
+    {
         if (!m_useGroupCountsBox && m_allowGroupRepeatsBox)
             return true;
-        const TicketPlace *ticket = &m_places[std::size_t(t - 1) * std::size_t(m_perTicket)];
+        const DrawnPlace *ticket = &m_places[std::size_t(t - 1) * std::size_t(m_perTicket)];
         int sameGroup = 0;
         for (int p = 0; p < q - 1; ++p)
-            if (ticket[p].group == question.group)
+            if (ticket[p].group == g)
                 ++sameGroup;
         if (!m_useGroupCountsBox)
             return sameGroup == 0;
-        const int g = question.group;
         const std::int64_t limit = (g >= 0 && g <= kMaxGroupIndex) ? m_counts.counts[g] : 0;
         return sameGroup < limit;
     }
 
     void place(std::uint32_t c, int t, int q)
     {
-        TicketPlace &question = m_questions[c];
-        TicketPlace &slot =
+        DrawnQuestion &question = m_questions[c];
+        DrawnPlace &slot =
             m_places[std::size_t(t - 1) * std::size_t(m_perTicket) + std::size_t(q - 1)];
-        slot.runningNumber = question.runningNumber;
+        slot.question = c;
         slot.group = question.group;
-        slot.line = question.line;
-        slot.text = question.text;
-        slot.ticket = std::int16_t(t);
-        slot.place = std::int16_t(q);
         question.ticket = std::int16_t(t);
+        markUse(c);
     }
 
     void relax(int t, int q)
@@ -181,14 +370,21 @@ private:
             m_callbacks.showMessage(message);
     }
 
-    std::vector<TicketPlace> &m_questions;
-    std::vector<TicketPlace> &m_places;
+    std::vector<DrawnQuestion> &m_questions;
+    std::vector<DrawnPlace> &m_places;
     const int m_perTicket;
     const GroupCounts &m_counts;
     const GenerationCallbacks &m_callbacks;
     GenerationResult &m_result;
     bool m_allowRepeatsBox, m_allowGroupRepeatsBox, m_useGroupCountsBox;
     bool m_repeatsAllowed;
+    // Questions whose use mark is 0, one bit each (bits past the last
+    // question stay 0).
+    std::vector<std::uint64_t> m_unused;
+    std::vector<std::vector<std::uint32_t>> m_byGroup;
+    // How many questions a scan looks at one by one before it searches
+    // group by group.
+    static constexpr int kShortScan = 64;
 };
 
 // Clears the boxes this run checked: the group box first, then the repeats box.
@@ -252,25 +448,17 @@ void orderTickets(std::vector<TicketPlace> &places, int tickets, int questionsPe
 {
     if (order == TicketOrder::None)
         return;
-    auto keyOf = [order](const TicketPlace &e) -> std::int32_t {
-        return order == TicketOrder::ByNumber ? e.runningNumber : e.group;
-    };
-    const auto K = std::size_t(questionsPerTicket);
-    for (std::size_t t = 0; t < std::size_t(tickets); ++t) {
-        TicketPlace *ticket = &places[t * K];
-        for (std::size_t a = 0; a < K; ++a) {
-            std::int32_t key = keyOf(ticket[a]);
-            for (std::size_t b = a + 1; b < K; ++b) {
-                if (keyOf(ticket[b]) < key) {
-                    std::swap(ticket[a].runningNumber, ticket[b].runningNumber);
-                    std::swap(ticket[a].group, ticket[b].group);
-                    std::swap(ticket[a].line, ticket[b].line);
-                    std::swap(ticket[a].text, ticket[b].text);
-                    key = keyOf(ticket[a]);
-                }
-            }
-        }
-    }
+    exchangeOrder(
+        places.data(), tickets, questionsPerTicket,
+        [order](const TicketPlace &e) -> std::int32_t {
+            return order == TicketOrder::ByNumber ? e.runningNumber : e.group;
+        },
+        [](TicketPlace &a, TicketPlace &b) {
+            std::swap(a.runningNumber, b.runningNumber);
+            std::swap(a.group, b.group);
+            std::swap(a.line, b.line);
+            std::swap(a.text, b.text);
+        });
 }
 
 std::vector<TicketPlace> workingQuestions(const std::vector<SourceQuestion> &source)
@@ -278,14 +466,11 @@ std::vector<TicketPlace> workingQuestions(const std::vector<SourceQuestion> &sou
     std::vector<TicketPlace> questions(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) {
         const SourceQuestion &s = source[i];
-        questions[i].runningNumber =
-            std::int32_t(ticketNumber(s.runningNumber, "№п/п", kv::base::kMinTicketRunningNumber,
-                                      kv::base::kMaxTicketRunningNumber));
-        questions[i].group = std::int16_t(ticketNumber(s.group, "номер группы",
-                                                       std::numeric_limits<std::int16_t>::min(),
-                                                       std::numeric_limits<std::int16_t>::max()));
-        questions[i].line = s.line.value_or("   ");
-        questions[i].text = s.text.value_or("   ");
+        const CheckedNumbers numbers = checkedNumbers(s);
+        questions[i].runningNumber = numbers.runningNumber;
+        questions[i].group = numbers.group;
+        questions[i].line = placeText(s.line);
+        questions[i].text = placeText(s.text);
     }
     return questions;
 }
@@ -332,9 +517,14 @@ RunCounts readRunCounts(const GenerationParams &params, int groupCount)
     return run;
 }
 
-GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int groupCount,
-                                 const GenerationParams &params,
-                                 const GenerationCallbacks &callbacks)
+namespace {
+
+// The whole drawing. With `owned` (the same vector as `source`, given up by
+// the caller) each question's texts move into the first place that takes it
+// and are copied from there into any later one.
+GenerationResult drawTickets(const std::vector<SourceQuestion> &source,
+                             std::vector<SourceQuestion> *owned, int groupCount,
+                             const GenerationParams &params, const GenerationCallbacks &callbacks)
 {
     GenerationResult result;
     auto stop = [&](const GenerationMessage &message) {
@@ -346,7 +536,15 @@ GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int 
         return result;
     };
     try {
-        std::vector<TicketPlace> questions = workingQuestions(source);
+        // The drawing works on numbers only; the texts are copied once, into
+        // the places drawn.
+        std::vector<DrawnQuestion> questions(source.size());
+        std::vector<std::int32_t> runningNumbers(source.size());
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            const CheckedNumbers numbers = checkedNumbers(source[i]);
+            runningNumbers[i] = numbers.runningNumber;
+            questions[i].group = numbers.group;
+        }
         const RunCounts run = readRunCounts(params, groupCount);
         const int T = run.tickets;
         const int K = run.perTicket;
@@ -358,16 +556,47 @@ GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int 
         const std::size_t placeCount = std::size_t(T) * std::size_t(K);
         if (placeCount > 0 && questions.empty())
             return stop({kTitleError, kEmptyBaseText});
+        std::vector<DrawnPlace> drawn(placeCount);
         result.places.assign(placeCount, TicketPlace{});
-        Drawing drawing(questions, result.places, K, counts, params, callbacks, result);
+        Drawing drawing(questions, drawn, K, counts, params, callbacks, result);
         for (int t = 1; t <= T; ++t) {
             for (int q = 1; q <= K; ++q)
                 drawing.fill(t, q);
             if (callbacks.progress && !callbacks.progress(t, T))
                 throw RunStopped{{"", kStoppedText}};
         }
-        if (params.orderQuestions)
-            orderTickets(result.places, T, K, params.order);
+        // A place's number, group and texts all come from its question, so
+        // ordering exchanges questions; its ticket and place stay.
+        if (params.orderQuestions && params.order != TicketOrder::None)
+            exchangeOrder(
+                drawn.data(), T, K,
+                [&](const DrawnPlace &e) -> std::int32_t {
+                    return params.order == TicketOrder::ByNumber ? runningNumbers[e.question]
+                                                                 : e.group;
+                },
+                [](DrawnPlace &a, DrawnPlace &b) { std::swap(a, b); });
+        constexpr std::size_t kNotPlaced = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> firstPlace(owned ? source.size() : 0, kNotPlaced);
+        for (std::size_t i = 0; i < placeCount; ++i) {
+            const std::uint32_t c = drawn[i].question;
+            TicketPlace &place = result.places[i];
+            place.runningNumber = runningNumbers[c];
+            place.group = drawn[i].group;
+            place.ticket = std::int16_t(i / std::size_t(K) + 1);
+            place.place = std::int16_t(i % std::size_t(K) + 1);
+            if (!owned) {
+                place.line = placeText(source[c].line);
+                place.text = placeText(source[c].text);
+            } else if (firstPlace[c] == kNotPlaced) {
+                firstPlace[c] = i;
+                SourceQuestion &question = (*owned)[c];
+                place.line = takePlaceText(question.line);
+                place.text = takePlaceText(question.text);
+            } else {
+                place.line = result.places[firstPlace[c]].line;
+                place.text = result.places[firstPlace[c]].text;
+            }
+        }
         result.ok = true;
         return result;
     } catch (const RunStopped &stopped) {
@@ -384,6 +613,22 @@ GenerationResult generateTickets(const std::vector<SourceQuestion> &source, int 
         restoreBoxes(result, callbacks);
         return result;
     }
+}
+
+} // namespace
+
+GenerationResult generateTickets(const std::vector<SourceQuestion> &questions, int groupCount,
+                                 const GenerationParams &params,
+                                 const GenerationCallbacks &callbacks)
+{
+    return drawTickets(questions, nullptr, groupCount, params, callbacks);
+}
+
+GenerationResult generateTickets(std::vector<SourceQuestion> &&questions, int groupCount,
+                                 const GenerationParams &params,
+                                 const GenerationCallbacks &callbacks)
+{
+    return drawTickets(questions, &questions, groupCount, params, callbacks);
 }
 
 void finishGeneration(GenerationResult &result, const GenerationCallbacks &callbacks)

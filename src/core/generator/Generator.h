@@ -148,6 +148,11 @@ RunCounts readRunCounts(const GenerationParams &params, int groupCount);
 GenerationResult generateTickets(const std::vector<SourceQuestion> &questions, int groupCount,
                                  const GenerationParams &params,
                                  const GenerationCallbacks &callbacks = {});
+// The same for questions the caller gives up: their texts move into the
+// tickets instead of being copied (the questions are left without texts).
+GenerationResult generateTickets(std::vector<SourceQuestion> &&questions, int groupCount,
+                                 const GenerationParams &params,
+                                 const GenerationCallbacks &callbacks = {});
 
 // Puts the questions inside each ticket in ascending order of the key by the
 // exchange procedure of the program (equal keys do not keep their order).

@@ -294,19 +294,20 @@ std::string makeMemoHeader()
     return h;
 }
 
-void appendDBase3Memo(std::string &out, std::string_view text)
+std::size_t appendDBase3Memo(std::string &out, std::string_view text)
 {
-    const std::size_t bs = L::kDBase3BlockSize;
-    const std::size_t start = out.size();
-    out.resize(start + (text.size() + 2 + bs - 1) / bs * bs, '\0');
-    char *data = out.data() + start;
-    std::memcpy(data, text.data(), text.size());
     // The end mark ends the text for every reader: one inside the text would
     // cut it there. It is stored as a space.
-    if (std::memchr(data, L::kMemoTextEnd, text.size()))
+    const std::size_t bs = L::kDBase3BlockSize;
+    const std::size_t size = (text.size() + 2 + bs - 1) / bs * bs;
+    const std::size_t start = out.size();
+    out.resize(start + size); // NUL-padded
+    char *data = out.data() + start;
+    std::memcpy(data, text.data(), text.size());
+    if (std::memchr(text.data(), L::kMemoTextEnd, text.size()))
         std::replace(data, data + text.size(), static_cast<char>(L::kMemoTextEnd), ' ');
-    data[text.size()] = static_cast<char>(L::kMemoTextEnd);
-    data[text.size() + 1] = static_cast<char>(L::kMemoTextEnd);
+    data[text.size()] = data[text.size() + 1] = static_cast<char>(L::kMemoTextEnd);
+    return size;
 }
 
 std::string makeDBase3Memo(std::string_view text)

@@ -67,10 +67,10 @@ std::uint32_t layoutFields(std::vector<FieldDef> &fields);
 // The 512-byte header of a new, empty dBase III memo file.
 std::string makeMemoHeader();
 
-// The bytes of one memo text in the dBase III layout, padded to whole blocks
-// (appended to `out`, or on their own).
-void appendDBase3Memo(std::string &out, std::string_view text);
+// The bytes of one memo text in the dBase III layout, padded to whole blocks:
+// on their own, or appended to `out` (returning how many were appended).
 std::string makeDBase3Memo(std::string_view text);
+std::size_t appendDBase3Memo(std::string &out, std::string_view text);
 
 class DbfFile
 {

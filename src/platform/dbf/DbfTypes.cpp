@@ -100,18 +100,18 @@ bool encodeInteger(std::optional<std::int64_t> value, char *raw, int length)
 
 std::string_view decodeTextView(std::string_view raw)
 {
-    // Character fields are mostly padding: whole words of spaces go first.
-    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
-    while (raw.size() >= sizeof kSpaces) {
-        std::uint64_t tail;
-        std::memcpy(&tail, raw.data() + raw.size() - sizeof tail, sizeof tail);
-        if (tail != kSpaces)
+    // Text fields are mostly padding: eight bytes at a time while every one
+    // is a space or a NUL (the only bytes b with b & ~0x20 == 0).
+    constexpr std::uint64_t kNotPadding = ~0x2020202020202020ull;
+    std::size_t n = raw.size();
+    for (std::uint64_t word = 0; n >= sizeof word; n -= sizeof word) {
+        std::memcpy(&word, raw.data() + n - sizeof word, sizeof word);
+        if ((word & kNotPadding) != 0)
             break;
-        raw.remove_suffix(sizeof tail);
     }
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
-        raw.remove_suffix(1);
-    return raw;
+    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0'))
+        --n;
+    return raw.substr(0, n);
 }
 
 std::string decodeText(std::string_view raw)

@@ -22,7 +22,9 @@ namespace L = layout;
 
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 20;
+// What is written at a time. The buffers hold this much (and one record or
+// memo text more) from the start, so that they never grow and copy.
+constexpr std::size_t kFlushSize = 256 * 1024;
 
 void syncFolder(const std::string &path)
 {
@@ -75,7 +77,8 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
         m_memo = FileHandle(createTemp(m_memoTemp, m_memoPath));
         if (!m_memo.valid())
             failWrite(m_memoDisplayName, errno);
-        m_memoBuffer = makeMemoHeader();
+        m_memoBuffer.reserve(kFlushSize + L::kMemoHeaderSize);
+        m_memoBuffer += makeMemoHeader();
         m_nextMemoBlock = 1;
         flushMemo();
         if (::fsync(m_memo.get()) != 0)
@@ -85,7 +88,8 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
     m_table = FileHandle(createTemp(m_tableTemp, m_tablePath));
     if (!m_table.valid())
         failWrite(m_displayName, errno);
-    m_tableBuffer = makeHeader(m_fields, 0);
+    m_tableBuffer.reserve(kFlushSize + m_recordLength);
+    m_tableBuffer += makeHeader(m_fields, 0);
     flushTable();
     m_tableWritten = 0;
 }
@@ -133,10 +137,8 @@ std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
     if (text.empty())
         return std::nullopt;
     const std::uint32_t block = m_nextMemoBlock;
-    const std::size_t start = m_memoBuffer.size();
-    appendDBase3Memo(m_memoBuffer, text);
-    m_nextMemoBlock +=
-        static_cast<std::uint32_t>((m_memoBuffer.size() - start) / L::kDBase3BlockSize);
+    const std::size_t size = appendDBase3Memo(m_memoBuffer, text);
+    m_nextMemoBlock += static_cast<std::uint32_t>(size / L::kDBase3BlockSize);
     if (m_memoBuffer.size() >= kFlushSize)
         flushMemo();
     return block;

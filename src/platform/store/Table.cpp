@@ -57,7 +57,9 @@ bool parseFilter(std::string_view text, std::string &name, std::int64_t &value)
 
 constexpr std::uint32_t kWindowBytes = 64 * 1024;
 constexpr std::size_t kMemoCacheSize = 16;
-constexpr std::size_t kScanChunkBytes = 1 << 20;
+// Whole-table scans read this much at a time: little memory to touch, and
+// the chunk stays in the processor's cache while it is looked through.
+constexpr std::size_t kScanChunkBytes = 64 * 1024;
 
 } // namespace
 
@@ -272,11 +274,28 @@ struct Table::Impl
                     return;
             }
             memo(rows[static_cast<std::size_t>(row)], index, raw, out);
-        } else if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) {
-            out.assign(trim(dbf::decodeTextView(slice(raw, f))));
         } else {
-            out.assign(dbf::decodeTextView(slice(raw, f)));
+            out.assign(plainText(raw, f));
         }
+    }
+
+    // A field other than a memo field.
+    std::string_view plainText(std::string_view raw, const dbf::FieldDef &f) const
+    {
+        if (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float)
+            return trim(dbf::decodeTextView(slice(raw, f)));
+        return dbf::decodeTextView(slice(raw, f));
+    }
+
+    // A field of a stored record, its memo text read from the file.
+    std::string storedText(std::string_view raw, int index) const
+    {
+        if (index < 0 || index >= static_cast<int>(file->fields().size()))
+            return {};
+        const auto &f = file->fields()[static_cast<std::size_t>(index)];
+        if (f.type == dbf::FieldType::Memo)
+            return file->readMemo(slice(raw, f));
+        return std::string(plainText(raw, f));
     }
 
     std::optional<std::int64_t> integer(std::string_view raw, int index) const
@@ -881,6 +900,27 @@ void Table::textAt(int row, int field, std::string &text) const
     if (!m_d->isOpen())
         return;
     guarded([&] { m_d->text(m_d->rawOfRow(row), row, field, text); });
+}
+
+std::optional<std::int64_t> Table::StoredRecord::integer(int field) const
+{
+    return m_d.integer(m_raw, field);
+}
+
+std::string Table::StoredRecord::text(int field) const
+{
+    return guarded([&] { return m_d.storedText(m_raw, field); });
+}
+
+void Table::readStored(const std::function<void(const StoredRecord &)> &record) const
+{
+    if (!m_d->isOpen())
+        return;
+    std::string raw; // a copy: `record` may read through the window meanwhile
+    for (const std::uint32_t recno : m_d->rows) {
+        raw.assign(guarded([&] { return m_d->record(recno); }));
+        record(StoredRecord(*m_d, raw));
+    }
 }
 
 Bookmark Table::bookmark() const

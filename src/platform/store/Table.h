@@ -34,6 +34,8 @@ using Bookmark = std::int64_t;
 class Table : public QObject
 {
     Q_OBJECT
+    struct Impl;
+
 public:
     explicit Table(QObject *parent = nullptr);
     ~Table() override;
@@ -108,6 +110,26 @@ public:
     // The same into `text`, whose room is used again (walks over many rows).
     void textAt(int row, int field, std::string &text) const;
 
+    // --- reading a whole table -------------------------------------------------
+    // One record while readStored walks the table: its fields read as
+    // integerAt and textAt read them.
+    class StoredRecord
+    {
+    public:
+        std::optional<std::int64_t> integer(int field) const;
+        std::string text(int field) const;
+
+    private:
+        friend class Table;
+        StoredRecord(const Impl &d, std::string_view raw) : m_d(d), m_raw(raw) {}
+        const Impl &m_d;
+        std::string_view m_raw;
+    };
+    // Every shown record as stored, in order, for reads of the whole table:
+    // the current record stays, memo texts pass by the cache, and a pending
+    // edit is not seen.
+    void readStored(const std::function<void(const StoredRecord &)> &record) const;
+
     // --- bookmarks, list detach ----------------------------------------------
     Bookmark bookmark() const; // -1 when there is no current stored record
     // Ends a pending edit as moving does. A record that is no longer shown
@@ -152,7 +174,6 @@ signals:
 private:
     void openAs(bool withRows);
 
-    struct Impl;
     std::unique_ptr<Impl> m_d;
 };
 
