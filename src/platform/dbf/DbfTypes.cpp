@@ -33,15 +33,17 @@ bool decodePlainInteger(std::string_view raw, std::int64_t &value)
     if (i < raw.size() && (raw[i] == '-' || raw[i] == '+'))
         negative = raw[i++] == '-';
     const std::size_t first = i;
-    std::int64_t magnitude = 0;
+    // Unsigned: a longer run of digits wraps harmlessly before it is refused.
+    std::uint64_t magnitude = 0;
     for (; i < raw.size() && raw[i] >= '0' && raw[i] <= '9'; ++i)
-        magnitude = magnitude * 10 + (raw[i] - '0');
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(raw[i] - '0');
     if (i == first || i - first > 18)
         return false;
     for (; i < raw.size(); ++i)
         if (raw[i] != ' ' && raw[i] != '\0')
             return false;
-    value = negative ? -magnitude : magnitude;
+    const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
+    value = negative ? -signedMagnitude : signedMagnitude;
     return true;
 }
 
