@@ -68,18 +68,17 @@ void readFieldValues(const std::string &path, const std::string &shownName,
         text.push_back(field::isText(name));
     }
     std::vector<std::string> values(fields.size());
-    const int count = table.recordCount();
-    for (int row = 0; row < count; ++row) {
+    table.readStored([&](const store::Table::StoredRecord &stored) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (text[i]) {
-                table.textAt(row, columns[i], values[i]);
+                stored.text(columns[i], values[i]);
             } else {
-                const auto n = table.integerAt(row, columns[i]);
+                const auto n = stored.integer(columns[i]);
                 values[i] = n ? std::to_string(*n) : std::string();
             }
         }
         record(values);
-    }
+    });
 }
 
 } // namespace kv::base

@@ -287,15 +287,18 @@ struct Table::Impl
         return dbf::decodeTextView(slice(raw, f));
     }
 
-    // A field of a stored record, its memo text read from the file.
-    std::string storedText(std::string_view raw, int index) const
+    // A field of a stored record into `out`, its memo text read from the
+    // file.
+    void storedText(std::string_view raw, int index, std::string &out) const
     {
+        out.clear();
         if (index < 0 || index >= static_cast<int>(file->fields().size()))
-            return {};
+            return;
         const auto &f = file->fields()[static_cast<std::size_t>(index)];
         if (f.type == dbf::FieldType::Memo)
-            return file->readMemo(slice(raw, f));
-        return std::string(plainText(raw, f));
+            file->readMemo(slice(raw, f), out);
+        else
+            out.assign(plainText(raw, f));
     }
 
     std::optional<std::int64_t> integer(std::string_view raw, int index) const
@@ -909,7 +912,14 @@ std::optional<std::int64_t> Table::StoredRecord::integer(int field) const
 
 std::string Table::StoredRecord::text(int field) const
 {
-    return guarded([&] { return m_d.storedText(m_raw, field); });
+    std::string out;
+    text(field, out);
+    return out;
+}
+
+void Table::StoredRecord::text(int field, std::string &out) const
+{
+    guarded([&] { m_d.storedText(m_raw, field, out); });
 }
 
 void Table::readStored(const std::function<void(const StoredRecord &)> &record) const

@@ -118,6 +118,8 @@ public:
     public:
         std::optional<std::int64_t> integer(int field) const;
         std::string text(int field) const;
+        // The same into `out`, whose storage is reused.
+        void text(int field, std::string &out) const;
 
     private:
         friend class Table;
