@@ -277,6 +277,33 @@ TEST_F(DbfFileTest, NewTableHasTheDBase3LayoutAndCp1251Driver)
     EXPECT_EQ(memo[0], 2); // next free block
 }
 
+// A table of several megabytes is written while its next records are made:
+// every record and memo text comes back in order, whichever of the two files
+// fills its buffer first.
+TEST_F(DbfFileTest, LargeNewTableReadsBackRecordByRecord)
+{
+    const std::vector<FieldDef> fields = {numericField("N", 6), characterField("LINE", 200),
+                                          memoField("M")};
+    const auto memoText = [](int i) {
+        return std::string(std::size_t(i * 7 % 1500), char('a' + i % 26));
+    };
+    constexpr int kRecords = 4000; // ~0.8 MB of records, ~3 MB of memo blocks
+    {
+        NewTableFile file(path("big.dbf"), "big.dbf", fields);
+        for (int i = 0; i < kRecords; ++i)
+            file.appendRecord({std::int64_t{i}, "line " + std::to_string(i), memoText(i)});
+        file.commit();
+    }
+    const auto table = DbfFile::open(path("big.dbf"), "big.dbf", false);
+    ASSERT_EQ(table->recordCount(), std::uint32_t(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string raw = table->readRecord(std::uint32_t(i));
+        ASSERT_EQ(decodeInteger(std::string_view(raw).substr(1, 6)), i);
+        ASSERT_EQ(decodeText(std::string_view(raw).substr(7, 200)), "line " + std::to_string(i));
+        ASSERT_EQ(memoOf(*table, std::uint32_t(i), 2), memoText(i)) << "record " << i;
+    }
+}
+
 // Writing fails half-way (the file size limit stands in for a full disk):
 // the old table stays as it was and no new file is left behind.
 TEST_F(DbfFileTest, FailedWriteLeavesTheOldTableIntact)

@@ -3,6 +3,7 @@
 #include "DbfLayout.h"
 #include "FileLookup.h"
 #include "ReplaceJournal.h"
+#include "WriteBehind.h"
 
 #include "platform/text/SafeFile.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,18 +31,6 @@ constexpr std::size_t kFlushSize = 256 * 1024;
 void syncFolder(const std::string &path)
 {
     text::flushFolder(folderOf(path));
-}
-
-// Starts writing what is in the system's cache for `fd` to the disk without
-// waiting for it, so that the disk works while the rest of the table is
-// made and the final fsync has little left to wait for.
-void startWriteback(int fd)
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-#endif
 }
 
 int createTemp(const std::string &temp, const std::string &model)
@@ -91,11 +81,11 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
     m_tableBuffer.reserve(kFlushSize + m_recordLength);
     m_tableBuffer += makeHeader(m_fields, 0);
     flushTable();
-    m_tableWritten = 0;
 }
 
 NewTableFile::~NewTableFile()
 {
+    m_writes.reset(); // before the files close
     if (!m_committed) {
         m_table.reset();
         m_memo.reset();
@@ -110,26 +100,50 @@ void NewTableFile::failWrite(const std::string &name, int error)
     throw DbfError("Ошибка записи в файл " + name + ": " + systemErrorText(error));
 }
 
-void NewTableFile::flushTable()
+void NewTableFile::flushTable(bool behind)
 {
-    if (m_tableBuffer.empty())
-        return;
-    if (!text::writeAll(m_table.get(), m_tableBuffer.data(), m_tableBuffer.size()))
-        failWrite(m_displayName, errno);
-    m_tableWritten += m_tableBuffer.size();
-    m_tableBuffer.clear();
-    startWriteback(m_table.get());
+    flush(m_table, m_tableBuffer, kFlushSize + m_recordLength, m_displayName, behind);
 }
 
-void NewTableFile::flushMemo()
+void NewTableFile::flushMemo(bool behind)
 {
-    if (m_memoBuffer.empty())
+    flush(m_memo, m_memoBuffer, kFlushSize + L::kMemoHeaderSize, m_memoDisplayName, behind);
+}
+
+void NewTableFile::flush(const FileHandle &file, std::string &buffer, std::size_t room,
+                         const std::string &name, bool behind)
+{
+    if (buffer.empty())
         return;
-    if (!text::writeAll(m_memo.get(), m_memoBuffer.data(), m_memoBuffer.size()))
-        failWrite(m_memoDisplayName, errno);
-    m_memoWritten += m_memoBuffer.size();
-    m_memoBuffer.clear();
-    startWriteback(m_memo.get());
+    if (behind && !m_writes) {
+        try {
+            m_writes = std::make_unique<WriteBehind>();
+        } catch (const std::system_error &) {
+            behind = false; // no thread to be had: written here
+        }
+    }
+    if (behind) {
+        m_writes->hand(file.get(), buffer, room);
+        if (m_writes->failure().error != 0)
+            waitForWrites();
+        return;
+    }
+    // What was handed over goes first.
+    waitForWrites();
+    if (!text::writeAll(file.get(), buffer.data(), buffer.size()))
+        failWrite(name, errno);
+    buffer.clear();
+    text::startWriteback(file.get());
+}
+
+void NewTableFile::waitForWrites()
+{
+    if (!m_writes)
+        return;
+    m_writes->wait();
+    const WriteBehind::Failure failed = m_writes->failure();
+    if (failed.error != 0)
+        failWrite(failed.fd == m_table.get() ? m_displayName : m_memoDisplayName, failed.error);
 }
 
 std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
@@ -140,7 +154,7 @@ std::optional<std::uint32_t> NewTableFile::writeMemo(std::string_view text)
     const std::size_t size = appendDBase3Memo(m_memoBuffer, text);
     m_nextMemoBlock += static_cast<std::uint32_t>(size / L::kDBase3BlockSize);
     if (m_memoBuffer.size() >= kFlushSize)
-        flushMemo();
+        flushMemo(true);
     return block;
 }
 
@@ -149,7 +163,7 @@ char *NewTableFile::beginRecord()
     if (m_prepared)
         throw DbfError("Ошибка записи в файл " + m_displayName + ": таблица уже записана");
     if (m_tableBuffer.size() >= kFlushSize)
-        flushTable();
+        flushTable(true);
     const std::size_t at = m_tableBuffer.size();
     m_tableBuffer.append(m_recordLength, ' ');
     ++m_recordCount;
@@ -238,6 +252,7 @@ void NewTableFile::prepare()
 {
     if (m_prepared)
         return;
+    waitForWrites();
     m_tableBuffer.push_back(static_cast<char>(L::kEndOfFile));
     flushTable();
     const std::string header = makeHeader(m_fields, m_recordCount);

@@ -15,12 +15,15 @@
 #include "ReplaceJournal.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kv::dbf {
+
+class WriteBehind;
 
 class NewTableFile
 {
@@ -72,8 +75,13 @@ public:
 
 private:
     std::vector<Replacement> replacements(); // prepares first
-    void flushTable();
-    void flushMemo();
+    // Writes out what the buffers hold: at once, or (`behind`) handed to a
+    // thread of writing while the next records are made.
+    void flushTable(bool behind = false);
+    void flushMemo(bool behind = false);
+    void flush(const FileHandle &file, std::string &buffer, std::size_t room,
+               const std::string &name, bool behind);
+    void waitForWrites(); // throws what failed in writing behind
     [[noreturn]] void failWrite(const std::string &name, int error);
 
     std::vector<FieldDef> m_fields;
@@ -86,8 +94,7 @@ private:
     std::string m_tableTemp, m_memoTemp; // new files while writing
     FileHandle m_table, m_memo;
     std::string m_tableBuffer, m_memoBuffer; // not yet written
-    std::uint64_t m_tableWritten = 0;        // bytes written after the header
-    std::uint64_t m_memoWritten = 0;         // bytes written (header included)
+    std::unique_ptr<WriteBehind> m_writes;   // made when a buffer first fills
     std::uint32_t m_nextMemoBlock = 1;
     bool m_prepared = false;
     bool m_committed = false;

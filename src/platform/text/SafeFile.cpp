@@ -29,6 +29,15 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+void startWriteback(int fd)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 namespace {
 
 mode_t newFileMode()

@@ -32,6 +32,10 @@ struct FileReplacement
 // Writes all `size` bytes to `fd`, again after an interruption; false on a
 // failure (errno says which).
 bool writeAll(int fd, const char *data, std::size_t size);
+// Starts writing what the system holds for `fd` to the disk without waiting
+// for it, so that the disk works while the rest of a large file is made and
+// the final fsync has little left to wait for.
+void startWriteback(int fd);
 
 // Flushes the entries of `folder` (renames, removals) to disk: 0, or the
 // errno of the failure (a system that cannot flush a folder counts as done).
