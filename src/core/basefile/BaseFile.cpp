@@ -87,15 +87,11 @@ bool replaceFile(const QString &path, std::string_view bytes, QString *error)
     return false;
 }
 
-namespace {
-
-QString lineError(const QString &path, const BaseTextReader &reader)
+QString baseFileLineError(const QString &path, const BaseTextReader &reader)
 {
     return QStringLiteral("Ошибка в файле базы вопросов %1, %2")
         .arg(shown(path), reader.errorString());
 }
-
-} // namespace
 
 bool BaseFileReader::read(const QString &path)
 {
@@ -106,7 +102,7 @@ bool BaseFileReader::read(const QString &path)
         return false;
     BaseTextReader reader;
     if (!reader.read(bytes)) {
-        m_errorString = lineError(path, reader);
+        m_errorString = baseFileLineError(path, reader);
         return false;
     }
     m_data = reader.takeData();
@@ -121,7 +117,7 @@ bool BaseFileText::read(const QString &path)
     BaseTextReader reader;
     if (!reader.check(m_bytes)) {
         m_bytes.clear();
-        m_errorString = lineError(path, reader);
+        m_errorString = baseFileLineError(path, reader);
         return false;
     }
     return true;

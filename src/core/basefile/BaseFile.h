@@ -12,6 +12,8 @@
 
 namespace kv::basefile {
 
+class BaseTextReader;
+
 // Reads and takes apart a whole base file. On failure data() is empty and
 // errorString() names the file and, for a line that cannot be read, the line.
 class BaseFileReader
@@ -61,5 +63,8 @@ private:
 // The two file steps on their own. On failure `error` gets the reason.
 bool readWholeFile(const QString &path, std::string &bytes, QString *error);
 bool replaceFile(const QString &path, std::string_view bytes, QString *error);
+// The message for the base file `path` whose reading `reader` stopped at a
+// line: the file's name, the line and why.
+QString baseFileLineError(const QString &path, const BaseTextReader &reader);
 
 } // namespace kv::basefile
