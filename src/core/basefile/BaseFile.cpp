@@ -46,13 +46,27 @@ QString writeError(const QString &path, const QString &why)
 
 } // namespace
 
-bool readWholeFile(const QString &path, std::string &bytes, QString *error)
+namespace {
+
+template <typename Bytes> bool readWhole(const QString &path, Bytes &bytes, QString *error)
 {
     QString why;
     if (kv::text::readRegularFile(path, bytes, &why))
         return true;
     setError(error, readError(path, why));
     return false;
+}
+
+} // namespace
+
+bool readWholeFile(const QString &path, std::string &bytes, QString *error)
+{
+    return readWhole(path, bytes, error);
+}
+
+bool readWholeFile(const QString &path, text::FileBytes &bytes, QString *error)
+{
+    return readWhole(path, bytes, error);
 }
 
 bool replaceFile(const QString &path, std::string_view bytes, QString *error)
@@ -97,7 +111,7 @@ bool BaseFileReader::read(const QString &path)
 {
     m_data = BaseData();
     m_errorString.clear();
-    std::string bytes;
+    text::FileBytes bytes;
     if (!readWholeFile(path, bytes, &m_errorString))
         return false;
     BaseTextReader reader;

@@ -419,7 +419,7 @@ bool saveBaseFile(const QString &folder, const QString &path, QString *error)
 
 bool loadBaseFile(const QString &folder, const QString &path, QString *error)
 {
-    std::string bytes;
+    text::FileBytes bytes;
     if (!readWholeFile(path, bytes, error))
         return false;
     // One reading: the new tables are written while the lines are taken
