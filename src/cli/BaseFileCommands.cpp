@@ -47,20 +47,24 @@ int runLoadBase(Context &context)
     const Args args(context.args, {"--no-backup"}, {});
     const QString file = QFileInfo(QString::fromStdString(singlePath(args))).absoluteFilePath();
     const QString folder = context.folder;
-    // The file is read and checked whole before anything else happens.
+    QString error;
+    if (args.has("--no-backup")) {
+        if (!kv::basefile::loadBaseFile(folder, file, &error))
+            throw std::runtime_error(error.toStdString());
+        return kExitOk;
+    }
+    // The file is read and checked whole before the backup is written: a
+    // file that will not load leaves no backup behind.
     kv::basefile::BaseFileText text;
     if (!text.read(file))
         throw std::runtime_error(text.errorString().toStdString());
-    QString error;
-    if (!args.has("--no-backup")) {
-        const QString backup = backupPath(folder);
-        if (!kv::basefile::saveBaseFile(folder, backup, &error))
-            throw std::runtime_error(error.toStdString() +
-                                     ". Прежняя база не сохранена, новая не загружена "
-                                     "(--no-backup загружает без копии).");
-        context.out << "Прежняя база сохранена в файл "
-                    << QDir::toNativeSeparators(backup).toStdString() << "\n";
-    }
+    const QString backup = backupPath(folder);
+    if (!kv::basefile::saveBaseFile(folder, backup, &error))
+        throw std::runtime_error(error.toStdString() +
+                                 ". Прежняя база не сохранена, новая не загружена "
+                                 "(--no-backup загружает без копии).");
+    context.out << "Прежняя база сохранена в файл "
+                << QDir::toNativeSeparators(backup).toStdString() << "\n";
     if (!kv::basefile::replaceBaseTables(folder, text, &error))
         throw std::runtime_error(error.toStdString());
     return kExitOk;

@@ -289,13 +289,36 @@ TEST_F(CliEndToEnd, FailingJobsLeaveTheTablesByteForByte)
     const QMap<QString, QByteArray> before = sysFiles(folder);
     ASSERT_EQ(before.size(), 6); // three tables, two memo files, the lock file
 
+    // A base file whose last line is bad, long enough for the new tables to
+    // be written to disk before the reading comes to it.
+    QByteArray longBad = "G\r\n\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        longBad += "1\xA4question " + QByteArray::number(i) + "\r\n";
+    longBad += "\r\n1\xA4"
+               "1\xA4"
+               "1\xA4x\xA4q\r\n";
+    rlim_t largest = 0;
+    for (const QByteArray &bytes : before)
+        largest = std::max<rlim_t>(largest, rlim_t(bytes.size()));
+
     struct Case
     {
         const char *what;
-        QByteArray fileBytes; // a base file to load; empty: the command below
+        QByteArray fileBytes; // a base file to load (with a backup and without);
+                              // empty: the command below
         QStringList args;
+        const char *error = nullptr; // the message holds it
+        rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     const Case cases[] = {
+        {"bad line late", longBad, {}, "строка 3004: номер группы не является целым числом"},
+        // The tables fail on the way (no room), before the reading comes to
+        // the bad line: the file's error is the one told.
+        {"bad line late, no room for the tables",
+         longBad,
+         {},
+         "строка 3004: номер группы не является целым числом",
+         largest + 64 * 1024},
         // A question line without its separator, after a valid group section.
         {"damaged base file", "\xC0\xEB\xE3\xE5\xE1\xF0\xE0\r\n\r\nquestion\r\n\r\n", {}},
         // Valid groups and questions, then a ticket line with a bad number.
@@ -313,15 +336,23 @@ TEST_F(CliEndToEnd, FailingJobsLeaveTheTablesByteForByte)
         {"missing template", "", {"layout", "--template", "none.rtf", "--rtf", folder + "/t.rtf"}},
     };
     for (const Case &c : cases) {
-        QStringList args = c.args;
+        std::vector<QStringList> runs{c.args};
         if (!c.fileBytes.isEmpty()) {
             writeFile(folder + "/bad.txb", c.fileBytes);
-            args = QStringList{"load-base", folder + "/bad.txb"};
+            runs = {{"load-base", folder + "/bad.txb"},
+                    {"load-base", "--no-backup", folder + "/bad.txb"}};
         }
-        const CliResult r = cli(args);
-        EXPECT_NE(r.code, 0) << c.what;
-        EXPECT_FALSE(r.err.empty()) << c.what;
-        EXPECT_EQ(sysFiles(folder), before) << c.what;
+        for (const QStringList &args : runs) {
+            SCOPED_TRACE(std::string(c.what) + ": " + args.join(' ').toStdString());
+            const CliResult r = cli(args, -1, c.fileSizeLimit);
+            EXPECT_NE(r.code, 0);
+            EXPECT_FALSE(r.err.empty());
+            if (c.error) {
+                EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+            }
+            EXPECT_EQ(sysFiles(folder), before);
+            EXPECT_TRUE(QDir(folder + "/Base").entryList(QDir::Files).isEmpty());
+        }
     }
 }
 

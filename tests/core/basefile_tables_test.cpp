@@ -4,6 +4,7 @@
 #include "core/basefile/BaseFile.h"
 #include "core/basefile/BaseText.h"
 #include "core/basefile/BaseTransfer.h"
+#include "platform/dbf/NewTableFile.h"
 #include "platform/store/Table.h"
 
 #include <QDir>
@@ -157,6 +158,83 @@ TEST_F(BaseTransferTest, BadFileLeavesTheTablesAndAGoodOneReplacesThemWhole)
     put(file("пример.txb"), readDataFile("basefile_example.txb"));
     ASSERT_TRUE(loadBaseFile(folder(), file("пример.txb"), &error)) << error.toStdString();
     EXPECT_EQ(dump(stored()), kExampleDump);
+}
+
+// Loading takes the file apart once, while the new tables are written: a
+// file that cannot be read leaves the tables and no new file behind, and its
+// error comes first, as if it had been checked whole before the tables were
+// touched, even where the tables failed on the way.
+TEST_F(BaseTransferTest, ABadFilesErrorComesFirstAndLeavesNothingBehind)
+{
+    // Questions enough for the new tables to be written to disk before the
+    // reading reaches the end of the file.
+    std::string questions;
+    for (int i = 1; i <= 3000; ++i)
+        questions += cp("1¤Вопрос номер ") + std::to_string(i) + "\r\n";
+    const std::string head = cp("Группа\r\n\r\n") + questions + "\r\n";
+    const std::string ticket100 = cp("100¤1¤1¤1¤Вопрос номер 1\r\n");
+    enum Setup { Free, GroupsHeld, NarrowTickets };
+    struct Case
+    {
+        const char *what;
+        Setup setup;
+        std::string bytes;
+        const char *error; // the message holds it
+    };
+    const Case cases[] = {
+        {"a bad line late", Free, head + cp("1¤1¤1¤x¤a\r\n"),
+         "строка 3004: номер группы не является целым числом"},
+        {"a foreign byte late and a bad line early", Free,
+         cp("Группа\r\n\r\nбез разделителя\r\n") + questions + "\x01\r\n",
+         "строка 3004: управляющий символ 0x01"},
+        {"a bad file with a table held elsewhere", GroupsHeld, head + "x\r\n",
+         "строка 3004: в строке билета меньше четырёх разделителей"},
+        {"a good file with a table held elsewhere", GroupsHeld, head, "занята"},
+        // The ticket number does not fit the narrow field: the tables fail
+        // before the reading comes to the bad line.
+        {"a bad line after a ticket the table cannot hold", NarrowTickets,
+         head + ticket100 + "1\r\n", "строка 3005: в строке билета меньше четырёх разделителей"},
+        {"a good file with a ticket the table cannot hold", NarrowTickets, head + ticket100,
+         "не помещается в поле NBILETA"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir other;
+        const QString where = other.path();
+        kv::base::createMissingBaseTables(where);
+        if (c.setup == NarrowTickets) {
+            std::vector<kv::dbf::FieldDef> fields = kv::base::ticketFields();
+            fields[0].length = 2;
+            kv::dbf::NewTableFile narrow(kv::base::tablePath(where, kv::base::kTicketsFile),
+                                         "Bilety.DBF", fields);
+            narrow.commit();
+        }
+        QString error;
+        ASSERT_TRUE(replaceBaseTables(where, someBase(5), &error)) << error.toStdString();
+        QStringList before;
+        const auto sysFiles = [&] {
+            QStringList files;
+            for (const QString &name : QDir(where + "/Sys").entryList(QDir::Files)) {
+                QFile f(where + "/Sys/" + name);
+                files << name + ":" + (f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : "");
+            }
+            return files;
+        };
+        before = sysFiles();
+
+        const QString path = file("b.txb");
+        put(path, c.bytes);
+        std::unique_ptr<Table> held;
+        if (c.setup == GroupsHeld) {
+            held = std::make_unique<Table>();
+            held->setFileName(kv::base::tablePath(where, kv::base::kGroupsFile));
+            held->open();
+        }
+        EXPECT_FALSE(loadBaseFile(where, path, &error));
+        EXPECT_NE(error.indexOf(QString::fromUtf8(c.error)), -1) << error.toStdString();
+        held.reset();
+        EXPECT_EQ(sysFiles(), before); // no new file left, the old ones as they were
+    }
 }
 
 TEST_F(BaseTransferTest, ReplacementIsAllOrNothing)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <random>
 
 using namespace kv::basefile;
@@ -136,6 +138,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"GroupNumberBeyondItsField", "\r\n99999999999999999999999¤a\r\n",
                 "строка 2: номер группы вне допустимых пределов (от -2147483648 до 2147483647)"}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
+
+// The search for bytes that no text holds looks at whole words: every
+// control byte, and every byte with the high bit set whose low bits are
+// those of one, at every place of a word, of a piece of four words and of
+// the tail after the last whole piece, is found, or passed, as byte by byte.
+TEST(BaseText, ForeignBytesAreFoundWhereverTheyLie)
+{
+    const auto expected = [](unsigned c) -> std::string {
+        if (c == 0)
+            return "строка 3: двоичные данные (нулевой байт): это не файл базы вопросов";
+        if (c < 0x20 && c != '\t' && c != 0x10)
+            return QStringLiteral("строка 3: управляющий символ 0x%1: это не текст файла базы "
+                                  "вопросов")
+                .arg(QString::number(c, 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                .toStdString();
+        return "";
+    };
+    std::vector<unsigned> bytes;
+    for (unsigned c = 0; c <= 0xA0; ++c)
+        if (c != '\r' && c != '\n' && (c <= 0x20 || c >= 0x7F))
+            bytes.push_back(c);
+    bytes.push_back(0xFF);
+    const std::string head = cp("А\r\n\r\n1¤"); // 7 bytes: no place is aligned
+    for (const unsigned byte : bytes) {
+        for (std::size_t length = 1; length <= 72; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                // Blanks and letters with the high bit set around the byte.
+                std::string text(length, '\xC0');
+                for (std::size_t k = 0; k < length; k += 3)
+                    text[k] = ' ';
+                text[at] = static_cast<char>(byte);
+                BaseTextReader reader;
+                reader.check(head + text + "\r\n");
+                if (reader.errorString().toStdString() == expected(byte))
+                    continue;
+                ADD_FAILURE() << "byte " << byte << " at " << at << " of " << length << ": "
+                              << reader.errorString().toStdString();
+                return;
+            }
+        }
+    }
+    // The first of two in one word.
+    BaseTextReader reader;
+    EXPECT_FALSE(reader.check(head + "ab\x03"
+                                     "c\x01\r\n"));
+    EXPECT_EQ(reader.errorString().toStdString(), expected(3));
+}
 
 TEST(BaseText, LongLinesAreReadWhole)
 {

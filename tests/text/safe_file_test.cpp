@@ -46,6 +46,12 @@ TEST(SafeFile, OnlyRegularFilesWithinTheLimitAreRead)
         } else {
             EXPECT_EQ(bytes, "12345");
         }
+        FileBytes room;
+        room.append("old", 3);
+        QString roomWhy;
+        EXPECT_EQ(readRegularFile(c.path, room, &roomWhy, c.limit), read);
+        EXPECT_EQ(room.view(), bytes);
+        EXPECT_EQ(roomWhy, why);
     }
 
     QString error;
@@ -87,4 +93,32 @@ TEST(SafeFile, ReplacementKeepsModeFollowsLinksAndLeavesNoNewFileOnFailure)
     EXPECT_FALSE(QFile::exists(dir.filePath("record.new")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"base.txb", "link.txb", "record"}));
+}
+
+// Room for a file read whole keeps every byte as it grows past the size of
+// a large page and beyond, and gives a large file the bytes a string gets.
+TEST(SafeFile, FileBytesKeepEveryByteAsTheyGrow)
+{
+    std::string expected;
+    FileBytes room;
+    for (int i = 0; expected.size() < (std::size_t{5} << 20); ++i) {
+        const std::string piece(static_cast<std::size_t>(i % 4099),
+                                static_cast<char>('a' + i % 26));
+        expected += piece;
+        room.append(piece.data(), piece.size());
+    }
+    ASSERT_TRUE(room.view() == expected);
+    room.resize(10);
+    EXPECT_EQ(room.view(), expected.substr(0, 10));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("large.txb");
+    ASSERT_TRUE(saveFileSafely(file, QByteArrayView(expected.data(), qsizetype(expected.size()))));
+    FileBytes read;
+    ASSERT_TRUE(readRegularFile(file, read, nullptr));
+    FileBytes moved(std::move(read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(moved.view() == expected);
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
 }

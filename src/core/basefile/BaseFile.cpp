@@ -46,13 +46,27 @@ QString writeError(const QString &path, const QString &why)
 
 } // namespace
 
-bool readWholeFile(const QString &path, std::string &bytes, QString *error)
+namespace {
+
+template <typename Bytes> bool readWhole(const QString &path, Bytes &bytes, QString *error)
 {
     QString why;
     if (kv::text::readRegularFile(path, bytes, &why))
         return true;
     setError(error, readError(path, why));
     return false;
+}
+
+} // namespace
+
+bool readWholeFile(const QString &path, std::string &bytes, QString *error)
+{
+    return readWhole(path, bytes, error);
+}
+
+bool readWholeFile(const QString &path, text::FileBytes &bytes, QString *error)
+{
+    return readWhole(path, bytes, error);
 }
 
 bool replaceFile(const QString &path, std::string_view bytes, QString *error)
@@ -87,26 +101,22 @@ bool replaceFile(const QString &path, std::string_view bytes, QString *error)
     return false;
 }
 
-namespace {
-
-QString lineError(const QString &path, const BaseTextReader &reader)
+QString baseFileLineError(const QString &path, const BaseTextReader &reader)
 {
     return QStringLiteral("Ошибка в файле базы вопросов %1, %2")
         .arg(shown(path), reader.errorString());
 }
 
-} // namespace
-
 bool BaseFileReader::read(const QString &path)
 {
     m_data = BaseData();
     m_errorString.clear();
-    std::string bytes;
+    text::FileBytes bytes;
     if (!readWholeFile(path, bytes, &m_errorString))
         return false;
     BaseTextReader reader;
     if (!reader.read(bytes)) {
-        m_errorString = lineError(path, reader);
+        m_errorString = baseFileLineError(path, reader);
         return false;
     }
     m_data = reader.takeData();
@@ -121,7 +131,7 @@ bool BaseFileText::read(const QString &path)
     BaseTextReader reader;
     if (!reader.check(m_bytes)) {
         m_bytes.clear();
-        m_errorString = lineError(path, reader);
+        m_errorString = baseFileLineError(path, reader);
         return false;
     }
     return true;

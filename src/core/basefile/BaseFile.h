@@ -4,6 +4,7 @@
 // complete. Messages are Russian and name the file.
 
 #include "BaseData.h"
+#include "platform/text/SafeFile.h"
 
 #include <QString>
 
@@ -11,6 +12,8 @@
 #include <string_view>
 
 namespace kv::basefile {
+
+class BaseTextReader;
 
 // Reads and takes apart a whole base file. On failure data() is empty and
 // errorString() names the file and, for a line that cannot be read, the line.
@@ -40,7 +43,7 @@ public:
     const QString &errorString() const { return m_errorString; }
 
 private:
-    std::string m_bytes;
+    text::FileBytes m_bytes;
     QString m_errorString;
 };
 
@@ -60,6 +63,10 @@ private:
 
 // The two file steps on their own. On failure `error` gets the reason.
 bool readWholeFile(const QString &path, std::string &bytes, QString *error);
+bool readWholeFile(const QString &path, text::FileBytes &bytes, QString *error);
 bool replaceFile(const QString &path, std::string_view bytes, QString *error);
+// The message for the base file `path` whose reading `reader` stopped at a
+// line: the file's name, the line and why.
+QString baseFileLineError(const QString &path, const BaseTextReader &reader);
 
 } // namespace kv::basefile

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -433,35 +434,61 @@ bool BaseTextReader::fail(int line, const QString &why)
 
 namespace {
 
+// The high bit of every byte of `word` that is zero (exact: no borrow runs
+// from one byte into the next).
+std::uint64_t zeroBytes(std::uint64_t word)
+{
+    const std::uint64_t low = kOnes * 0x7F;
+    return ~(((word & low) + low) | word) & kHighBits;
+}
+
+// The high bit of every byte of `word` that no text of a base holds: a
+// control character other than TAB, CR, LF and the escape byte DLE.
+std::uint64_t foreignBytes(std::uint64_t word)
+{
+    const std::uint64_t low = kOnes * 0x7F;
+    // Below 0x20: the high bit clear and the low seven bits plus 0x60 below
+    // 0x80.
+    const std::uint64_t control = ~(((word & low) + kOnes * 0x60) | word) & kHighBits;
+    const std::uint64_t allowed =
+        zeroBytes(word ^ (kOnes * '\t')) | zeroBytes(word ^ (kOnes * '\r')) |
+        zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * 0x10));
+    return control & ~allowed;
+}
+
+// Where in its word the first byte that a mask of foreignBytes marks lies.
+std::size_t firstMarkedByte(std::uint64_t mask)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
+
 // The first byte that no text of a base holds: NUL (binary data) or a
 // control character other than TAB, CR, LF and the escape byte DLE.
 std::size_t findForeignByte(std::string_view text)
 {
-    const auto foreign = [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x10;
-    };
     std::size_t i = 0;
-    while (i < text.size()) {
-        // Words without any control character are passed over whole, four
-        // at a time where the text allows.
-        while (i + 32 <= text.size()) {
-            const std::uint64_t w0 = wordAt(text, i), w1 = wordAt(text, i + 8),
-                                w2 = wordAt(text, i + 16), w3 = wordAt(text, i + 24);
-            const std::uint64_t below = kOnes * 0x20;
-            if ((((w0 - below) & ~w0) | ((w1 - below) & ~w1) | ((w2 - below) & ~w2) |
-                 ((w3 - below) & ~w3)) &
-                kHighBits)
-                break;
-            i += 32;
-        }
-        if (i + 8 <= text.size() && !holdsByteBelow(wordAt(text, i), 0x20)) {
-            i += 8;
+    // Words without any control character are passed over whole, four at a
+    // time; the words of a piece that holds one (the end of a line, mostly)
+    // are looked at whole, without a branch for each of their bytes.
+    for (; i + 32 <= text.size(); i += 32) {
+        const std::uint64_t w0 = wordAt(text, i), w1 = wordAt(text, i + 8),
+                            w2 = wordAt(text, i + 16), w3 = wordAt(text, i + 24);
+        const std::uint64_t below = kOnes * 0x20;
+        if (((((w0 - below) & ~w0) | ((w1 - below) & ~w1) | ((w2 - below) & ~w2) |
+              ((w3 - below) & ~w3)) &
+             kHighBits) == 0)
             continue;
-        }
-        for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i)
-            if (foreign(text[i]))
-                return i;
+        for (std::size_t at = i; at < i + 32; at += 8)
+            if (const std::uint64_t foreign = foreignBytes(wordAt(text, at)); foreign != 0)
+                return at + firstMarkedByte(foreign);
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x10)
+            return i;
     }
     return std::string_view::npos;
 }

@@ -419,12 +419,35 @@ bool saveBaseFile(const QString &folder, const QString &path, QString *error)
 
 bool loadBaseFile(const QString &folder, const QString &path, QString *error)
 {
-    BaseFileText file;
-    if (!file.read(path)) {
-        setError(error, file.errorString());
+    text::FileBytes bytes;
+    if (!readWholeFile(path, bytes, error))
         return false;
-    }
-    return replaceBaseTables(folder, file, error);
+    // One reading: the new tables are written while the lines are taken
+    // apart. A line that cannot be read stops it before anything is swapped
+    // in, and the new files are dropped.
+    BaseTextReader reader;
+    bool badLine = false;   // the reading stopped at a line of the file
+    bool readWhole = false; // every line was taken apart
+    QString tableError;
+    const bool replaced = replaceTables(
+        folder,
+        [&](BaseTableWriter &writer) {
+            TableSink sink(writer);
+            badLine = !reader.read(bytes, sink);
+            if (badLine)
+                throw std::runtime_error(reader.errorString().toStdString());
+            readWhole = true;
+        },
+        &tableError);
+    if (replaced)
+        return true;
+    // A file with a bad line is refused for that line even when the tables
+    // failed first (held elsewhere, no room on the disk): the tables may
+    // have stopped the reading before it came to the line.
+    if (!badLine && !readWhole)
+        badLine = !reader.check(bytes);
+    setError(error, badLine ? baseFileLineError(path, reader) : tableError);
+    return false;
 }
 
 } // namespace kv::basefile

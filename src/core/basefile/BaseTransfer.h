@@ -40,9 +40,11 @@ bool replaceBaseTables(const QString &folder, const BaseFileText &file, QString 
 
 // The base of `folder` into the base file `path` (replacing it whole).
 bool saveBaseFile(const QString &folder, const QString &path, QString *error);
-// The base file `path` into the tables of `folder`. The file is read and
-// checked whole first: a file with a line that cannot be read leaves the
-// tables as they were.
+// The base file `path` into the tables of `folder`, its lines taken apart
+// once, as the new tables are written. A file that cannot be read, or has
+// a line that cannot be, leaves the tables as they were; its error comes
+// before that of the tables (held elsewhere, no room), as if it had been
+// checked whole first.
 bool loadBaseFile(const QString &folder, const QString &path, QString *error);
 
 } // namespace kv::basefile

@@ -3,12 +3,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,9 +178,108 @@ QString errorText(int error)
     return QString::fromStdString(systemErrorText(error));
 }
 
+// Room of at least this size is aligned to, and made of, large pages.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t roundUp(std::size_t size, std::size_t unit)
+{
+    return (size + unit - 1) / unit * unit;
+}
+
+// Anonymous room of `size` bytes (a whole number of pages; of large pages,
+// starting at a multiple of one, when `large`). Throws std::bad_alloc.
+char *mapRoom(std::size_t size, bool large)
+{
+    const std::size_t extra = large ? kLargePage : 0;
+    void *mapped =
+        ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    char *start = static_cast<char *>(mapped);
+    if (!large)
+        return start;
+    // The pages before the aligned start and after its end go back.
+    char *aligned = start + (roundUp(reinterpret_cast<std::uintptr_t>(start), kLargePage) -
+                             reinterpret_cast<std::uintptr_t>(start));
+    const std::size_t before = static_cast<std::size_t>(aligned - start);
+    if (before > 0)
+        ::munmap(start, before);
+    if (extra > before)
+        ::munmap(aligned + size, extra - before);
+#ifdef MADV_HUGEPAGE
+    ::madvise(aligned, size, MADV_HUGEPAGE); // only a hint: else small pages
+#endif
+    return aligned;
+}
+
 } // namespace
 
-bool readRegularFile(const QString &path, std::string &bytes, QString *why, std::uint64_t maxSize)
+FileBytes::~FileBytes()
+{
+    clear();
+}
+
+FileBytes::FileBytes(FileBytes &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0))
+{
+}
+
+FileBytes &FileBytes::operator=(FileBytes &&other) noexcept
+{
+    if (this != &other) {
+        clear();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+void FileBytes::clear()
+{
+    if (m_data)
+        ::munmap(m_data, m_capacity);
+    m_data = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void FileBytes::resize(std::size_t size)
+{
+    if (size > m_capacity) {
+        // Growing past the room (a file that grew while it was read) takes
+        // twice the room, so that appending stays linear.
+        const std::size_t wanted = std::max(size, m_capacity * 2);
+        const bool large = wanted >= kLargePage;
+        const std::size_t capacity =
+            roundUp(wanted, large ? kLargePage : static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+        char *room = mapRoom(capacity, large);
+        if (m_size > 0)
+            std::memcpy(room, m_data, m_size);
+        const std::size_t kept = m_size;
+        clear();
+        m_data = room;
+        m_capacity = capacity;
+        m_size = kept;
+    }
+    m_size = size;
+}
+
+void FileBytes::append(const char *bytes, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const std::size_t at = m_size;
+    resize(at + count);
+    std::memcpy(m_data + at, bytes, count);
+}
+
+namespace {
+
+// Reads the file into `bytes` (a std::string or FileBytes).
+template <typename Bytes>
+bool readRegularFileInto(const QString &path, Bytes &bytes, QString *why, std::uint64_t maxSize)
 {
     bytes.clear();
     // Without waiting: opening a pipe that nobody writes would never return.
@@ -238,6 +342,18 @@ bool readRegularFile(const QString &path, std::string &bytes, QString *why, std:
     }
     ::close(fd);
     return true;
+}
+
+} // namespace
+
+bool readRegularFile(const QString &path, std::string &bytes, QString *why, std::uint64_t maxSize)
+{
+    return readRegularFileInto(path, bytes, why, maxSize);
+}
+
+bool readRegularFile(const QString &path, FileBytes &bytes, QString *why, std::uint64_t maxSize)
+{
+    return readRegularFileInto(path, bytes, why, maxSize);
 }
 
 std::string systemErrorText(int error)

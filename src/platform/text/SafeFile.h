@@ -59,11 +59,50 @@ FileReplacement replaceFileAtomically(const std::string &path,
 // far beyond any base, far below what memory holds.
 inline constexpr std::uint64_t kMaxInputFileSize = std::uint64_t{1} << 30;
 
+// Room for the bytes of a whole input file, taken straight from the system:
+// it is not filled with zeros before the file is read into it, and room of
+// many megabytes comes in large pages where the system gives them, so that
+// reading a large file costs a few page faults instead of one for every few
+// kilobytes. (The file itself is read, never mapped: a file cut short by
+// another program while it is being read only gives fewer bytes.)
+class FileBytes
+{
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(FileBytes &&other) noexcept;
+    FileBytes &operator=(FileBytes &&other) noexcept;
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    const char *data() const { return m_data; }
+    char *data() { return m_data; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::string_view view() const { return {m_data, m_size}; }
+    operator std::string_view() const { return view(); }
+
+    // The first `size` bytes are kept; bytes beyond the former size are
+    // unspecified until written. Throws std::bad_alloc.
+    void resize(std::size_t size);
+    void append(const char *bytes, std::size_t count);
+    // Gives the room back to the system.
+    void clear();
+
+private:
+    char *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0; // bytes of the room that `m_data` starts
+};
+
 // Reads a whole input file. Only a regular file is read: a folder, a pipe, a
 // device or a socket is refused without waiting on it, and so is a file
 // larger than `maxSize`. False on any failure, with the reason (Russian, a
 // sentence without the file's name) in `why`.
 bool readRegularFile(const QString &path, std::string &bytes, QString *why,
+                     std::uint64_t maxSize = kMaxInputFileSize);
+// The same into room that is not filled first (for files of many megabytes).
+bool readRegularFile(const QString &path, FileBytes &bytes, QString *why,
                      std::uint64_t maxSize = kMaxInputFileSize);
 
 // A Russian text for an errno value.
