@@ -30,6 +30,39 @@ TEST(Cp1251, EveryByteRoundTrips)
     EXPECT_EQ(escaped, "No\\t\xD0\x90");
 }
 
+// Runs of printable ASCII and letters are written many bytes at a time: the
+// text must be the same as each byte's own, for any mix and any escapes.
+TEST(Cp1251, Utf8WriterWritesRunsAsByteByByte)
+{
+    Utf8Writer plain;
+    Utf8Writer escaping; // as the command line's dump has it
+    for (const auto &[byte, text] : {std::pair{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}})
+        escaping.replace(byte, text);
+    Utf8Writer twoPrintable; // runs cannot be taken whole
+    twoPrintable.replace('a', "A");
+    twoPrintable.replace('b', "B");
+    Utf8Writer letter;
+    letter.replace('\xC0', "<A>");
+    const std::string pool =
+        std::string("ab \\?.,09\t\n\x7F\x01") + "\xA8\xB8\xB9\x98\xC0\xDF\xE0\xEF\xF0\xFF";
+    std::mt19937 random(3);
+    for (const Utf8Writer *writer : {&plain, &escaping, &twoPrintable, &letter}) {
+        for (int round = 0; round < 2000; ++round) {
+            std::string bytes;
+            const int length = int(random() % 80);
+            // Mostly letters and spaces, as texts are, with some of the rest.
+            for (int i = 0; i < length; ++i)
+                bytes += random() % 8 ? char(0xC0 + random() % 64) : pool[random() % pool.size()];
+            std::string expected = "x";
+            for (const char b : bytes)
+                writer->append(expected, std::string_view(&b, 1));
+            std::string written = "x";
+            writer->append(written, bytes);
+            ASSERT_EQ(written, expected) << "round " << round;
+        }
+    }
+}
+
 TEST(Cp1251, CyrillicAndSigns)
 {
     EXPECT_EQ(fromCp1251("\xC0\xFF\xA8\xB8\xB9\xB6"), QStringLiteral("АяЁё№¶"));

@@ -5,6 +5,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kv::text {
 namespace {
@@ -22,6 +27,114 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
+
+// Runs of printable ASCII and Russian letters (А..я at 0xC0..0xFF, U+0410
+// ..U+044F; Ё and ё at 0xA8 and 0xB8) make up most of the texts of a base:
+// they are written sixteen bytes at a time where the processor has the
+// byte shuffle of SSSE3.
+#if defined(__x86_64__) || defined(__i386__)
+#define KV_PLAIN_RUNS_SSSE3 1
+
+constexpr unsigned char kCapitalYo = 0xA8, kSmallYo = 0xB8;
+
+// The character of a letter byte.
+constexpr unsigned letterCharacter(unsigned byte)
+{
+    return byte == kCapitalYo ? 0x401 : byte == kSmallYo ? 0x451 : byte + 0x350;
+}
+
+// For the eight bytes of a half widened to 16-bit lanes and the mask of the
+// letters among them: which bytes of the lanes make the UTF-8 text (both of
+// a letter's lane, the low one of an ASCII byte's; 0x80 for none), and how
+// many they are.
+struct RunPatterns
+{
+    std::uint8_t keep[256][16];
+    std::uint8_t length[256];
+};
+
+constexpr RunPatterns kRunPatterns = [] {
+    RunPatterns p{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned n = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            p.keep[mask][n++] = static_cast<std::uint8_t>(2 * lane);
+            if (mask & (1u << lane))
+                p.keep[mask][n++] = static_cast<std::uint8_t>(2 * lane + 1);
+        }
+        p.length[mask] = static_cast<std::uint8_t>(n);
+        while (n < 16)
+            p.keep[mask][n++] = 0x80;
+    }
+    return p;
+}();
+
+// Writes eight characters whose first bytes are the 16-bit lanes' low
+// bytes of `lanes` and whose second bytes (letters only, marked in
+// `letters`) are the high ones. Stores 16 bytes at `out`.
+__attribute__((target("ssse3"))) inline char *writeHalf(char *out, __m128i lanes, unsigned letters)
+{
+    const __m128i keep =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(kRunPatterns.keep[letters]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(lanes, keep));
+    return out + kRunPatterns.length[letters];
+}
+
+// Writes the leading blocks of sixteen bytes of `in` that hold only
+// printable ASCII other than `unplain` and letters. Returns how many bytes
+// it took and how many more, up to the first other byte, go one by one.
+// `out` needs room for 3 * in.size() + 4 bytes (it stores 16 at a time).
+__attribute__((target("ssse3"))) std::pair<std::size_t, std::size_t>
+writePlainRuns(char *&out, std::string_view in, char unplain)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t done = 0;
+    for (; done + 16 <= in.size(); done += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in.data() + done));
+        // As signed bytes: printable ASCII is 0x20..0x7E, А..я -64..-1.
+        const __m128i printable =
+            _mm_andnot_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(unplain)),
+                             _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)),
+                                           _mm_cmplt_epi8(b, _mm_set1_epi8(0x7F))));
+        const __m128i yo = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(char(kCapitalYo))),
+                                        _mm_cmpeq_epi8(b, _mm_set1_epi8(char(kSmallYo))));
+        const __m128i alphabet =
+            _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(char(0xBF))), _mm_cmplt_epi8(b, zero));
+        const __m128i letter = _mm_or_si128(alphabet, yo);
+        const auto plain =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(printable, letter)));
+        if (plain != 0xFFFF)
+            return {done, static_cast<std::size_t>(std::countr_one(plain)) + 1};
+        // А..п (0xC0..0xEF) are D0 90..D0 BF, р..я (0xF0..0xFF) D1 80..D1 8F,
+        // Ё D0 81 and ё D1 91: the first byte D0, one more from р on and for
+        // ё; the second the byte less 0x30, 0x40 more from р on, 0x27 for
+        // Ё and ё.
+        const __m128i upper = _mm_cmpgt_epi8(b, _mm_set1_epi8(char(0xEF)));
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i step = _mm_or_si128(_mm_and_si128(upper, one),
+                                          _mm_cmpeq_epi8(b, _mm_set1_epi8(char(kSmallYo))));
+        const __m128i first =
+            _mm_or_si128(_mm_and_si128(letter, _mm_add_epi8(_mm_set1_epi8(char(0xD0)),
+                                                            _mm_and_si128(step, one))),
+                         _mm_andnot_si128(letter, b));
+        const __m128i less = _mm_or_si128(
+            _mm_and_si128(yo, _mm_set1_epi8(0x27)),
+            _mm_andnot_si128(
+                yo, _mm_add_epi8(_mm_set1_epi8(0x30), _mm_and_si128(upper, _mm_set1_epi8(0x40)))));
+        const __m128i second = _mm_sub_epi8(b, less);
+        const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter));
+        out = writeHalf(out, _mm_unpacklo_epi8(first, second), letters & 0xFF);
+        out = writeHalf(out, _mm_unpackhi_epi8(first, second), letters >> 8);
+    }
+    return {done, 0};
+}
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
 
 } // namespace
 
@@ -70,6 +183,32 @@ Utf8Writer::Utf8Writer()
             m_utf8[b] = (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 |
                         (0x80 | (c & 0x3F)) << 16 | 3u << 24;
     }
+    findPlainRuns();
+}
+
+void Utf8Writer::findPlainRuns()
+{
+#ifdef KV_PLAIN_RUNS_SSSE3
+    const auto own = [](unsigned b) {
+        if (b < 0x80)
+            return b | 1u << 24;
+        const unsigned c = letterCharacter(b);
+        return (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+    };
+    m_plainRuns = m_utf8[kCapitalYo] == own(kCapitalYo) && m_utf8[kSmallYo] == own(kSmallYo);
+    m_unplain = 0;
+    for (unsigned b = 0xC0; b <= 0xFF; ++b)
+        m_plainRuns = m_plainRuns && m_utf8[b] == own(b);
+    for (unsigned b = 0x20; b < 0x7F; ++b) {
+        if (m_utf8[b] == own(b))
+            continue;
+        if (m_unplain != 0)
+            m_plainRuns = false;
+        m_unplain = static_cast<char>(b);
+    }
+#else
+    m_plainRuns = false;
+#endif
 }
 
 void Utf8Writer::replace(char byte, std::string_view replacement)
@@ -79,6 +218,7 @@ void Utf8Writer::replace(char byte, std::string_view replacement)
     for (std::size_t i = 0; i < length; ++i)
         word |= std::uint32_t(static_cast<unsigned char>(replacement[i])) << (8 * i);
     m_utf8[static_cast<unsigned char>(byte)] = word;
+    findPlainRuns();
 }
 
 void Utf8Writer::append(std::string &out, std::string_view bytes) const
@@ -93,14 +233,30 @@ char *Utf8Writer::write(char *out, std::string_view bytes) const
     // Each byte's word is stored whole (its text, then bytes that the next
     // character overwrites or that lie past the end) and the pointer moves
     // on by the length of its text.
-    for (unsigned char b : bytes) {
-        const std::uint32_t word = m_utf8[b];
-        std::uint32_t stored = word;
-        if constexpr (std::endian::native == std::endian::big)
-            stored = __builtin_bswap32(stored);
-        std::memcpy(out, &stored, sizeof stored);
-        out += word >> 24;
+    const auto writeBytes = [&](std::string_view part) {
+        for (unsigned char b : part) {
+            const std::uint32_t word = m_utf8[b];
+            std::uint32_t stored = word;
+            if constexpr (std::endian::native == std::endian::big)
+                stored = __builtin_bswap32(stored);
+            std::memcpy(out, &stored, sizeof stored);
+            out += word >> 24;
+        }
+    };
+#ifdef KV_PLAIN_RUNS_SSSE3
+    if (m_plainRuns && haveSsse3()) {
+        // Runs a block at a time, any other byte (and those before it in
+        // its block) one by one.
+        while (bytes.size() >= 16) {
+            const auto [done, single] = writePlainRuns(out, bytes, m_unplain);
+            bytes.remove_prefix(done);
+            const std::size_t other = single ? single : bytes.size();
+            writeBytes(bytes.substr(0, other));
+            bytes.remove_prefix(other);
+        }
     }
+#endif
+    writeBytes(bytes);
     return out;
 }
 

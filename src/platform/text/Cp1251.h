@@ -37,9 +37,15 @@ public:
     char *write(char *out, std::string_view bytes) const;
 
 private:
+    void findPlainRuns();
+
     // Each byte's text, packed in the low three bytes of a word (first byte
     // lowest), with its length in the top byte.
     std::array<std::uint32_t, 256> m_utf8;
+    // Whether printable ASCII (but `m_unplain`) and the letters А..я keep
+    // their own texts, so that runs of them can be written many at a time.
+    bool m_plainRuns = true;
+    char m_unplain = 0; // the one printable byte given another text, or 0
 };
 
 void appendCp1251AsUtf8(std::string &out, std::string_view bytes);
