@@ -24,13 +24,14 @@ std::string_view trimSpaces(std::string_view s)
 
 // A field of blanks (spaces, NUL bytes) around an optional sign and up to
 // 18 digits, the way number fields are stored: read without any search.
-bool decodePlainInteger(std::string_view raw, std::int64_t &value)
+// `withSign`: a sign may stand before the digits.
+bool decodePlainInteger(std::string_view raw, std::int64_t &value, bool withSign = true)
 {
     std::size_t i = 0;
     while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\0'))
         ++i;
     bool negative = false;
-    if (i < raw.size() && (raw[i] == '-' || raw[i] == '+'))
+    if (withSign && i < raw.size() && (raw[i] == '-' || raw[i] == '+'))
         negative = raw[i++] == '-';
     const std::size_t first = i;
     // Unsigned: a longer run of digits wraps harmlessly before it is refused.
@@ -130,9 +131,8 @@ void encodeText(std::string_view text, char *raw, int length)
 
 std::optional<std::uint32_t> decodeMemoBlock(std::string_view raw, const std::string &fileName)
 {
-    if (std::int64_t value = 0; decodePlainInteger(raw, value) && value >= 0 &&
-                                value <= std::int64_t{UINT32_MAX} &&
-                                raw.find_first_of("+-") == std::string_view::npos) {
+    if (std::int64_t value = 0;
+        decodePlainInteger(raw, value, false) && value <= std::int64_t{UINT32_MAX}) {
         if (value == 0)
             return std::nullopt;
         return static_cast<std::uint32_t>(value);
