@@ -131,7 +131,11 @@ writePlainRuns(char *&out, std::string_view in, char unplain)
 
 bool haveSsse3()
 {
-    static const bool have = __builtin_cpu_supports("ssse3");
+    // Also right when asked before the program's constructors have run.
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
     return have;
 }
 #endif
