@@ -37,12 +37,6 @@ constexpr std::array<char16_t, 128> kHighHalf = {
 
 constexpr unsigned char kCapitalYo = 0xA8, kSmallYo = 0xB8;
 
-// The character of a letter byte.
-constexpr unsigned letterCharacter(unsigned byte)
-{
-    return byte == kCapitalYo ? 0x401 : byte == kSmallYo ? 0x451 : byte + 0x350;
-}
-
 // For the eight bytes of a half widened to 16-bit lanes and the mask of the
 // letters among them: which bytes of the lanes make the UTF-8 text (both of
 // a letter's lane, the low one of an ASCII byte's; 0x80 for none), and how
@@ -175,30 +169,33 @@ QString fromCp1251(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+// A byte's own UTF-8 text, packed as Utf8Writer keeps it.
+std::uint32_t ownUtf8(unsigned char byte)
+{
+    const unsigned c = cp1251ToUnicode(byte);
+    if (c < 0x80)
+        return c | 1u << 24;
+    if (c < 0x800)
+        return (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+    return (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 |
+           3u << 24;
+}
+
+} // namespace
+
 Utf8Writer::Utf8Writer()
 {
-    for (unsigned b = 0; b < 256; ++b) {
-        const unsigned c = cp1251ToUnicode(static_cast<unsigned char>(b));
-        if (c < 0x80)
-            m_utf8[b] = c | 1u << 24;
-        else if (c < 0x800)
-            m_utf8[b] = (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
-        else
-            m_utf8[b] = (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 |
-                        (0x80 | (c & 0x3F)) << 16 | 3u << 24;
-    }
+    for (unsigned b = 0; b < 256; ++b)
+        m_utf8[b] = ownUtf8(static_cast<unsigned char>(b));
     findPlainRuns();
 }
 
 void Utf8Writer::findPlainRuns()
 {
 #ifdef KV_PLAIN_RUNS_SSSE3
-    const auto own = [](unsigned b) {
-        if (b < 0x80)
-            return b | 1u << 24;
-        const unsigned c = letterCharacter(b);
-        return (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
-    };
+    const auto own = [](unsigned b) { return ownUtf8(static_cast<unsigned char>(b)); };
     m_plainRuns = m_utf8[kCapitalYo] == own(kCapitalYo) && m_utf8[kSmallYo] == own(kSmallYo);
     m_unplain = 0;
     for (unsigned b = 0xC0; b <= 0xFF; ++b)

@@ -257,11 +257,9 @@ void FileBytes::resize(std::size_t size)
         char *room = mapRoom(capacity, large);
         if (m_size > 0)
             std::memcpy(room, m_data, m_size);
-        const std::size_t kept = m_size;
         clear();
         m_data = room;
         m_capacity = capacity;
-        m_size = kept;
     }
     m_size = size;
 }
