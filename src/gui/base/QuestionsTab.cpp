@@ -106,6 +106,11 @@ void QuestionsTab::lockEditors(bool locked)
     m_textEdit->setLocked(locked);
 }
 
+QWidget *QuestionsTab::textEditor() const
+{
+    return m_textEdit;
+}
+
 void QuestionsTab::saveEdit()
 {
     // Leaving the full-text editor hands its text to the record.

@@ -44,6 +44,7 @@ signals:
 protected:
     void lockEditors(bool locked) override;
     void saveEdit() override;
+    QWidget *textEditor() const override;
 
 private:
     kv::store::Table &m_questions;

@@ -102,6 +102,9 @@ void RecordEditingTab::editOnDoubleClick()
         runGuarded([this] { m_view.edit(); });
         m_userInserts = false;
     }
+    // What the user types next goes into the record's text, not the list.
+    if (m_view.isEditing())
+        textEditor()->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordEditingTab::editStarted()
