@@ -1,4 +1,4 @@
-// Creating the program's tables in a fresh folder and the start-up folder check.
+// Creating the program's tables in a fresh folder.
 #include "core/base/BaseTables.h"
 #include "platform/store/Table.h"
 
@@ -15,15 +15,9 @@ namespace {
 TEST(BaseTablesTest, CreatesMissingTablesAndNeverTouchesExistingOnes)
 {
     QTemporaryDir dir;
-    QString why;
-    EXPECT_FALSE(canWorkInFolder(dir.path(), &why));
-    EXPECT_TRUE(why.contains(QStringLiteral("Не найдена папка")));
-
     EXPECT_EQ(createMissingBaseTables(dir.path()),
               (std::vector<std::string>{kQuestionsFile, kGroupsFile, kTicketsFile}));
     EXPECT_TRUE(QDir(dir.filePath("Base")).exists());
-    EXPECT_TRUE(canWorkInFolder(dir.path(), &why));
-    EXPECT_TRUE(why.isEmpty());
 
     // The ticket table: its fields in order, 16-bit numbers in 6 characters.
     kv::store::Table tickets;

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
 using kv::app::chooseWorkingFolder;
 
 namespace {
@@ -88,7 +93,7 @@ TEST_F(EnteringTest, PreparesTheUserFolderOnceAndKeepsItsTables)
          {kv::base::kQuestionsFile, kv::base::kGroupsFile, kv::base::kTicketsFile})
         EXPECT_TRUE(QFile::exists(folder + "/" + table)) << table;
     EXPECT_TRUE(QDir(folder + "/Base").exists());
-    EXPECT_TRUE(kv::base::canWorkInFolder(folder));
+    EXPECT_EQ(kv::app::baseUseOfFolder(folder), kv::app::BaseUse::Change);
     // Nothing was made in the folder the program was started in.
     EXPECT_TRUE(QDir(dir.path() + "/elsewhere").isEmpty());
 
@@ -131,6 +136,78 @@ TEST_F(EnteringTest, AFolderThatCannotBeMadeIsReportedAndTheCurrentFolderKept)
         EXPECT_NE(std::string(e.what()).find("/data/kvirton"), std::string::npos) << e.what();
     }
     EXPECT_EQ(QDir::currentPath(), dir.path() + "/elsewhere");
+}
+
+// Paths the tests' write check refuses: the superuser the tests may run as
+// writes anywhere, so read-only media are played by this check.
+std::vector<std::string> &readOnlyPaths()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+bool writableUnlessListed(const std::string &path)
+{
+    for (const std::string &p : readOnlyPaths())
+        if (path == p)
+            return false;
+    return true;
+}
+
+TEST(BaseUseTest, AFolderIsChangedReadOrNotUsedAtAll)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("noSys/Base"));
+    for (const char *name : {"open", "sysReadOnly", "tableReadOnly", "tableMissing", "roMissing"})
+        kv::base::createMissingBaseTables(dir.path() + "/" + name);
+    ASSERT_TRUE(QFile::remove(dir.path() + "/tableMissing/Sys/Bilety.DBF"));
+    ASSERT_TRUE(QFile::remove(dir.path() + "/roMissing/Sys/Bilety.DBF"));
+    readOnlyPaths() = {root + "/sysReadOnly/Sys", root + "/tableReadOnly/Sys/Gruppy.dbf",
+                       root + "/roMissing/Sys"};
+    const kv::app::WritablePathTest previous = kv::app::setWritablePathTest(writableUnlessListed);
+
+    using kv::app::BaseUse;
+    struct Case
+    {
+        const char *folder;
+        BaseUse use;
+        std::vector<QString> named; // what the reason names
+    };
+    const Case cases[] = {
+        {"open", BaseUse::Change, {}},
+        // Reported when the window opens its tables, as before.
+        {"tableMissing", BaseUse::Change, {}},
+        {"sysReadOnly", BaseUse::Read, {}},
+        {"tableReadOnly", BaseUse::Read, {}},
+        {"noSys", BaseUse::None, {dir.path() + "/noSys", "нет папки Sys"}},
+        {"roMissing",
+         BaseUse::None,
+         {dir.path() + "/roMissing", "Bilety.DBF", "только для чтения"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        QString why = "stale";
+        EXPECT_EQ(kv::app::baseUseOfFolder(dir.path() + "/" + c.folder, &why), c.use);
+        EXPECT_EQ(why.isEmpty(), c.named.empty()) << why.toStdString();
+        for (const QString &n : c.named)
+            EXPECT_TRUE(why.contains(n)) << why.toStdString();
+    }
+    kv::app::setWritablePathTest(previous);
+
+    // Without the test's check the system answers; only for a user whom
+    // permissions stop.
+    if (::geteuid() != 0) {
+        const QString sys = dir.path() + "/sysReadOnly/Sys";
+        const auto mode = QFile::ReadOwner | QFile::ExeOwner;
+        ASSERT_TRUE(QFile::setPermissions(sys, mode));
+        EXPECT_EQ(kv::app::baseUseOfFolder(dir.path() + "/sysReadOnly"), BaseUse::Read);
+        ASSERT_TRUE(QFile::setPermissions(sys, QFile::Permissions()));
+        QString why;
+        EXPECT_EQ(kv::app::baseUseOfFolder(dir.path() + "/sysReadOnly", &why), BaseUse::None);
+        EXPECT_TRUE(why.contains("нет доступа")) << why.toStdString();
+        QFile::setPermissions(sys, mode | QFile::WriteOwner);
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -362,6 +363,36 @@ TEST_F(EditingTest, RefreshStoresTheTextButKeepsTheOldLine)
     EXPECT_TRUE(child<kv::widgets::DBMemo>(f, "questionTextEdit")->locked());
     EXPECT_EQ(f.views().questions.textField("VOPRMEMO"), "new text");
     EXPECT_EQ(f.views().questions.textField("VOPROS"), "Q1");
+}
+
+// A double click on a record starts its edit with the keyboard in the
+// record's text: what the user types next arrives there.
+TEST_F(EditingTest, ADoubleClickPutsTheKeyboardInTheRecordsText)
+{
+    addQuestions(numbered(2));
+    addRecords(kv::base::kGroupsFile, {{0, 1, "g"}}, true);
+    MainWindow &f = open();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    struct Case
+    {
+        const char *tab, *grid, *editor;
+    };
+    for (const Case &c : {Case{"questionsTab", "questionsGrid", "questionTextEdit"},
+                          Case{"groupsTab", "groupsGrid", "groupNameEdit"}}) {
+        SCOPED_TRACE(c.tab);
+        child<QTabWidget>(f, "tabs")->setCurrentWidget(child<QWidget>(f, c.tab));
+        auto *grid = child<kv::widgets::DBGrid>(f, c.grid);
+        grid->setFocus();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                           grid->visualRect(grid->model()->index(0, 1)).center());
+        ASSERT_EQ(f.statusText(), kEditing);
+        auto *editor = child<kv::widgets::DBMemo>(f, c.editor);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_TRUE(editor->toPlainText().contains("typed")) << editor->toPlainText().toStdString();
+    }
 }
 
 TEST_F(EditingTest, CharactersTheCodePageCannotHoldAreNamedBeforeSaving)

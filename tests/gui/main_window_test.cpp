@@ -82,7 +82,6 @@ TEST_F(MainWindowTest, StartsWithTablesOpenCaptionAndLockedEditors)
     EXPECT_TRUE(form.views().tickets.filtered());
     EXPECT_TRUE(form.views().groupQuestions.filtered());
     EXPECT_TRUE(form.settingsRead());
-    EXPECT_FALSE(form.terminateRequested());
     EXPECT_TRUE(child<kv::widgets::DBMemo>(form, "questionTextEdit")->locked());
     EXPECT_TRUE(child<kv::widgets::DBLookupComboBox>(form, "questionGroupCombo")->locked());
     EXPECT_TRUE(child<kv::widgets::DBEdit>(form, "groupNumberEdit")->locked());
@@ -230,56 +229,6 @@ TEST_F(MainWindowTest, MenuItemsCaptionsShortcutsAndTicks)
     EXPECT_TRUE(child<QAction>(form, "renumberOnDeleteAction")->isCheckable() &&
                 child<QAction>(form, "renumberOnDeleteAction")->isChecked());
     EXPECT_FALSE(child<QAction>(form, "logAction")->isVisible());
-}
-
-TEST_F(MainWindowTest, SysMissingOkOpensTheAddressAndEndsWithNoTableOpen)
-{
-    MessageService::queueAnswer(MessageAnswer::Ok);
-    {
-        std::unique_ptr<AppWindows> windows = AppWindows::create();
-        MainWindow &form = *windows->mainWindow;
-        ASSERT_EQ(MessageService::shown().size(), 1);
-        const ShownMessage &m = MessageService::shown()[0];
-        EXPECT_EQ(m.title, "Внимание!");
-        EXPECT_EQ(m.text, "В системе не установлен BDE. Скачать можно тут: "
-                          "https://kvirton.github.io/docs/\nПерейти?");
-        EXPECT_EQ(m.buttons, MessageButtons::OkCancel);
-        EXPECT_EQ(m.icon, MessageIcon::Stop);
-        EXPECT_EQ(MessageService::openedUrls(),
-                  QList<QUrl>{QUrl("https://kvirton.github.io/docs/")});
-        EXPECT_TRUE(form.terminateRequested());
-        EXPECT_FALSE(form.views().questions.isOpen());
-        EXPECT_FALSE(form.views().groupQuestions.isOpen());
-        EXPECT_FALSE(form.settingsRead());
-        EXPECT_TRUE(form.programFolder().empty()); // later steps skipped
-        EXPECT_NE(windows->logWindow, nullptr);    // the other windows still come
-        EXPECT_FALSE(form.isVisible());
-    } // shutdown runs without a further message
-    EXPECT_EQ(MessageService::shown().size(), 1);
-}
-
-TEST_F(MainWindowTest, SysMissingCancelGoesOnAndTheFirstOpenFails)
-{
-    MessageService::queueAnswer(MessageAnswer::Cancel);
-    MainWindow form;
-    ASSERT_EQ(MessageService::shown().size(), 2);
-    const ShownMessage &error = MessageService::shown()[1];
-    EXPECT_EQ(error.title, stopTitle());
-    EXPECT_EQ(error.buttons, MessageButtons::Ok);
-    EXPECT_EQ(error.icon, MessageIcon::Stop);
-    EXPECT_TRUE(error.text.contains("Voprosy.DBF")) << error.text.toStdString();
-    EXPECT_FALSE(form.terminateRequested());
-    EXPECT_FALSE(form.views().questions.isOpen());
-    EXPECT_FALSE(form.views().groups.isOpen());
-    EXPECT_EQ(form.baseFileName(), "default.txb"); // steps 3-6 ran
-    EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
-    EXPECT_FALSE(form.settingsRead());
-    EXPECT_EQ(child<kv::widgets::DBGrid>(form, "questionsGrid")->model()->rowCount(), 0);
-
-    // Showing the tabs does not pile further errors on the start-up one.
-    child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "groupsTab"));
-    child<QTabWidget>(form, "tabs")->setCurrentWidget(child<QWidget>(form, "questionsTab"));
-    EXPECT_EQ(MessageService::shown().size(), 2);
 }
 
 TEST_F(MainWindowTest, AMissingTableStopsTheOpeningAndLaterTablesStayClosed)

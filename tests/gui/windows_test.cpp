@@ -267,7 +267,7 @@ TEST_F(WindowsTest, HelpTextHasItsSevenBlocksAndTheTemplateReference)
     EXPECT_EQ(blocks[2].size(), 3);
     EXPECT_EQ(blocks[3].value(0), "Изменения в версии 1.2:");
     EXPECT_EQ(blocks[3].size(), 2);
-    EXPECT_TRUE(blocks[3].value(1).contains("\"Получить билеты в тектовом виде\""));
+    EXPECT_TRUE(blocks[3].value(1).contains("\"Получить билеты в текстовом виде\""));
     EXPECT_EQ(blocks[4].value(0), "Изменения в версии 1.1:");
     EXPECT_TRUE(blocks[4].value(1).contains(
         "\"Задать кол. вопросов в билете из каждой группы (числа через пробел)\""));

@@ -191,7 +191,7 @@ TEST_F(WidgetsTest, NavigatorHintsAndVisibleButtons)
     DBNavigator nav;
     const std::vector<std::pair<NavButton, const char *>> hints = {
         {NavButton::First, "Перейти на первую запись"},
-        {NavButton::Prior, "Перейти на предыдющую запись"},
+        {NavButton::Prior, "Перейти на предыдущую запись"},
         {NavButton::Next, "Перейти на следующую запись"},
         {NavButton::Last, "Перейти на последнюю запись"},
         {NavButton::Insert, "Добавить запись"},

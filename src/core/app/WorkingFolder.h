@@ -28,4 +28,28 @@ QString chooseWorkingFolder(const QString &currentFolder);
 // prepared or entered, leaving the current folder as it was.
 QString enterWorkingFolder();
 
+// What the program may do with the base of a working folder.
+enum class BaseUse {
+    Change, // read and change it
+    Read,   // only read it: its Sys folder or a table cannot be written (a CD,
+            // a read-only share), so nothing there is changed, sys.ini neither
+    None,   // nothing: no Sys folder, one that cannot be read, or a table
+            // missing where it cannot be made
+};
+
+// What the program may do with the base in `folder`. For None, `why` (when
+// given) says in Russian which folder cannot be used and why; otherwise it
+// is cleared.
+BaseUse baseUseOfFolder(const QString &folder, QString *why = nullptr);
+
+// Whether the program may write the file or folder `path`: access(2) asks
+// the system, which also knows a file system mounted read-only.
+bool isWritablePath(const std::string &path);
+
+// The test of isWritablePath, replaced by tests: the superuser they run as
+// may write where a user may not. Null restores access(2). Returns the test
+// that was in place.
+using WritablePathTest = bool (*)(const std::string &path);
+WritablePathTest setWritablePathTest(WritablePathTest test);
+
 } // namespace kv::app

@@ -11,8 +11,6 @@
 
 #include <stdexcept>
 
-#include <unistd.h>
-
 namespace kv::base {
 
 namespace {
@@ -107,25 +105,6 @@ std::vector<std::string> createMissingBaseTables(const QString &folder)
         created.push_back(t.name);
     }
     return created;
-}
-
-bool canWorkInFolder(const QString &folder, QString *why)
-{
-    const std::string sys = existingPath(folder, kSysFolder);
-    const QString shown = QDir::toNativeSeparators(
-        QFile::decodeName(QByteArray::fromStdString(tablePath(folder, kSysFolder))));
-    auto fail = [&](const QString &text) {
-        if (why)
-            *why = text;
-        return false;
-    };
-    if (!QFileInfo(QFile::decodeName(QByteArray::fromStdString(sys))).isDir())
-        return fail(QStringLiteral("Не найдена папка %1").arg(shown));
-    if (::access(sys.c_str(), R_OK | W_OK | X_OK) != 0)
-        return fail(QStringLiteral("Нет доступа на чтение и запись к папке %1").arg(shown));
-    if (why)
-        why->clear();
-    return true;
 }
 
 } // namespace kv::base

@@ -47,9 +47,4 @@ std::vector<std::string> createMissingBaseTables(const QString &folder);
 // Only the folders Sys and Base, where they are missing.
 void createMissingBaseFolders(const QString &folder);
 
-// Whether the program can keep its tables in `folder`: its Sys folder exists
-// and can be read and written. Otherwise `why` (when given) tells the user
-// what is wrong.
-bool canWorkInFolder(const QString &folder, QString *why = nullptr);
-
 } // namespace kv::base

@@ -83,10 +83,8 @@ int runApplication(QApplication &app)
     int code = 0;
     try {
         std::unique_ptr<AppWindows> windows = AppWindows::create();
-        if (!windows->mainWindow->terminateRequested()) {
-            windows->mainWindow->show();
-            code = app.exec();
-        }
+        windows->mainWindow->show();
+        code = app.exec();
     } catch (const std::exception &e) {
         MessageService::showError(e);
         code = 1;

@@ -49,8 +49,8 @@ public:
 // The application title (task bar, default error display).
 void setUpApplication(QApplication &app);
 
-// The entry point's work: windows, the event loop unless the start-up ended
-// the program, then the windows' destruction. Returns the exit code.
+// The entry point's work: windows, the event loop, then the windows'
+// destruction. Returns the exit code.
 int runApplication(QApplication &app);
 
 } // namespace kv::gui

@@ -26,7 +26,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QUrl>
 
 #include <ctime>
 #include <stdexcept>
@@ -63,6 +62,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setStyleSheet(QStringLiteral("color: red;"));
     statusBar()->addWidget(m_statusLabel, 1);
+    m_baseUseLabel = new QLabel(this);
+    m_baseUseLabel->setObjectName(QStringLiteral("baseUseLabel"));
+    m_baseUseLabel->setVisible(false);
+    statusBar()->addPermanentWidget(m_baseUseLabel);
     statusBar()->setSizeGripEnabled(true);
 
     // Never smaller than every tab needs to show all its captions whole (also
@@ -88,20 +91,12 @@ MainWindow::~MainWindow()
 
 void MainWindow::startUp()
 {
-    // The record store is built in; what it needs is a Sys folder here that
-    // can be read and written.
-    if (!kv::base::canWorkInFolder(QDir::currentPath())) {
-        const QString text = u("В системе не установлен BDE. Скачать можно тут: ") +
-                             u(kv::app::kDocumentationUrl) + u("\n") + u("Перейти?");
-        const MessageAnswer answer = MessageService::show(
-            u("Внимание!"), text, MessageButtons::OkCancel, MessageIcon::Stop, this);
-        if (answer == MessageAnswer::Ok) {
-            MessageService::openUrl(QUrl(u(kv::app::kDocumentationUrl)));
-            m_terminateRequested = true;
-            QCoreApplication::quit();
-            return;
-        }
-    }
+    // What the base of the working folder allows: a folder that cannot be
+    // used at all is named with the reason, and the window opens no table.
+    QString why;
+    m_baseUse = kv::app::baseUseOfFolder(QDir::currentPath(), &why);
+    if (m_baseUse == kv::app::BaseUse::None)
+        MessageService::showError(why, this);
 
     m_programFolder = QDir::currentPath().toStdString();
     m_baseFileName = "default.txb";
@@ -109,23 +104,36 @@ void MainWindow::startUp()
     m_printTab->setWorkingFolder(QString::fromStdString(m_programFolder));
     kv::generator::seedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
     m_tabs->setCurrentWidget(m_questionsTab);
+    openTables(m_baseUse);
+    applyBaseUse();
+}
 
-    // The base is held alone for the window's whole life. When another window
-    // or a command holds it, this window says so and opens no table. A table
-    // that cannot be opened ends the start-up here; the window is still shown
-    // with empty lists.
-    if (!runGuarded([this] {
+void MainWindow::openTables(kv::app::BaseUse use)
+{
+    if (use == kv::app::BaseUse::None)
+        return;
+    const bool readOnly = use == kv::app::BaseUse::Read;
+    // The base is held for the window's whole life: alone when it changes
+    // the base, shared with other readers when it only reads it. When another
+    // window or a command holds it, this window says so, opens no table and
+    // offers no command that needs the base. A table that cannot be opened
+    // ends the start-up here; the window is still shown with empty lists.
+    if (!runGuarded([this, readOnly] {
             try {
-                m_baseLock =
-                    kv::base::BaseLock::acquire(QDir::currentPath(), kv::base::BaseAccess::Window);
+                m_baseLock = kv::base::BaseLock::acquire(QDir::currentPath(),
+                                                         readOnly ? kv::base::BaseAccess::Read
+                                                                  : kv::base::BaseAccess::Window);
             } catch (const kv::base::BaseBusy &e) {
                 throw std::runtime_error(std::string(e.what()) +
                                          " Это окно не открывает базу: закройте его и "
                                          "откройте программу снова, когда база освободится.");
             }
-        }))
+        })) {
+        m_baseUse = kv::app::BaseUse::None;
         return;
+    }
     for (kv::store::Table *t : m_views.openedAtStartUp()) {
+        t->setReadOnly(readOnly);
         if (!runGuarded([t] { t->open(); }))
             return;
     }
@@ -136,6 +144,52 @@ void MainWindow::startUp()
     loadSettings();
 }
 
+void MainWindow::applyBaseUse()
+{
+    using kv::app::BaseUse;
+    const bool changes = m_baseUse == BaseUse::Change;
+    const bool reads = m_baseUse != BaseUse::None;
+    for (QAction *a : m_changingActions)
+        a->setEnabled(changes);
+    for (QAction *a : m_readingActions)
+        a->setEnabled(reads);
+    // The views opened read-only keep their navigators to moving; what
+    // else changes the base is switched off here.
+    m_questionsTab->setChangesAllowed(changes);
+    m_generationTab->setEnabled(changes);
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (m_tabs->widget(i) != m_generationTab)
+            m_tabs->widget(i)->setEnabled(reads);
+    }
+    if (changes)
+        m_baseUseLabel->clear();
+    else if (reads)
+        m_baseUseLabel->setText(u("База только для чтения: изменить её нельзя, настройки не будут "
+                                  "сохранены"));
+    else
+        m_baseUseLabel->setText(u("База вопросов не открыта: команды, которым она нужна, "
+                                  "недоступны"));
+    m_baseUseLabel->setVisible(!changes);
+    showCaption();
+}
+
+void MainWindow::showCaption()
+{
+    QString caption = u(kv::app::kProgramCaption);
+    if (m_baseFileShown)
+        caption += u(",  файл: ") + QString::fromStdString(m_baseFileName);
+    if (m_baseUse == kv::app::BaseUse::Read)
+        caption += u(" — только чтение");
+    else if (m_baseUse == kv::app::BaseUse::None)
+        caption += u(" — база не открыта");
+    setWindowTitle(caption);
+}
+
+QString MainWindow::saveFolder(const QString &preferred) const
+{
+    return m_baseUse == kv::app::BaseUse::Change ? preferred : QDir::homePath();
+}
+
 void MainWindow::shutDown()
 {
     if (m_destroyed)
@@ -144,8 +198,9 @@ void MainWindow::shutDown()
     m_questionsTab->savePendingEditOnExit();
     m_groupsTab->savePendingEditOnExit();
     // Without settings read at start-up the controls hold design values;
-    // writing them would replace the user's stored settings.
-    if (m_settingsRead)
+    // writing them would replace the user's stored settings. A base that is
+    // only read keeps its settings as they are.
+    if (m_settingsRead && m_baseUse == kv::app::BaseUse::Change)
         runGuarded([this] { saveSettings(); });
     // Closing drops a pending edit.
     for (kv::store::Table *t : m_views.all())
@@ -251,21 +306,26 @@ void MainWindow::buildMenu()
     };
 
     QMenu *file = menu("fileMenu", "&Файл");
-    item(file, "importQuestionListAction", "Загрузить вопросы...", &MainWindow::importQuestionList);
-    item(file, "importGroupNamesAction", "Загрузить названия групп...",
-         &MainWindow::importGroupNames);
-    item(file, "importQuestionsAction", "Импорт вопросов…", &MainWindow::importQuestions);
-    item(file, "exportQuestionsAction", "Экспорт вопросов…", &MainWindow::exportQuestions);
+    m_changingActions = {
+        item(file, "importQuestionListAction", "Загрузить вопросы...",
+             &MainWindow::importQuestionList),
+        item(file, "importGroupNamesAction", "Загрузить названия групп...",
+             &MainWindow::importGroupNames),
+        item(file, "importQuestionsAction", "Импорт вопросов…", &MainWindow::importQuestions)};
+    m_readingActions = {
+        item(file, "exportQuestionsAction", "Экспорт вопросов…", &MainWindow::exportQuestions)};
     separator(file, "packSeparator");
-    item(file, "packTablesAction", "Упаковать базы", &MainWindow::packTables);
+    m_changingActions << item(file, "packTablesAction", "Упаковать базы", &MainWindow::packTables);
     separator(file, "baseFileSeparator");
     QAction *open = item(file, "openBaseAction", "Открыть базу вопросов...", &MainWindow::openBase);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    m_changingActions << open;
     QAction *save =
         item(file, "saveBaseAction", "Сохранить базу вопросов...", &MainWindow::saveBase);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    m_readingActions << save;
     separator(file, "exitSeparator");
     item(file, "exitAction", "Выход", &MainWindow::exitProgram)
         ->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
@@ -283,9 +343,10 @@ void MainWindow::buildMenu()
     connect(renumber, &QAction::toggled, this,
             [this](bool on) { m_questionsTab->setRenumberOnDelete(on); });
     separator(settings, "deleteAllSeparator");
-    item(settings, "deleteAllAction", "Удалить все вопросы и группы",
-         &MainWindow::deleteAllQuestionsAndGroups)
-        ->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    QAction *deleteAll = item(settings, "deleteAllAction", "Удалить все вопросы и группы",
+                              &MainWindow::deleteAllQuestionsAndGroups);
+    deleteAll->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    m_changingActions << deleteAll;
 
     QMenu *help = menu("helpMenu", "&Справка");
     QAction *helpItem = item(help, "helpAction", "Справка...", &MainWindow::showHelp);

@@ -1,18 +1,21 @@
 #pragma once
 // The main window: the main menu, the six tabs over the question base and
-// the status line. Creating it runs the start-up steps (store check, working
-// folder, random seed, the base held alone, opening the tables, reading the
-// settings); destroying it writes the settings and closes the tables. It owns
+// the status line. Creating it runs the start-up steps (what the working
+// folder allows, random seed, the base held, opening the tables, reading the
+// settings); destroying it writes the settings (unless the base is only read)
+// and closes the tables. It owns
 // the five table views and hands each tab the views it works on.
 
 #include <QMainWindow>
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "core/app/WorkingFolder.h"
 #include "core/base/BaseLock.h"
 #include "gui/base/BaseViews.h"
 
@@ -51,12 +54,15 @@ public:
     // The name of the current base file, shown in the caption.
     const std::string &baseFileName() const { return m_baseFileName; }
 
-    // Set when the start-up check ended the program: the entry point then
-    // does not show the window and does not run the event loop.
-    bool terminateRequested() const { return m_terminateRequested; }
     // Whether the settings were read at start-up (they are written back at
     // exit only then, so that design values never replace stored ones).
     bool settingsRead() const { return m_settingsRead; }
+    // What this window may do with the base: change it, only read it (the
+    // folder cannot be written; the settings are not written either), or
+    // nothing (the folder cannot be used, or another window or command holds
+    // the base). The commands it may not run are disabled, and a note in the
+    // status bar and the caption say why.
+    kv::app::BaseUse baseUse() const { return m_baseUse; }
 
     // The status line (red): "режим РЕДАКТИРОВАНИЯ" while a record is edited.
     void setStatusText(const QString &text);
@@ -111,11 +117,17 @@ private:
     void buildTabs();
     void onTabChanged(int index);
     void startUp();
+    void openTables(kv::app::BaseUse use);
     void shutDown();
     void loadSettings();
     void saveSettings();
     QString settingsPath() const;
     void showBaseFileName();
+    void showCaption();
+    void applyBaseUse();
+    // Where a file made from the base is offered first: `preferred`, or the
+    // home folder when the working folder cannot be written.
+    QString saveFolder(const QString &preferred) const;
     QString baseFolder() const;
     void writeBaseFile(const QString &path);
     void rewriteTables(bool emptyQuestionsAndGroups);
@@ -136,11 +148,16 @@ private:
     BrowsingPage *m_ticketViewPage = nullptr;
     PrintTab *m_printTab = nullptr;
     QLabel *m_statusLabel = nullptr;
+    QLabel *m_baseUseLabel = nullptr;
     QAction *m_logAction = nullptr;
+    // The menu commands that change the base, and those that only read it.
+    QList<QAction *> m_changingActions;
+    QList<QAction *> m_readingActions;
 
-    bool m_terminateRequested = false;
     bool m_settingsRead = false;
     bool m_destroyed = false;
+    bool m_baseFileShown = false; // the caption names the base file
+    kv::app::BaseUse m_baseUse = kv::app::BaseUse::Change;
     // The base of the working folder, held alone while the window lives.
     kv::base::BaseLock m_baseLock;
 };

@@ -4,7 +4,6 @@
 #include "ViewsSetAside.h"
 #include "gui/WidgetHelpers.h"
 
-#include "core/app/ProjectInfo.h"
 #include "core/base/BaseTables.h"
 #include "core/basefile/BaseFile.h"
 #include "core/basefile/BaseTransfer.h"
@@ -36,8 +35,8 @@ QString MainWindow::baseFolder() const
 
 void MainWindow::showBaseFileName()
 {
-    setWindowTitle(u(kv::app::kProgramCaption) + u(",  файл: ") +
-                   QString::fromStdString(m_baseFileName));
+    m_baseFileShown = true;
+    showCaption();
 }
 
 // The base as the views show it (a record being edited as typed) into the
@@ -124,8 +123,8 @@ void MainWindow::saveBase()
                                ? QString::fromStdString(m_baseFileName)
                                : m_saveBaseFileName;
     const QString path =
-        MessageService::saveFileName({u("Сохранить базу вопросов"), baseFolder(), preset,
-                                      u(kBaseFileFilter), u(kBaseFileSuffix)},
+        MessageService::saveFileName({u("Сохранить базу вопросов"), saveFolder(baseFolder()),
+                                      preset, u(kBaseFileFilter), u(kBaseFileSuffix)},
                                      this);
     if (path.isEmpty())
         return;

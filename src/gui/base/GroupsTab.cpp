@@ -109,6 +109,11 @@ GroupsTab::GroupsTab(BaseViews &views, QWidget *parent)
     connect(m_numberEdit, &QLineEdit::textEdited, this, &GroupsTab::markTyped);
 }
 
+QWidget *GroupsTab::textEditor() const
+{
+    return m_nameEdit;
+}
+
 void GroupsTab::lockEditors(bool locked)
 {
     m_numberEdit->setLocked(locked);

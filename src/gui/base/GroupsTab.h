@@ -26,6 +26,7 @@ public:
 protected:
     void lockEditors(bool locked) override;
     void saveEdit() override;
+    QWidget *textEditor() const override;
 
 private:
     kv::store::Table &m_groups;

@@ -50,10 +50,10 @@ QuestionsTab::QuestionsTab(BaseViews &views, QWidget *parent)
     auto *navigator = new kv::widgets::DBNavigator(this);
     navigator->setObjectName(QStringLiteral("questionsNavigator"));
     bar->addWidget(navigator);
-    auto *renumber = new QPushButton(u("Пересчет №п/п"), this);
-    renumber->setObjectName(QStringLiteral("renumberButton"));
-    connect(renumber, &QPushButton::clicked, this, &QuestionsTab::renumberQuestions);
-    bar->addWidget(renumber);
+    m_renumberButton = new QPushButton(u("Пересчет №п/п"), this);
+    m_renumberButton->setObjectName(QStringLiteral("renumberButton"));
+    connect(m_renumberButton, &QPushButton::clicked, this, &QuestionsTab::renumberQuestions);
+    bar->addWidget(m_renumberButton);
     bar->addStretch(1);
     auto *similarity = new QPushButton(u("Анализ совпадения вопросов"), this);
     similarity->setObjectName(QStringLiteral("similarityButton"));
@@ -104,6 +104,16 @@ void QuestionsTab::lockEditors(bool locked)
 {
     m_groupCombo->setLocked(locked);
     m_textEdit->setLocked(locked);
+}
+
+QWidget *QuestionsTab::textEditor() const
+{
+    return m_textEdit;
+}
+
+void QuestionsTab::setChangesAllowed(bool allowed)
+{
+    m_renumberButton->setEnabled(allowed);
 }
 
 void QuestionsTab::saveEdit()

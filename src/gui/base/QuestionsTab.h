@@ -37,6 +37,9 @@ public:
     void renumberQuestions();
     // Whether deleting a question renumbers the rest.
     void setRenumberOnDelete(bool renumber) { m_renumberOnDelete = renumber; }
+    // Off for a base that is only read: "Пересчет №п/п" is disabled (the
+    // navigator follows its read-only view by itself).
+    void setChangesAllowed(bool allowed);
 
 signals:
     void similarityRequested();
@@ -44,11 +47,13 @@ signals:
 protected:
     void lockEditors(bool locked) override;
     void saveEdit() override;
+    QWidget *textEditor() const override;
 
 private:
     kv::store::Table &m_questions;
     kv::widgets::DBLookupComboBox *m_groupCombo = nullptr;
     kv::widgets::DBMemo *m_textEdit = nullptr;
+    QPushButton *m_renumberButton = nullptr;
     bool m_renumberOnDelete = true;
     // The numbers of the record being inserted, between its two steps.
     kv::base::NextQuestionNumbers m_next;

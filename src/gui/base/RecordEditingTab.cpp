@@ -97,11 +97,17 @@ void RecordEditingTab::beforeNavigation(NavButton button, bool insertUnlocks)
 
 void RecordEditingTab::editOnDoubleClick()
 {
+    // A base that is only read is browsed, never edited.
+    if (!m_view.isOpen() || m_view.readOnly())
+        return;
     if (!m_view.isEditing()) {
         m_userInserts = m_view.recordCount() == 0; // an empty list starts a new record
         runGuarded([this] { m_view.edit(); });
         m_userInserts = false;
     }
+    // What the user types next goes into the record's text, not the list.
+    if (m_view.isEditing())
+        textEditor()->setFocus(Qt::OtherFocusReason);
 }
 
 void RecordEditingTab::editStarted()

@@ -58,6 +58,8 @@ protected:
     // Hands the editors' texts to the record being edited; throws
     // CommandDeclined when the user declines, or an error.
     virtual void saveEdit() = 0;
+    // The editor that takes the keyboard when an edit starts from the list.
+    virtual QWidget *textEditor() const = 0;
 
     // Binds the list and the navigator to the view; `insertUnlocks`: the
     // navigator's "+" unlocks the editors before the insert runs.

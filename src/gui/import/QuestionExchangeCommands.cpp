@@ -86,6 +86,7 @@ void MainWindow::importQuestions()
 void MainWindow::exportQuestions()
 {
     FileDialogRequest request;
+    request.folder = saveFolder(QString());
     request.filter = kExchangeFilter;
     request.defaultSuffix = QStringLiteral("xml");
     const QString path = MessageService::saveFileName(request, this);
