@@ -264,7 +264,8 @@ TEST(DocumentList, AParagraphOutsideTheBodyOfAShippedDocumentIsPassedOver)
 TEST(DocumentList, ExpansionsAndRunsOfBlanksStayWithinWhatIsKept)
 {
     const QString blanks(254, u' ');
-    // About 56 KB packed: two million spaces a time, a hundred thousand times.
+    // A few kilobytes packed: two billion spaces a time, a hundred thousand
+    // times (once read as a paragraph of a hundred million spaces).
     const QByteArray spaces =
         odt("<office:body><text:p>А" + repeated("<text:s text:c=\"2000000000\"/>", 100000) +
             "Б</text:p><text:p>" + repeated("<text:s text:c=\"2000000000\"/>", 1000) +
