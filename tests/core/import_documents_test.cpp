@@ -243,8 +243,10 @@ TEST(DocumentList, ParagraphsInAnyPlaceOrOrderAreReadSafely)
         EXPECT_EQ(kv::import::readDocumentParagraphs(c.name, c.bytes), c.expected);
     }
 
-    // Elements nested deeper than any document nests them are refused, not
-    // followed.
+    // A stray end tag is a damaged part; elements nested deeper than any
+    // document nests them are refused, not followed.
+    const std::string stray = refusalOf(kOdt, odt("<office:body></text:p></office:body>"));
+    EXPECT_NE(stray.find("ошибка в части content.xml"), std::string::npos) << stray;
     const std::string deep =
         refusalOf(kOdt, odt("<office:body>" + repeated("<text:span>", 5000) + "</office:body>"));
     EXPECT_NE(deep.find("вложены глубже"), std::string::npos) << deep;
