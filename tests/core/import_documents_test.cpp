@@ -243,10 +243,32 @@ TEST(DocumentList, ParagraphsInAnyPlaceOrOrderAreReadSafely)
         EXPECT_EQ(kv::import::readDocumentParagraphs(c.name, c.bytes), c.expected);
     }
 
-    // A stray end tag is a damaged part; elements nested deeper than any
-    // document nests them are refused, not followed.
+    // A stray end tag or a part cut short is damage, entities that expand
+    // without end are refused (told in Russian, not in the XML reader's
+    // English); elements nested deeper than any document nests them are
+    // refused, not followed.
     const std::string stray = refusalOf(kOdt, odt("<office:body></text:p></office:body>"));
     EXPECT_NE(stray.find("ошибка в части content.xml"), std::string::npos) << stray;
+    EXPECT_NE(stray.find("разметка XML нарушена"), std::string::npos) << stray;
+    const std::string cut = refusalOf(
+        kOdt, kv::zip::makeArchive({{QStringLiteral("content.xml"),
+                                     "<office:document-content " + QByteArray(kOdfNamespaces) +
+                                         "><office:body><text:p>Обрыв",
+                                     {}}}));
+    EXPECT_NE(cut.find("часть обрывается посреди разметки"), std::string::npos) << cut;
+    QByteArray entities = "<!ENTITY a0 \"ha\">";
+    for (int i = 1; i < 10; ++i)
+        entities += "<!ENTITY a" + QByteArray::number(i) + " \"" +
+                    repeated("&a" + QByteArray::number(i - 1) + ";", 10) + "\">";
+    const std::string laughs = refusalOf(
+        kDocx,
+        kv::zip::makeArchive(
+            {{QStringLiteral("word/document.xml"),
+              "<!DOCTYPE w:document [" + entities + "]><w:document " + QByteArray(kWordNamespace) +
+                  "><w:body><w:p><w:r><w:t>&a9;</w:t></w:r></w:p></w:body></w:document>",
+              {}}}));
+    EXPECT_NE(laughs.find("сущности XML раскрываются в слишком длинный текст"), std::string::npos)
+        << laughs;
     const std::string deep =
         refusalOf(kOdt, odt("<office:body>" + repeated("<text:span>", 5000) + "</office:body>"));
     EXPECT_NE(deep.find("вложены глубже"), std::string::npos) << deep;

@@ -233,6 +233,16 @@ private:
     qsizetype m_used = 0; // characters kept in all paragraphs
 };
 
+// The XML reader's error in Russian: its own texts are English.
+QString xmlErrorText(const QXmlStreamReader &xml)
+{
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("часть обрывается посреди разметки");
+    if (xml.errorString().contains(QLatin1String("entity expansion"), Qt::CaseInsensitive))
+        return QStringLiteral("сущности XML раскрываются в слишком длинный текст");
+    return QStringLiteral("разметка XML нарушена");
+}
+
 [[noreturn]] void refuseXml(const QString &path, const QString &member, const QXmlStreamReader &xml,
                             qsizetype paragraphs)
 {
@@ -241,7 +251,7 @@ private:
                      .arg(xml.lineNumber())
                      .arg(xml.columnNumber())
                      .arg(paragraphs)
-                     .arg(xml.errorString()));
+                     .arg(xmlErrorText(xml)));
 }
 
 // Cuts runs of XML blanks longer than kMaxBlankRun out of the bytes of a
