@@ -1,5 +1,6 @@
 // import-questions from word-processor documents.
 #include "CliTestSupport.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,26 @@ TEST(CliImportDocuments, RefusedDocumentsLeaveTheBase)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("строка 2"), std::string::npos) << r.err;
     EXPECT_EQ(f.questions(), "");
+}
+
+// A paragraph outside the document's body once crashed the import; an
+// encrypted document was refused in libzip's English.
+TEST(CliImportDocuments, HostileDocumentsAreReadOrRefusedInRussian)
+{
+    DocumentFolder f;
+    auto r = cli({"-C", f.path, "import-questions",
+                  KV_TEST_DATA_DIR "/documents/paragraph-outside-body.odt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(f.questions(), "1\t1\tВопрос\tВопрос\n");
+
+    DocumentFolder g;
+    const QByteArray part = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                            "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>Вопрос</w:t>"
+                            "</w:r></w:p></w:body></w:document>";
+    r = cli({"-C", g.path, "import-questions",
+             g.write("locked.docx", kv::zip::makeArchive(
+                                        {{QStringLiteral("word/document.xml"), part, "secret"}}))});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("locked.docx: документ зашифрован"), std::string::npos) << r.err;
+    EXPECT_EQ(g.questions(), "");
 }

@@ -1,5 +1,7 @@
 #include "core/import/DocumentList.h"
 #include "core/import/TextList.h"
+#include "platform/text/TextHelpers.h"
+#include "platform/zip/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +138,243 @@ TEST(DocumentList, BrokenDocumentsAreRefusedWithThePlace)
 
     const std::string notRtf = refusal(write("x.rtf", "{\\rtf1" + QByteArray(600, '{')));
     EXPECT_NE(notRtf.find("x.rtf"), std::string::npos) << notRtf;
+}
+
+namespace {
+
+constexpr char kOdfNamespaces[] =
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+constexpr char kWordNamespace[] =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+// An .odt of the content part `body` (inside office:document-content).
+QByteArray odt(const QByteArray &body)
+{
+    return kv::zip::makeArchive({{QStringLiteral("content.xml"),
+                                  "<office:document-content " + QByteArray(kOdfNamespaces) + ">" +
+                                      body + "</office:document-content>",
+                                  {}}});
+}
+
+// A .docx of the main part `body` (inside w:document).
+QByteArray docx(const QByteArray &body)
+{
+    return kv::zip::makeArchive(
+        {{QStringLiteral("word/document.xml"),
+          "<w:document " + QByteArray(kWordNamespace) + ">" + body + "</w:document>",
+          {}}});
+}
+
+QByteArray repeated(const QByteArray &piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::string refusalOf(const QString &name, const QByteArray &bytes)
+{
+    try {
+        kv::import::readDocumentParagraphs(name, bytes);
+    } catch (const std::runtime_error &e) {
+        return e.what();
+    }
+    return "not refused";
+}
+
+} // namespace
+
+// Paragraph elements where a document has none: outside the body, around the
+// body, nested, a body inside a body, text elements with elements inside.
+// Each paragraph ends with the element that began it, and nothing outside
+// the body counts.
+TEST(DocumentList, ParagraphsInAnyPlaceOrOrderAreReadSafely)
+{
+    const QString kOdt = QStringLiteral("x.odt");
+    const QString kDocx = QStringLiteral("x.docx");
+    struct Case
+    {
+        const char *what;
+        QString name;
+        QByteArray bytes;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"a paragraph before the body",
+         kOdt,
+         odt("<text:p>Стиль</text:p><office:body><office:text><text:p>В</text:p></office:text>"
+             "</office:body>"),
+         {QStringLiteral("В")}},
+        {"only a paragraph outside the body", kOdt, odt("<text:p>Стиль</text:p>"), {}},
+        {"a paragraph after the body",
+         kOdt,
+         odt("<office:body><text:p>В</text:p></office:body><text:h>После</text:h>"),
+         {QStringLiteral("В")}},
+        {"a body inside a paragraph outside the body",
+         kOdt,
+         odt("<text:p>А<office:body><text:p>Б</text:p></office:body>В</text:p>"),
+         {QStringLiteral("Б")}},
+        {"a body inside the body",
+         kOdt,
+         odt("<office:body><text:p>А<office:body/><text:p>Б</text:p>В</text:p></office:body>"),
+         {QStringLiteral("Б"), QStringLiteral("АВ")}},
+        {"a heading inside a paragraph",
+         kOdt,
+         odt("<office:body><text:p>А<text:h>Б</text:h>В</text:p></office:body>"),
+         {QStringLiteral("Б"), QStringLiteral("АВ")}},
+        {"a paragraph that is never closed in the body's sense",
+         kOdt,
+         odt("<office:body><text:p>А</text:p></office:body><text:p/><text:p/>"),
+         {QStringLiteral("А")}},
+        {"Word paragraphs nested and text with elements inside",
+         kDocx,
+         docx("<w:p><w:r><w:t>А<w:p>Б</w:p>В</w:t></w:r><w:p><w:r><w:t>Г</w:t></w:r></w:p></w:p>"),
+         {QStringLiteral("Г"), QStringLiteral("АВ")}},
+        {"Word text outside any paragraph",
+         kDocx,
+         docx("<w:r><w:t>А</w:t></w:r><w:p><w:r><w:t>Б</w:t></w:r></w:p>"),
+         {QStringLiteral("Б")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(kv::import::readDocumentParagraphs(c.name, c.bytes), c.expected);
+    }
+
+    // A stray end tag or a part cut short is damage, entities that expand
+    // without end are refused (told in Russian, not in the XML reader's
+    // English); elements nested deeper than any document nests them are
+    // refused, not followed.
+    const std::string stray = refusalOf(kOdt, odt("<office:body></text:p></office:body>"));
+    EXPECT_NE(stray.find("ошибка в части content.xml"), std::string::npos) << stray;
+    EXPECT_NE(stray.find("разметка XML нарушена"), std::string::npos) << stray;
+    const std::string cut = refusalOf(
+        kOdt, kv::zip::makeArchive({{QStringLiteral("content.xml"),
+                                     "<office:document-content " + QByteArray(kOdfNamespaces) +
+                                         "><office:body><text:p>Обрыв",
+                                     {}}}));
+    EXPECT_NE(cut.find("часть обрывается посреди разметки"), std::string::npos) << cut;
+    QByteArray entities = "<!ENTITY a0 \"ha\">";
+    for (int i = 1; i < 10; ++i)
+        entities += "<!ENTITY a" + QByteArray::number(i) + " \"" +
+                    repeated("&a" + QByteArray::number(i - 1) + ";", 10) + "\">";
+    const std::string laughs = refusalOf(
+        kDocx,
+        kv::zip::makeArchive(
+            {{QStringLiteral("word/document.xml"),
+              "<!DOCTYPE w:document [" + entities + "]><w:document " + QByteArray(kWordNamespace) +
+                  "><w:body><w:p><w:r><w:t>&a9;</w:t></w:r></w:p></w:body></w:document>",
+              {}}}));
+    EXPECT_NE(laughs.find("сущности XML раскрываются в слишком длинный текст"), std::string::npos)
+        << laughs;
+    const std::string deep =
+        refusalOf(kOdt, odt("<office:body>" + repeated("<text:span>", 5000) + "</office:body>"));
+    EXPECT_NE(deep.find("вложены глубже"), std::string::npos) << deep;
+}
+
+// The file that crashed the import: a paragraph in the styles, before the body.
+TEST(DocumentList, AParagraphOutsideTheBodyOfAShippedDocumentIsPassedOver)
+{
+    EXPECT_EQ(kv::import::readDocumentParagraphs(document("paragraph-outside-body.odt")),
+              QStringList{QStringLiteral("Вопрос")});
+}
+
+// Short elements that stand for long runs of blanks, and long runs of blanks
+// themselves, never make the paragraphs longer than what an import keeps of
+// them: a run is cut to the width of a question's text, a paragraph of
+// blanks alone is an empty line.
+TEST(DocumentList, ExpansionsAndRunsOfBlanksStayWithinWhatIsKept)
+{
+    const QString blanks(254, u' ');
+    // A few kilobytes packed: two billion spaces a time, a hundred thousand
+    // times (once read as a paragraph of a hundred million spaces).
+    const QByteArray spaces =
+        odt("<office:body><text:p>А" + repeated("<text:s text:c=\"2000000000\"/>", 100000) +
+            "Б</text:p><text:p>" + repeated("<text:s text:c=\"2000000000\"/>", 1000) +
+            "</text:p><text:p><text:tab/>" + repeated("<text:tab/>", 1000) +
+            "В</text:p></office:body>");
+    EXPECT_EQ(kv::import::readDocumentParagraphs(QStringLiteral("s.odt"), spaces),
+              QStringList({u'А' + blanks + u'Б', QString(), QString(254, u'\t') + u'В'}));
+
+    // Word keeps its blanks: twenty million of them unpacked.
+    const QByteArray wide =
+        docx("<w:body><w:p><w:r><w:t xml:space=\"preserve\">А" + QByteArray(20'000'000, ' ') +
+             "</w:t><w:t>" + QByteArray(1000, ' ') + "Б</w:t></w:r></w:p></w:body>");
+    EXPECT_EQ(kv::import::readDocumentParagraphs(QStringLiteral("w.docx"), wide),
+              QStringList({u'А' + blanks + u'Б'}));
+
+    // A run of blanks cut short changes nothing the import stores.
+    EXPECT_EQ(kv::text::cutToFieldWidth("A" + std::string(300, ' ') + "B"),
+              kv::text::cutToFieldWidth("A" + std::string(254, ' ') + "B"));
+}
+
+// Expansions that would still make more text than the budget are refused,
+// saying why, before they take the memory.
+TEST(DocumentList, ADocumentBeyondTheBudgetIsRefusedAsTooLarge)
+{
+    const std::string tooMuch = refusalOf(
+        QStringLiteral("big.odt"),
+        odt("<office:body>" + repeated("<text:p><text:s text:c=\"300\"/>x</text:p>", 200'000) +
+            "</office:body>"));
+    EXPECT_EQ(tooMuch.rfind("Документ слишком велик: ", 0), 0u) << tooMuch;
+    EXPECT_NE(tooMuch.find("50 000 000 знаков"), std::string::npos) << tooMuch;
+    EXPECT_NE(tooMuch.find("big.odt"), std::string::npos) << tooMuch;
+
+    const std::string longTag = refusalOf(
+        QStringLiteral("tag.docx"),
+        docx("<w:body><w:p w:x=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"/></w:body>"));
+    EXPECT_EQ(longTag.rfind("Документ слишком велик: ", 0), 0u) << longTag;
+    EXPECT_NE(longTag.find("16 МБ"), std::string::npos) << longTag;
+}
+
+// What libzip reports is said in Russian, naming the file: an encrypted
+// document, a cut one, a damaged one, one packed in an unknown way.
+TEST(DocumentList, ArchiveErrorsAreReportedInRussian)
+{
+    const QByteArray part = "<w:document " + QByteArray(kWordNamespace) +
+                            "><w:body><w:p><w:r><w:t>Вопрос</w:t></w:r></w:p></w:body>"
+                            "</w:document>";
+    const QByteArray plain =
+        kv::zip::makeArchive({{QStringLiteral("word/document.xml"), part, {}}});
+    ASSERT_FALSE(plain.isEmpty());
+    ASSERT_EQ(kv::import::readDocumentParagraphs(QStringLiteral("a.docx"), plain),
+              QStringList{QStringLiteral("Вопрос")});
+
+    // Sets a field of every local and central header of the archive.
+    const auto patched = [&](int localOffset, int centralOffset, quint16 value) {
+        QByteArray bytes = plain;
+        for (const auto &[signature, offset] :
+             {std::pair{QByteArray("PK\x03\x04"), localOffset},
+              std::pair{QByteArray("PK\x01\x02"), centralOffset}}) {
+            for (qsizetype at = bytes.indexOf(signature); at >= 0;
+                 at = bytes.indexOf(signature, at + 4)) {
+                bytes[at + offset] = char(value & 0xFF);
+                bytes[at + offset + 1] = char(value >> 8);
+            }
+        }
+        return bytes;
+    };
+
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"encrypted", kv::zip::makeArchive({{QStringLiteral("word/document.xml"), part, "secret"}}),
+         "документ зашифрован"},
+        {"cut short", plain.left(plain.size() - 30), "не является архивом ZIP или повреждён"},
+        {"a wrong checksum", patched(14, 16, 0x1234), "контрольная сумма не сходится"},
+        {"an unknown packing", patched(8, 10, 97), "сжаты неизвестным способом"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const std::string why = refusalOf(QStringLiteral("secret.docx"), c.bytes);
+        EXPECT_NE(why.find("secret.docx"), std::string::npos) << why;
+        EXPECT_NE(why.find(c.expected), std::string::npos) << why;
+    }
 }

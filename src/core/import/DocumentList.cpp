@@ -2,6 +2,7 @@
 
 #include "TextList.h"
 #include "platform/rtf/RtfReader.h"
+#include "platform/text/TextHelpers.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -66,28 +68,92 @@ QString kindName(DocumentKind kind)
     }
 }
 
+// What a document may give, so that memory stays a small multiple of what
+// the import keeps however the document is made. A base holds at most
+// 999,999 questions of at most 254 characters each; real lists are far
+// smaller, and the budget is far smaller too: every character a paragraph
+// keeps counts against it, including what a short element stands for (a run
+// of spaces, a tab).
+constexpr qsizetype kMaxDocumentChars = 50'000'000;
+// Four times as many lines as a base holds questions: room for empty lines
+// between them.
+constexpr qsizetype kMaxParagraphs = 4'000'000;
+// A run of blanks longer than a question's field changes nothing that is
+// stored: an import keeps at most that many characters of a line, a line of
+// blanks only is an empty line, and typed numbers are stripped with all the
+// blanks around them. Longer runs are cut to this length, in the XML bytes
+// and in the paragraphs.
+constexpr qsizetype kMaxBlankRun = qsizetype(kv::text::kFieldWidth);
+// No element, attribute or run of text of a document is longer; the XML
+// reader holds one such piece whole.
+constexpr qint64 kMaxXmlPiece = qint64(16) * 1024 * 1024;
+// Elements nested deeper than this are refused, as RTF groups are: no
+// document nests tables and frames that far.
+constexpr int kMaxXmlDepth = 1000;
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 32; // what trimming a line removes
+}
+
+// 50000000 as "50 000 000".
+QString groupedDigits(qint64 number)
+{
+    QString digits = QString::number(number);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u' ');
+    return digits;
+}
+
+[[noreturn]] void refuseTooLarge(const QString &path, const QString &limit)
+{
+    throw std::runtime_error(
+        QStringLiteral("Документ слишком велик: %1 (файл %2)").arg(limit, path).toStdString());
+}
+
 // Paragraphs being read; a paragraph inside another one (the text of a frame
 // or text box anchored in it) is a paragraph of its own, given before the
-// one that holds it.
+// one that holds it. Each paragraph ends only with the element that began
+// it, told by its depth: an end tag of a paragraph that was never begun (one
+// outside the document's body) ends nothing.
 class ParagraphCollector
 {
 public:
+    explicit ParagraphCollector(const QString &path) : m_path(path) {}
+    qsizetype count() const { return m_paragraphs.size(); }
     bool inParagraph() const { return !m_open.empty(); }
-    void begin() { m_open.emplace_back(); }
-    void end()
+    void begin(int depth) { m_open.push_back(Open{QString(), depth}); }
+    void end(int depth)
     {
-        QString text = std::move(m_open.back().text);
+        if (m_open.empty() || m_open.back().depth != depth)
+            return;
+        Open done = std::move(m_open.back());
         m_open.pop_back();
-        if (text.endsWith(u' ') && m_lastCollapsed)
-            text.chop(1);
-        m_paragraphs.append(text);
-        m_lastCollapsed = false;
+        finish(std::move(done));
     }
-    void add(const QString &text)
+    // Text kept as it is; a line break inside it is a space, since a
+    // paragraph is one line.
+    void add(QStringView text)
     {
-        if (inParagraph())
-            m_open.back().text.append(text);
-        m_lastCollapsed = false;
+        if (!inParagraph())
+            return;
+        Open &open = m_open.back();
+        for (QChar c : text) {
+            if (c == u'\n' || c == u'\r')
+                c = u' ';
+            append(open, c);
+        }
+        open.collapsed = false;
+    }
+    // `count` times the blank `c` (a run of spaces, a tab).
+    void addRepeated(QChar c, qint64 count)
+    {
+        if (!inParagraph())
+            return;
+        Open &open = m_open.back();
+        for (qint64 i = 0; i < count && open.blankRun < kMaxBlankRun; ++i)
+            append(open, c);
+        open.collapsed = false;
     }
     // Text whose runs of blanks count as one space, none at the start of a
     // paragraph (the rule of OpenDocument text).
@@ -95,22 +161,25 @@ public:
     {
         if (!inParagraph())
             return;
-        QString &out = m_open.back().text;
+        Open &open = m_open.back();
         for (const QChar c : text) {
             const bool blank = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
             if (!blank) {
-                out.append(c);
-                m_lastCollapsed = false;
-            } else if (!out.isEmpty() && !m_lastCollapsed) {
-                out.append(u' ');
-                m_lastCollapsed = true;
+                append(open, c);
+                open.collapsed = false;
+            } else if (!open.text.isEmpty() && !open.collapsed) {
+                append(open, u' ');
+                open.collapsed = true;
             }
         }
     }
     QStringList take()
     {
-        while (inParagraph())
-            end();
+        while (inParagraph()) {
+            Open done = std::move(m_open.back());
+            m_open.pop_back();
+            finish(std::move(done));
+        }
         return std::move(m_paragraphs);
     }
 
@@ -118,11 +187,61 @@ private:
     struct Open
     {
         QString text;
+        int depth = 0;
+        qsizetype blankRun = 0; // blanks at the end of the text
+        bool collapsed = false; // the last blank stands for a collapsed run
+        bool hasText = false;   // something besides blanks
     };
+
+    void append(Open &open, QChar c)
+    {
+        if (isBlank(c)) {
+            if (open.blankRun >= kMaxBlankRun)
+                return;
+            ++open.blankRun;
+        } else {
+            open.blankRun = 0;
+            open.hasText = true;
+        }
+        if (++m_used > kMaxDocumentChars)
+            refuseTooLarge(
+                m_path,
+                QStringLiteral("в тексте больше %1 знаков").arg(groupedDigits(kMaxDocumentChars)));
+        open.text.append(c);
+    }
+
+    void finish(Open done)
+    {
+        if (!done.hasText) {
+            // Blanks alone make an empty line, as the import takes them.
+            m_used -= done.text.size();
+            done.text.clear();
+        } else if (done.collapsed && done.text.endsWith(u' ')) {
+            done.text.chop(1);
+            --m_used;
+        }
+        if (m_paragraphs.size() >= kMaxParagraphs)
+            refuseTooLarge(
+                m_path,
+                QStringLiteral("в нём больше %1 абзацев").arg(groupedDigits(kMaxParagraphs)));
+        m_paragraphs.append(std::move(done.text));
+    }
+
+    QString m_path;
     std::vector<Open> m_open;
     QStringList m_paragraphs;
-    bool m_lastCollapsed = false;
+    qsizetype m_used = 0; // characters kept in all paragraphs
 };
+
+// The XML reader's error in Russian: its own texts are English.
+QString xmlErrorText(const QXmlStreamReader &xml)
+{
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("часть обрывается посреди разметки");
+    if (xml.errorString().contains(QLatin1String("entity expansion"), Qt::CaseInsensitive))
+        return QStringLiteral("сущности XML раскрываются в слишком длинный текст");
+    return QStringLiteral("разметка XML нарушена");
+}
 
 [[noreturn]] void refuseXml(const QString &path, const QString &member, const QXmlStreamReader &xml,
                             qsizetype paragraphs)
@@ -132,18 +251,116 @@ private:
                      .arg(xml.lineNumber())
                      .arg(xml.columnNumber())
                      .arg(paragraphs)
-                     .arg(xml.errorString()));
+                     .arg(xmlErrorText(xml)));
 }
 
-QByteArray readMember(const kv::zip::ZipArchive &zip, const QString &path, const QString &member)
+// Cuts runs of XML blanks longer than kMaxBlankRun out of the bytes of a
+// part, across pieces. Only encodings in which these bytes are always blanks
+// (UTF-8 and the 8-bit ones) are touched: a part in UTF-16 passes unchanged.
+class BlankSqueezer
 {
-    QByteArray bytes;
-    QString why;
-    if (!zip.read(member, bytes, &why))
-        refuse(path, why);
-    return bytes;
-}
+public:
+    QByteArray operator()(QByteArrayView piece)
+    {
+        if (!m_decided && !piece.isEmpty()) {
+            m_decided = true;
+            const QByteArrayView head = piece.first(std::min<qsizetype>(piece.size(), 2));
+            m_wide = head == "\xFE\xFF" || head == "\xFF\xFE" || head == QByteArrayView("<\0", 2) ||
+                     head == QByteArrayView("\0<", 2);
+        }
+        if (m_wide)
+            return piece.toByteArray();
+        QByteArray out;
+        out.reserve(piece.size());
+        for (const char c : piece) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (m_run >= kMaxBlankRun)
+                    continue;
+                ++m_run;
+            } else {
+                m_run = 0;
+            }
+            out.append(c);
+        }
+        return out;
+    }
 
+private:
+    bool m_decided = false;
+    bool m_wide = false;
+    qsizetype m_run = 0;
+};
+
+// Where the reading of a part is: the depth of the current element (the
+// root is 1; an end element has the depth its start had).
+struct XmlPlace
+{
+    int depth = 0;
+    int skipTo = 0; // the depth of the element being passed over, 0 when none
+    // Passes over everything up to the end of the element just started.
+    void skipElement() { skipTo = depth; }
+};
+
+// Reads the XML part `member` token by token as it is unpacked, so that the
+// part is never held whole, handing every token outside skipped elements to
+// `token`. `paragraphs`, when given, tells messages how far reading came.
+void readXmlPart(const kv::zip::ZipArchive &zip, const QString &path, const QString &member,
+                 const ParagraphCollector *paragraphs,
+                 const std::function<void(const QXmlStreamReader &, XmlPlace &)> &token)
+{
+    QXmlStreamReader xml;
+    XmlPlace place;
+    BlankSqueezer squeeze;
+    qint64 sinceToken = 0; // bytes given to the reader since its last token
+    bool finished = false;
+    const auto fail = [&] { refuseXml(path, member, xml, paragraphs ? paragraphs->count() : 0); };
+    const auto drain = [&] {
+        while (!finished) {
+            xml.readNext();
+            if (xml.hasError()) {
+                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                    return; // more bytes wanted
+                fail();
+            }
+            sinceToken = 0;
+            if (xml.isStartElement() && ++place.depth > kMaxXmlDepth)
+                refuse(path, QStringLiteral("в части %1 элементы вложены глубже %2 уровней")
+                                 .arg(member)
+                                 .arg(kMaxXmlDepth));
+            if (place.skipTo == 0)
+                token(xml, place);
+            if (xml.isEndElement()) {
+                if (place.skipTo == place.depth)
+                    place.skipTo = 0;
+                --place.depth;
+            }
+            finished = xml.tokenType() == QXmlStreamReader::EndDocument;
+        }
+    };
+    QString why;
+    const bool read = zip.read(
+        member,
+        [&](QByteArrayView piece) {
+            // What follows the document's end is unpacked, unread, so that
+            // the archive's checksum of the part is still checked.
+            if (finished)
+                return;
+            const QByteArray bytes = squeeze(piece);
+            sinceToken += bytes.size();
+            if (sinceToken > kMaxXmlPiece)
+                refuseTooLarge(path,
+                               QStringLiteral("в части %1 есть элемент или текст длиннее %2 МБ")
+                                   .arg(member)
+                                   .arg(kMaxXmlPiece / (1024 * 1024)));
+            xml.addData(bytes);
+            drain();
+        },
+        &why);
+    if (!read)
+        refuse(path, why);
+    if (!finished)
+        fail(); // the part ends inside an element
+}
 // --- Word -----------------------------------------------------------------
 
 bool isWordNamespace(QStringView ns)
@@ -157,20 +374,21 @@ bool isWordNamespace(QStringView ns)
 QString wordMainPart(const kv::zip::ZipArchive &zip, const QString &path)
 {
     const QString fallback = QStringLiteral("word/document.xml");
-    if (!zip.contains(QStringLiteral("_rels/.rels")))
+    const QString rels = QStringLiteral("_rels/.rels");
+    if (!zip.contains(rels))
         return fallback;
-    QXmlStreamReader xml(readMember(zip, path, QStringLiteral("_rels/.rels")));
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"Relationship" &&
+    QString target;
+    bool found = false;
+    readXmlPart(zip, path, rels, nullptr, [&](const QXmlStreamReader &xml, XmlPlace &) {
+        if (!found && xml.isStartElement() && xml.name() == u"Relationship" &&
             xml.attributes().value(QLatin1String("Type")).endsWith(u"/officeDocument")) {
-            QString target = xml.attributes().value(QLatin1String("Target")).toString();
+            found = true;
+            target = xml.attributes().value(QLatin1String("Target")).toString();
             while (target.startsWith(u'/'))
                 target.remove(0, 1);
-            return target.isEmpty() ? fallback : target;
         }
-    }
-    return fallback;
+    });
+    return target.isEmpty() ? fallback : target;
 }
 
 QStringList readWordParagraphs(const kv::zip::ZipArchive &zip, const QString &path)
@@ -178,48 +396,51 @@ QStringList readWordParagraphs(const kv::zip::ZipArchive &zip, const QString &pa
     const QString member = wordMainPart(zip, path);
     if (!zip.contains(member))
         refuse(path, QStringLiteral("это не документ Word: в архиве нет части %1").arg(member));
-    QXmlStreamReader xml(readMember(zip, path, member));
-    ParagraphCollector out;
-    qsizetype done = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"p" && isWordNamespace(xml.namespaceUri())) {
-            out.end();
-            ++done;
-            continue;
+    ParagraphCollector out(path);
+    int textDepth = 0; // the depth of the text element being read, 0 outside one
+    readXmlPart(zip, path, member, &out, [&](const QXmlStreamReader &xml, XmlPlace &place) {
+        if (xml.isCharacters()) {
+            if (textDepth == place.depth)
+                out.add(xml.text());
+            return;
+        }
+        if (xml.isEndElement()) {
+            if (place.depth == textDepth)
+                textDepth = 0;
+            else if (xml.name() == u"p" && isWordNamespace(xml.namespaceUri()))
+                out.end(place.depth);
+            return;
         }
         if (!xml.isStartElement())
-            continue;
+            return;
         const QStringView name = xml.name();
         if (xml.namespaceUri() == u"http://schemas.openxmlformats.org/markup-compatibility/2006") {
             // The alternative content for older programs repeats the chosen one.
             if (name == u"Fallback")
-                xml.skipCurrentElement();
-            continue;
+                place.skipElement();
+            return;
         }
-        if (!isWordNamespace(xml.namespaceUri()))
-            continue;
+        if (!isWordNamespace(xml.namespaceUri()) || textDepth != 0)
+            return;
         if (name == u"p") {
-            out.begin();
+            out.begin(place.depth);
         } else if (name == u"t") {
-            out.add(xml.readElementText());
+            textDepth = place.depth;
         } else if (name == u"tab") {
-            out.add(QStringLiteral("\t"));
+            out.add(u"\t");
         } else if (name == u"br" || name == u"cr") {
             const QStringView type =
                 xml.attributes().value(xml.namespaceUri().toString(), QStringLiteral("type"));
             if (type != u"page" && type != u"column")
-                out.add(QStringLiteral(" "));
+                out.add(u" ");
         } else if (name == u"noBreakHyphen") {
-            out.add(QStringLiteral("-"));
+            out.add(u"-");
         } else if (name == u"pPr" || name == u"rPr" || name == u"del" || name == u"moveFrom" ||
                    name == u"footnotes" || name == u"endnotes") {
             // Properties (tab stops, numbering), deleted and moved-away text.
-            xml.skipCurrentElement();
+            place.skipElement();
         }
-    }
-    if (xml.hasError())
-        refuseXml(path, member, xml, done);
+    });
     return out.take();
 }
 
@@ -235,64 +456,57 @@ QStringList readOdfParagraphs(const kv::zip::ZipArchive &zip, const QString &pat
     if (!zip.contains(member))
         refuse(path,
                QStringLiteral("это не документ OpenDocument: в архиве нет части content.xml"));
-    QXmlStreamReader xml(readMember(zip, path, member));
-    ParagraphCollector out;
-    qsizetype done = 0;
-    bool inBody = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    ParagraphCollector out(path);
+    int bodyDepth = 0; // the depth of the document's body, 0 outside it
+    readXmlPart(zip, path, member, &out, [&](const QXmlStreamReader &xml, XmlPlace &place) {
         if (xml.isCharacters()) {
-            if (inBody)
+            if (bodyDepth != 0)
                 out.addCollapsing(xml.text());
-            continue;
+            return;
         }
         const QStringView ns = xml.namespaceUri();
         const QStringView name = xml.name();
         if (xml.isEndElement()) {
-            if (ns == kOdfText && (name == u"p" || name == u"h")) {
-                out.end();
-                ++done;
-            } else if (ns == kOdfOffice && name == u"body") {
-                inBody = false;
-            }
-            continue;
+            if (place.depth == bodyDepth)
+                bodyDepth = 0;
+            else if (ns == kOdfText && (name == u"p" || name == u"h"))
+                out.end(place.depth);
+            return;
         }
         if (!xml.isStartElement())
-            continue;
+            return;
         if (ns == kOdfOffice) {
-            if (name == u"body")
-                inBody = true;
+            if (name == u"body" && bodyDepth == 0)
+                bodyDepth = place.depth;
             else if (name == u"annotation")
-                xml.skipCurrentElement(); // comments
-            continue;
+                place.skipElement(); // comments
+            return;
         }
         if (ns == kSvg && (name == u"title" || name == u"desc")) {
-            xml.skipCurrentElement(); // descriptions of pictures
-            continue;
+            place.skipElement(); // descriptions of pictures
+            return;
         }
-        if (ns != kOdfText || !inBody)
-            continue;
+        if (ns != kOdfText || bodyDepth == 0)
+            return;
         if (name == u"p" || name == u"h") {
-            out.begin();
+            out.begin(place.depth);
         } else if (name == u"s") {
             bool ok = false;
-            const int count =
-                xml.attributes().value(kOdfText.toString(), QStringLiteral("c")).toInt(&ok);
-            out.add(QString(ok ? std::clamp(count, 1, 1000) : 1, u' '));
+            const qint64 count =
+                xml.attributes().value(kOdfText.toString(), QStringLiteral("c")).toLongLong(&ok);
+            out.addRepeated(u' ', ok && count > 1 ? count : 1);
         } else if (name == u"tab") {
-            out.add(QStringLiteral("\t"));
+            out.add(u"\t");
         } else if (name == u"line-break") {
-            out.add(QStringLiteral(" "));
+            out.add(u" ");
         } else if (name == u"note" || name == u"number" || name == u"tracked-changes" ||
                    name == u"sequence-decls" || name == u"variable-decls" ||
                    name == u"user-field-decls") {
             // Footnotes, the shown numbers of list items, deleted text and
             // declarations are no part of the paragraph's own text.
-            xml.skipCurrentElement();
+            place.skipElement();
         }
-    }
-    if (xml.hasError())
-        refuseXml(path, member, xml, done);
+    });
     return out.take();
 }
 
@@ -333,7 +547,7 @@ QStringList readParagraphs(const QString &path, const QByteArray &bytes)
         refuse(path, QStringLiteral("файл не является %1").arg(kindName(expected)));
     kv::zip::ZipArchive zip;
     QString why;
-    if (!zip.open(path, &why))
+    if (!zip.open(bytes, &why))
         refuse(path, why);
     if (zip.contains(QStringLiteral("content.xml")) &&
         !zip.contains(QStringLiteral("word/document.xml")))
@@ -348,6 +562,11 @@ QStringList readParagraphs(const QString &path, const QByteArray &bytes)
 QStringList readDocumentParagraphs(const QString &path)
 {
     return readParagraphs(path, readWholeFile(path));
+}
+
+QStringList readDocumentParagraphs(const QString &path, const QByteArray &bytes)
+{
+    return readParagraphs(path, bytes);
 }
 
 QString readListFile(const QString &path)

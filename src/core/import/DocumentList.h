@@ -15,7 +15,11 @@ namespace kv::import {
 // content (the extension only decides which kind a damaged file was meant to
 // be). Throws std::runtime_error with a Russian message naming the file and
 // the place where reading stopped.
+// Memory stays bounded whatever the document holds: a document whose text
+// would not fit the budget is refused as too large.
 QStringList readDocumentParagraphs(const QString &path);
+// The same for the bytes of the file `path`, already read.
+QStringList readDocumentParagraphs(const QString &path, const QByteArray &bytes);
 
 // A list file as the import window's editor shows it (lines joined by '\n'):
 // the paragraphs of a document, otherwise the text list as decodeTextList

@@ -1,13 +1,54 @@
 #include "ZipArchive.h"
 
-#include <QFile>
-
 #include <zip.h>
 
 namespace kv::zip {
+namespace {
+
+// What a user can do about libzip's error `code`, in Russian.
+QString reasonOf(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP:
+        return QStringLiteral("документ зашифрован (защищён паролем); сохраните его без пароля");
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+        return QStringLiteral("файл не является архивом ZIP или повреждён");
+    case ZIP_ER_EOF:
+        return QStringLiteral("архив ZIP обрезан");
+    case ZIP_ER_CRC:
+        return QStringLiteral("архив ZIP повреждён: контрольная сумма не сходится");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        return QStringLiteral("архив ZIP повреждён: сжатые данные не распаковываются");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("данные сжаты неизвестным способом; сохраните документ заново");
+    case ZIP_ER_MULTIDISK:
+        return QStringLiteral("многотомные архивы ZIP не читаются");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("не хватает памяти");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+    case ZIP_ER_OPEN:
+        return QStringLiteral("ошибка чтения архива ZIP");
+    default:
+        return QStringLiteral("ошибка архива ZIP (код %1)").arg(code);
+    }
+}
+
+bool isEncryption(int code)
+{
+    return code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP;
+}
+
+} // namespace
 
 struct ZipArchive::Handle
 {
+    QByteArray bytes; // the buffer libzip reads from
     ::zip_t *archive = nullptr;
     ~Handle()
     {
@@ -19,24 +60,27 @@ struct ZipArchive::Handle
 ZipArchive::ZipArchive() = default;
 ZipArchive::~ZipArchive() = default;
 
-bool ZipArchive::open(const QString &path, QString *error)
+bool ZipArchive::open(const QByteArray &bytes, QString *error)
 {
     m_handle.reset();
-    int code = 0;
-    ::zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    auto handle = std::make_unique<Handle>();
+    handle->bytes = bytes;
+    zip_error_t reason;
+    zip_error_init(&reason);
+    ::zip_source_t *source = zip_source_buffer_create(
+        handle->bytes.constData(), zip_uint64_t(handle->bytes.size()), 0, &reason);
+    ::zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &reason) : nullptr;
     if (!archive) {
-        if (error) {
-            zip_error_t reason;
-            zip_error_init_with_code(&reason, code);
-            *error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
-                         ? QStringLiteral("файл не является архивом ZIP или повреждён")
-                         : QString::fromLocal8Bit(zip_error_strerror(&reason));
-            zip_error_fini(&reason);
-        }
+        if (source)
+            zip_source_free(source);
+        if (error)
+            *error = reasonOf(zip_error_code_zip(&reason));
+        zip_error_fini(&reason);
         return false;
     }
-    m_handle = std::make_unique<Handle>();
-    m_handle->archive = archive;
+    zip_error_fini(&reason);
+    handle->archive = archive;
+    m_handle = std::move(handle);
     return true;
 }
 
@@ -45,13 +89,18 @@ bool ZipArchive::contains(const QString &member) const
     return m_handle && zip_name_locate(m_handle->archive, member.toUtf8().constData(), 0) >= 0;
 }
 
-bool ZipArchive::read(const QString &member, QByteArray &bytes, QString *error,
-                      qint64 maxSize) const
+bool ZipArchive::read(const QString &member, const std::function<void(QByteArrayView)> &consume,
+                      QString *error, qint64 maxSize) const
 {
     const auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return false;
+    };
+    const auto tooLarge = [&] {
+        return fail(QStringLiteral("часть %1 распаковывается больше чем в %2 МБ")
+                        .arg(member)
+                        .arg(maxSize / (1024 * 1024)));
     };
     if (!m_handle)
         return fail(QStringLiteral("архив не открыт"));
@@ -60,22 +109,88 @@ bool ZipArchive::read(const QString &member, QByteArray &bytes, QString *error,
     if (zip_stat(m_handle->archive, member.toUtf8().constData(), 0, &stat) != 0)
         return fail(QStringLiteral("в архиве нет части %1").arg(member));
     if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(maxSize))
-        return fail(QStringLiteral("часть %1 слишком велика").arg(member));
-    ::zip_file_t *file = zip_fopen_index(m_handle->archive, stat.index, 0);
-    if (!file)
-        return fail(QStringLiteral("часть %1 не читается: %2")
-                        .arg(member, QString::fromLocal8Bit(zip_strerror(m_handle->archive))));
-    QByteArray out(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_fread(file, out.data(), stat.size);
-    QString reason;
-    if (got < 0)
-        reason = QString::fromLocal8Bit(zip_file_strerror(file));
-    zip_fclose(file);
-    if (got < 0 || zip_uint64_t(got) != stat.size)
-        return fail(QStringLiteral("часть %1 повреждена%2")
-                        .arg(member, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
-    bytes = std::move(out);
+        return tooLarge();
+    ::zip_file_t *opened = zip_fopen_index(m_handle->archive, stat.index, 0);
+    if (!opened) {
+        const int code = zip_error_code_zip(zip_get_error(m_handle->archive));
+        if (isEncryption(code))
+            return fail(reasonOf(code)); // the whole document is, not one part
+        return fail(QStringLiteral("часть %1 не читается: %2").arg(member, reasonOf(code)));
+    }
+    const std::unique_ptr<::zip_file_t, int (*)(::zip_file_t *)> file(opened, zip_fclose);
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), piece.data(), zip_uint64_t(piece.size()));
+        if (got < 0)
+            return fail(
+                QStringLiteral("часть %1 не читается: %2")
+                    .arg(member, reasonOf(zip_error_code_zip(zip_file_get_error(file.get())))));
+        if (got == 0)
+            break;
+        total += got;
+        if (total > maxSize)
+            return tooLarge();
+        consume(QByteArrayView(piece.constData(), qsizetype(got)));
+    }
+    if (zip_uint64_t(total) != stat.size)
+        return fail(QStringLiteral("часть %1 не читается: %2").arg(member, reasonOf(ZIP_ER_EOF)));
     return true;
+}
+
+QByteArray makeArchive(const std::vector<ZipMember> &members)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    ::zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_fini(&error);
+    if (!buffer)
+        return {};
+    zip_error_init(&error);
+    ::zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(buffer);
+        return {};
+    }
+    zip_source_keep(buffer); // the bytes are read from it after the archive is closed
+    bool ok = true;
+    for (const ZipMember &member : members) {
+        ::zip_source_t *source = zip_source_buffer(archive, member.bytes.constData(),
+                                                   zip_uint64_t(member.bytes.size()), 0);
+        const zip_int64_t index = source ? zip_file_add(archive, member.name.toUtf8().constData(),
+                                                        source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                                         : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            ok = false;
+            break;
+        }
+        if (!member.password.isEmpty() &&
+            zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
+                                    member.password.constData()) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(archive) != 0) {
+        zip_discard(archive);
+        zip_source_free(buffer);
+        return {};
+    }
+    QByteArray out;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(buffer, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        zip_source_open(buffer) == 0) {
+        out.resize(qsizetype(stat.size));
+        if (zip_source_read(buffer, out.data(), stat.size) != zip_int64_t(stat.size))
+            out.clear();
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return out;
 }
 
 } // namespace kv::zip

@@ -1,10 +1,15 @@
 #pragma once
 // Reading members of ZIP archives, the container of .docx and .odt documents.
+// Every reason given is Russian: libzip's own (English) texts never reach the
+// user.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kv::zip {
 
@@ -16,13 +21,17 @@ public:
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;
 
-    // Opens the archive read-only; false with a Russian reason in `error`.
-    bool open(const QString &path, QString *error);
+    // Opens the archive held in `bytes` (kept, not copied) read-only; false
+    // with a Russian reason in `error`.
+    bool open(const QByteArray &bytes, QString *error);
     bool contains(const QString &member) const;
-    // The unpacked bytes of `member`. False with a Russian reason when it is
-    // missing, damaged or larger than `maxSize` bytes unpacked.
-    bool read(const QString &member, QByteArray &bytes, QString *error,
-              qint64 maxSize = kDefaultMaxSize) const;
+    // Unpacks `member` piece by piece, handing each piece to `consume`, so
+    // that a large member never has to be held whole. False with a Russian
+    // reason when it is missing, encrypted, damaged or larger than `maxSize`
+    // bytes unpacked (checked against what the archive says and what is
+    // really unpacked). What `consume` throws is thrown on.
+    bool read(const QString &member, const std::function<void(QByteArrayView)> &consume,
+              QString *error, qint64 maxSize = kDefaultMaxSize) const;
 
     // Far more than any document's text part; a guard against archives that
     // unpack to gigabytes.
@@ -32,5 +41,19 @@ private:
     struct Handle;
     std::unique_ptr<Handle> m_handle;
 };
+
+// One member of an archive made by makeArchive; a non-empty password
+// encrypts it with AES-256.
+struct ZipMember
+{
+    QString name;
+    QByteArray bytes;
+    QByteArray password;
+};
+
+// A ZIP archive of the members, in order, made in memory; empty when libzip
+// cannot make it. The program writes no archives itself: this builds
+// documents for the tests and the fuzz target.
+QByteArray makeArchive(const std::vector<ZipMember> &members);
 
 } // namespace kv::zip
