@@ -179,9 +179,34 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"cp1251_lf", QByteArray("\xC0\xE1\n\nx")},
         ListCase{"cp1251_cr", QByteArray("\xC0\xE1\r\rx\r")},
         ListCase{"utf8_bom", QByteArray("\xEF\xBB\xBF\xD0\x90\xD0\xB1\r\n\r\nx")},
+        ListCase{"utf8_without_bom", QByteArray("\xD0\x90\xD0\xB1\n\nx\n")},
         ListCase{"utf16le_bom", QByteArray("\xFF\xFE\x10\x04\x31\x04\n\0\n\0x\0", 12)},
         ListCase{"utf16be_bom", QByteArray("\xFE\xFF\x04\x10\x04\x31\0\n\0\n\0x", 12)}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
+
+// Without a byte-order mark a list is UTF-8 when the whole file is valid
+// UTF-8, Windows-1251 otherwise.
+TEST(TextList, ListsWithoutAMarkAreUtf8OnlyWhenWhollyValid)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    };
+    for (const Case &c : {
+             Case{"cp1251 sentence",
+                  QByteArray("\xC7\xE0\xEA\xEE\xED\xFB \xCD\xFC\xFE\xF2\xEE\xED\xE0"),
+                  QStringLiteral("Законы Ньютона")},
+             Case{"utf8 sentence", QStringLiteral("Законы Ньютона").toUtf8(),
+                  QStringLiteral("Законы Ньютона")},
+             Case{"ascii", QByteArray("Newton's laws\r\n"), QStringLiteral("Newton's laws")},
+             // One byte that is no UTF-8 makes the whole file Windows-1251.
+             Case{"utf8 with one stray byte", QStringLiteral("Аб ").toUtf8() + "\xC0",
+                  QStringLiteral("РђР± А")},
+         })
+        EXPECT_EQ(kv::import::decodeTextList(c.bytes), c.text) << c.name;
+}
 
 TEST(TextList, UnconvertibleCharactersAreReportedAndFilesWrittenInCp1251)
 {

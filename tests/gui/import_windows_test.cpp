@@ -593,6 +593,37 @@ TEST_F(ImportWindowsTest, GroupNamesNumberedOnFromTheLastGroupInFileOrder)
 
 // --- list files ------------------------------------------------------------------------
 
+// UTF-8 without a mark, as editors on Linux write it, reads right in both
+// windows; a Windows-1251 list as before.
+TEST_F(ImportWindowsTest, ListFilesWithoutAMarkReadAsUtf8OrWindows1251)
+{
+    start();
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    for (const Case &c :
+         {Case{"utf8.txt", QStringLiteral("Законы Ньютона\nЗакон Ома\n").toUtf8()},
+          Case{"cp1251.txt", QByteArray::fromStdString(cp("Законы Ньютона\r\nЗакон Ома\r\n"))}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = here(QStringLiteral("Base/") + QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        for (ListImportDialog *window : {static_cast<ListImportDialog *>(&form2()),
+                                         static_cast<ListImportDialog *>(&form4())}) {
+            window->listEdit->clear();
+            MessageService::queueFileName(path);
+            window->openFileAction->trigger();
+            EXPECT_EQ(window->listEdit->toPlainText(), QStringLiteral("Законы Ньютона\nЗакон Ома"));
+        }
+    }
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
 TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
 {
     start();
