@@ -69,6 +69,36 @@ TEST(CliDump, WritesRecordsAsEscapedUtf8)
     EXPECT_EQ(cli({"-C", dir.path().toStdString(), "dump", "tickets"}).code, 0);
 }
 
+// Control characters of a damaged table never reach the terminal raw: dump
+// and similar show them as \xNN; texts without them come out as before.
+TEST(CliDump, ControlCharactersAreShownAsHexEscapes)
+{
+    QTemporaryDir dir;
+    kv::base::createMissingBaseTables(dir.path());
+    {
+        kv::store::Table t;
+        t.setFileName(dir.filePath("Sys/Voprosy.DBF").toStdString());
+        t.open();
+        for (int i = 1; i <= 2; ++i) {
+            t.append();
+            t.setIntegerField("NPOR", i);
+            t.setIntegerField("NGRUPPY", 1);
+            t.setTextField("VOPROS", "\x1B[2J\xC0\x7F\x98\x01\t\\");
+            t.setTextField("VOPRMEMO", "\x1B]0;x\x07 \xC0\r\n");
+            t.post();
+        }
+    }
+    const std::string folder = dir.path().toStdString();
+    auto r = cli({"-C", folder, "dump", "questions"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t1\t\\x1B[2JА\\x7F\\x98\\x01\\t\\\\\t\\x1B]0;x\\x07 А\\r\\n\n"
+                     "2\t1\t\\x1B[2JА\\x7F\\x98\\x01\\t\\\\\t\\x1B]0;x\\x07 А\\r\\n\n");
+    r = cli({"-C", folder, "similar", "--percent", "100"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\\x1B]0;x\\x07 А"), std::string::npos) << r.out;
+}
+
 // The lines go out in blocks: texts longer than a block, and lines that
 // straddle blocks, come out whole and in order.
 TEST(CliDump, LongTextsAndManyRecordsComeOutWhole)
