@@ -150,6 +150,10 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
             [this] { countFieldChanged(m_ticketCountEdit); });
     connect(m_questionsPerTicketEdit, &QLineEdit::textChanged, this,
             [this] { countFieldChanged(m_questionsPerTicketEdit); });
+    // Only the teacher's own clicks change the own tick; the counts and a
+    // run set the box without it.
+    connect(m_allowRepeatsCheck, &QCheckBox::clicked, this,
+            [this](bool checked) { m_ownRepeatsTick = checked; });
     connect(m_orderQuestionsCheck, &QCheckBox::toggled, this,
             &GenerationTab::orderQuestionsToggled);
     connect(m_useGroupCountsCheck, &QCheckBox::toggled, this,
@@ -222,8 +226,14 @@ void GenerationTab::countFieldChanged(QLineEdit *field)
     const std::optional<gen::CountState> state = evaluateCounts();
     if (!state)
         return;
+    m_repeatsForced = state->repeatsForced;
+    showRepeatsBox();
+}
+
+void GenerationTab::showRepeatsBox()
+{
     const gen::RepeatsBoxState box =
-        gen::repeatsBoxAfterCountChange(m_allowRepeatsCheck->isChecked(), state->repeatsForced);
+        gen::repeatsBoxAfterCountChange(m_ownRepeatsTick, m_repeatsForced);
     m_allowRepeatsCheck->setChecked(box.checked);
     m_allowRepeatsCheck->setEnabled(box.enabled);
     m_forcedRepeatsNote->setVisible(!box.enabled);
@@ -283,7 +293,8 @@ void GenerationTab::applySettings(const kv::app::ProgramSettings &s)
     m_ticketCountEdit->setText(fromCp1251(s.ticketCount));
     m_questionsPerTicketEdit->setText(fromCp1251(s.questionsPerTicket));
     m_groupCountsEdit->setText(fromCp1251(s.groupCounts));
-    m_allowRepeatsCheck->setChecked(s.allowRepeats);
+    m_ownRepeatsTick = s.allowRepeats;
+    showRepeatsBox();
     m_orderQuestionsCheck->setChecked(s.orderQuestions);
     m_allowGroupRepeatsCheck->setChecked(s.allowGroupRepeats);
     m_useGroupCountsCheck->setChecked(s.useGroupCounts);
@@ -296,7 +307,8 @@ void GenerationTab::writeSettings(kv::app::ProgramSettings &s) const
     s.ticketCount = toCp1251(m_ticketCountEdit->text());
     s.questionsPerTicket = toCp1251(m_questionsPerTicketEdit->text());
     s.groupCounts = toCp1251(m_groupCountsEdit->text());
-    s.allowRepeats = m_allowRepeatsCheck->isChecked();
+    // The teacher's own tick, not one the counts forced.
+    s.allowRepeats = m_ownRepeatsTick;
     s.orderQuestions = m_orderQuestionsCheck->isChecked();
     s.allowGroupRepeats = m_allowGroupRepeatsCheck->isChecked();
     s.useGroupCounts = m_useGroupCountsCheck->isChecked();
@@ -305,8 +317,10 @@ void GenerationTab::writeSettings(kv::app::ProgramSettings &s) const
 
 kv::app::ProgramSettings GenerationTab::controlSettings() const
 {
+    // A run and the fair draw's check take the box as it shows.
     kv::app::ProgramSettings s;
     writeSettings(s);
+    s.allowRepeats = m_allowRepeatsCheck->isChecked();
     return s;
 }
 
