@@ -248,6 +248,11 @@ TEST(CliGenerate, MessagesOnStderrAndTheSameTicketsAsTheWindowsRun)
     r = cli({"-C", f.path, "generate", "--group-counts", "1", "--questions", "3", "--seed", "1"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп\n");
+    // The general error reads as one sentence after its colon.
+    r = cli({"-C", f.path, "generate", "--group-counts", "1,1", "--questions", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Ошибка генерации билетов: Количество вопросов из групп «1,1» должно быть "
+                     "целыми числами через пробел. Прежние билеты сохранены без изменений.\n");
     EXPECT_EQ(cli({"-C", f.path, "dump", "tickets"}).out, first);
     EXPECT_EQ(cli({"-C", f.path, "generate", "--order", "sideways"}).code, 2);
 }

@@ -240,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
         CountsCase{"3 3 1", 2, 7,
                    "|Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп"},
         CountsCase{"2,2,3", 3, 7,
-                   "ОШИБКА !!!|Ошибка генерации билетов\n"
+                   "ОШИБКА !!!|Ошибка генерации билетов:\n"
                    "Количество вопросов из групп «2,2,3» должно быть целыми числами через "
                    "пробел.\nПрежние билеты сохранены без изменений."},
         CountsCase{"2\t2 3", 3, 7,
-                   "ОШИБКА !!!|Ошибка генерации билетов\n"
+                   "ОШИБКА !!!|Ошибка генерации билетов:\n"
                    "Количество вопросов из групп «2\t2 3» должно быть целыми числами через "
                    "пробел.\nПрежние билеты сохранены без изменений."},
         CountsCase{"1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
@@ -255,9 +255,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "чем для 100 групп."},
         CountsCase{
             "2 99999999999 3", 3, 7,
-            "ОШИБКА !!!|Ошибка генерации билетов\n"
+            "ОШИБКА !!!|Ошибка генерации билетов:\n"
             "Количество вопросов из групп «2 99999999999 3» должно быть целыми числами через "
             "пробел.\nПрежние билеты сохранены без изменений."}));
+
+// The general error's reason follows a colon and ends as a sentence, so
+// that it reads right also run on into one line.
+TEST(GenerationMessages, GeneralErrorGivesItsReasonAfterAColon)
+{
+    EXPECT_EQ(generalError("В таблице Sys/Bilety.DBF нет поля NPOR"),
+              "Ошибка генерации билетов:\nВ таблице Sys/Bilety.DBF нет поля NPOR.\n"
+              "Прежние билеты сохранены без изменений.");
+    EXPECT_EQ(generalError("Недостаточно памяти."),
+              "Ошибка генерации билетов:\nНедостаточно памяти.\n"
+              "Прежние билеты сохранены без изменений.");
+}
 
 TEST(parseGroupCounts, SpacesCommasAndPositions)
 {
@@ -337,7 +349,7 @@ TEST(Generator, CountsOutsideSixteenBitsAreRefused)
                               "должны быть числами от 0 до 32767.";
     // The general error says why, and that the stored tickets are kept.
     const auto general = [](const std::string &reason) {
-        return "ОШИБКА !!!|Ошибка генерации билетов\n" + reason +
+        return "ОШИБКА !!!|Ошибка генерации билетов:\n" + reason +
                "\nПрежние билеты сохранены без изменений.";
     };
     struct Case

@@ -405,7 +405,12 @@ void restoreBoxes(GenerationResult &result, const GenerationCallbacks &callbacks
 
 std::string generalError(const std::string &reason)
 {
-    return std::string(kGeneralErrorText) + "\n" + reason + "\n" + kOldTicketsKept;
+    // The reason follows a colon and ends as a sentence, so that the message
+    // reads right also as one line (the command line prints it so).
+    std::string text = std::string(kGeneralErrorText) + ":\n" + reason;
+    if (!reason.empty() && reason.back() != '.' && reason.back() != '!' && reason.back() != '?')
+        text += '.';
+    return text + "\n" + kOldTicketsKept;
 }
 
 std::optional<std::int64_t> readWholeNumber(const std::string &text)

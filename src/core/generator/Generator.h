@@ -65,8 +65,8 @@ extern const char *const kRelaxGroupsText; // "... повтор групп с б
 extern const char *const kSumErrorText;
 extern const char *const kGeneralErrorText; // "Ошибка генерации билетов"
 extern const char *const kOldTicketsKept; // "Прежние билеты сохранены без изменений."
-// The general error with its reason: "Ошибка генерации билетов", the reason
-// and that the stored tickets are kept, one per line.
+// The general error with its reason: "Ошибка генерации билетов:", the reason
+// (ending in a full stop) and that the stored tickets are kept, one per line.
 std::string generalError(const std::string &reason);
 extern const char *const kStoppedText; // the run was stopped by the user
 
