@@ -1,4 +1,5 @@
 #include "core/base/BaseTables.h"
+#include "core/base/GroupRecords.h"
 #include "core/import/Imports.h"
 #include "core/import/TextList.h"
 #include "platform/store/Table.h"
@@ -154,6 +155,68 @@ TEST_F(ImportTest, GroupNumbersFollowTheLastGroupEvenWhenLower)
     for (int i = 0; i < groups.recordCount(); ++i, groups.next())
         numbers.push_back(*groups.integerField("NGRUPPY"));
     EXPECT_EQ(numbers, (std::vector<std::int64_t>{12, 9, 10, 11, 12}));
+}
+
+// Questions imported into groups without a record: the groups are named,
+// records without a name are made for every missing number up to the
+// highest group used, and the next group-name import fills them first, in
+// the order of their numbers, before it appends.
+TEST_F(ImportTest, GroupsWithoutARecordGetUnnamedRecordsThatNamesFillFirst)
+{
+    addGroup(1);
+    const auto r = kv::import::importQuestions(questions, {"a", "", "", "b", "", "c"}, {});
+    EXPECT_EQ(r.groups, (std::vector<std::int64_t>{1, 3, 4}));
+    const QString folder = dir.path();
+    EXPECT_EQ(kv::base::questionGroupNumbers(folder), (std::vector<std::int64_t>{1, 3, 4}));
+    const auto unrecorded = kv::base::groupsWithoutRecord(folder);
+    EXPECT_EQ(unrecorded, (std::vector<std::int64_t>{3, 4}));
+    EXPECT_EQ(kv::base::groupsWithoutRecordNote(unrecorded),
+              "Группы 3, 4 есть у вопросов, но их нет в таблице групп: в сумму количеств "
+              "вопросов из групп они не входят.");
+    const auto missing = kv::base::missingGroupNumbers(kv::base::questionGroupNumbers(folder),
+                                                       kv::base::groupRecordNumbers(folder));
+    EXPECT_EQ(missing, (std::vector<std::int64_t>{2, 3, 4}));
+
+    kv::import::createUnnamedGroups(groups, missing);
+    EXPECT_TRUE(kv::base::groupsWithoutRecord(folder).empty());
+    const auto named = kv::import::importGroupNames(groups, {"x", "", "y", "z", "w"});
+    EXPECT_EQ(named.imported, 4);
+    EXPECT_EQ(rows(groups, 0, "NGRUPPY", "NGRUPPY", "NAMEGRUPPA"),
+              (std::vector<std::string>{"1/1/g", "2/2/x", "3/3/y", "4/4/z", "5/5/w"}));
+}
+
+TEST_F(ImportTest, UnnamedRecordsAreFilledInTheOrderOfTheirNumbers)
+{
+    addGroup(1);
+    for (const std::int64_t n : {5, 3}) {
+        groups.append();
+        groups.setIntegerField("NGRUPPY", n);
+        groups.setTextField("NAMEGRUPPA", n == 3 ? "  " : "");
+        groups.post();
+    }
+    kv::import::importGroupNames(groups, {"p", "q", "r"});
+    // 3 before 5, although 5 comes first; then on from the last record (3).
+    EXPECT_EQ(rows(groups, 0, "NGRUPPY", "NGRUPPY", "NAMEGRUPPA"),
+              (std::vector<std::string>{"1/1/g", "5/5/q", "3/3/p", "4/4/r"}));
+}
+
+TEST(GroupRecords, WithoutRecordMissingNumbersAndTheirText)
+{
+    using kv::base::groupNumbersText;
+    using kv::base::groupsWithoutRecord;
+    using V = std::vector<std::int64_t>;
+    // Unsorted, repeated, group 0 and below left out.
+    EXPECT_EQ(groupsWithoutRecord(V{4, 0, -2, 2, 4, 7, 1}, V{7, 2}), (V{1, 4}));
+    EXPECT_EQ(groupsWithoutRecord(V{}, V{1}), V{});
+    EXPECT_EQ(groupsWithoutRecord(V{1, 2, 3}, V{}), (V{1, 2, 3}));
+    EXPECT_EQ(kv::base::missingGroupNumbers(V{3, 1, 6}, V{2, 5}), (V{1, 3, 4, 6}));
+    EXPECT_EQ(kv::base::missingGroupNumbers(V{0, -1}, V{}), V{});
+    EXPECT_EQ(groupNumbersText(V{1, 2, 3, 5, 7, 8, 10, 11, 12, 13}), "1–3, 5, 7, 8, 10–13");
+    EXPECT_EQ(groupNumbersText(V{4}), "4");
+    EXPECT_EQ(kv::base::groupsWithoutRecordNote(V{}), "");
+    EXPECT_EQ(kv::base::groupsWithoutRecordNote(V{2}),
+              "Группа 2 есть у вопросов, но её нет в таблице групп: в сумму количеств "
+              "вопросов из групп она не входит.");
 }
 
 struct ListCase

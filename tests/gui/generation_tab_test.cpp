@@ -438,6 +438,45 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
     EXPECT_EQ(form->views().tickets.recordCount(), 6);
 }
 
+// Questions in groups without a record: the tab names the groups while
+// per-group counts are in force, and the sum error says what it counted.
+TEST_F(GenerationTabTest, GroupsWithoutARecordAreNamedAndTheSumErrorSaysWhatItCounted)
+{
+    addQuestions({{1, 10}, {2, 10}, {3, 10}});
+    auto form = shownForm();
+    QLabel *note = child<QLabel>(*form, "unrecordedGroupsNote");
+    EXPECT_FALSE(note->isVisible());
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "1");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "7");
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Группы 1–3 есть у вопросов, но их нет в таблице групп: в сумму "
+                            "количеств вопросов из групп они не входят.");
+    child<QLineEdit>(*form, "groupCountsEdit")->setFocus();
+    QTest::keyClicks(child<QLineEdit>(*form, "groupCountsEdit"), "2 2 3");
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].text,
+              "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп\n"
+              "Не учтена ни одна группа: в таблице групп нет записей.");
+
+    // With records for two of them the third is still named, and the sum
+    // error lists the two it counted.
+    addGroups(2);
+    child<QTabWidget>(*form, "tabs")->setCurrentIndex(0);
+    child<QTabWidget>(*form, "tabs")->setCurrentWidget(child<QWidget>(*form, "generationTab"));
+    EXPECT_EQ(note->text(), "Группа 3 есть у вопросов, но её нет в таблице групп: в сумму "
+                            "количеств вопросов из групп она не входит.");
+    MessageService::clearShown();
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].text,
+              "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп\n"
+              "Учтены группы 1, 2 (записей в таблице групп: 2), сумма 4.");
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    EXPECT_FALSE(note->isVisible());
+}
+
 TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
 {
     addQuestions({{1, 10}, {2, 10}, {3, 10}});

@@ -5,6 +5,7 @@
 
 #include "core/app/ProjectInfo.h"
 #include "core/app/Settings.h"
+#include "core/base/GroupRecords.h"
 #include "core/generator/CountRules.h"
 #include "core/generator/FairDrawRun.h"
 #include "core/generator/GenerationRun.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace kv::gui {
 
@@ -104,6 +107,13 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
     m_forcedRepeatsNote->setStyleSheet(QStringLiteral("color: #a00000;"));
     m_forcedRepeatsNote->setVisible(false);
     fl->addWidget(m_forcedRepeatsNote);
+    // Said while per-group counts are in force and questions sit in groups
+    // that have no record: the sum of the counts leaves them out.
+    m_unrecordedGroupsNote = named(new QLabel(frame), "unrecordedGroupsNote");
+    m_unrecordedGroupsNote->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_unrecordedGroupsNote->setWordWrap(true);
+    m_unrecordedGroupsNote->setVisible(false);
+    fl->addWidget(m_unrecordedGroupsNote);
     m_useGroupCountsCheck =
         named(new QCheckBox(
                   u("Задать кол. вопросов в билете из каждой группы (числа через пробел)"), frame),
@@ -199,6 +209,22 @@ void GenerationTab::refreshCounts()
         m_ticketCountEdit->setText(QStringLiteral("0"));
     if (evaluateCounts())
         m_fairDrawPanel->refresh();
+    refreshGroupsNote();
+}
+
+void GenerationTab::refreshGroupsNote()
+{
+    // A table that cannot be read is reported where it is used; the line
+    // then says nothing.
+    std::string note;
+    try {
+        if (m_useGroupCountsCheck->isChecked())
+            note = kv::base::groupsWithoutRecordNote(
+                kv::base::groupsWithoutRecord(m_folder.isEmpty() ? QDir::currentPath() : m_folder));
+    } catch (const std::exception &) {
+    }
+    m_unrecordedGroupsNote->setText(u(note));
+    m_unrecordedGroupsNote->setVisible(!note.empty());
 }
 
 std::optional<gen::CountState> GenerationTab::evaluateCounts()
@@ -259,6 +285,7 @@ void GenerationTab::useGroupCountsToggled()
     } else {
         m_groupCountsEdit->setEnabled(false);
     }
+    refreshGroupsNote();
 }
 
 int GenerationTab::orderIndex() const
