@@ -213,6 +213,12 @@ TEST(GroupRecords, WithoutRecordMissingNumbersAndTheirText)
     EXPECT_EQ(kv::base::missingGroupNumbers(V{0, -1}, V{}), V{});
     EXPECT_EQ(groupNumbersText(V{1, 2, 3, 5, 7, 8, 10, 11, 12, 13}), "1–3, 5, 7, 8, 10–13");
     EXPECT_EQ(groupNumbersText(V{4}), "4");
+    V scattered;
+    for (std::int64_t g = 2; g <= 2000; g += 2)
+        scattered.push_back(g);
+    EXPECT_EQ(groupNumbersText(scattered),
+              "2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, … "
+              "(всего 1000)");
     EXPECT_EQ(kv::base::groupsWithoutRecordNote(V{}), "");
     EXPECT_EQ(kv::base::groupsWithoutRecordNote(V{2}),
               "Группа 2 есть у вопросов, но её нет в таблице групп: в сумму количеств "

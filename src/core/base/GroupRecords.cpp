@@ -76,8 +76,16 @@ std::vector<std::int64_t> missingGroupNumbers(const std::vector<std::int64_t> &u
 
 std::string groupNumbersText(const std::vector<std::int64_t> &groups)
 {
+    // A damaged base may scatter its questions over thousands of groups:
+    // the first runs are named and the rest counted.
+    constexpr int kMaxRuns = 20;
     std::string text;
+    int runs = 0;
     for (std::size_t i = 0; i < groups.size();) {
+        if (++runs > kMaxRuns) {
+            text += ", … (всего " + std::to_string(groups.size()) + ")";
+            break;
+        }
         std::size_t j = i;
         while (j + 1 < groups.size() && groups[j + 1] == groups[j] + 1)
             ++j;

@@ -32,7 +32,8 @@ std::vector<std::int64_t> groupsWithoutRecord(const QString &folder);
 std::vector<std::int64_t> missingGroupNumbers(const std::vector<std::int64_t> &used,
                                               const std::vector<std::int64_t> &records);
 
-// "1–3, 5, 8" (UTF-8): runs of three or more numbers as a range.
+// "1–3, 5, 8" (UTF-8), ascending numbers: runs of three or more numbers as a
+// range; after twenty runs "…" and how many numbers there are in all.
 std::string groupNumbersText(const std::vector<std::int64_t> &groups);
 
 // The line the generation tab and the check show (UTF-8); empty when `groups`
