@@ -15,10 +15,12 @@ namespace kv::cli {
 namespace {
 
 // Texts of the base go out in UTF-8, with backslash, TAB, CR and LF inside
-// them written as \\, \t, \r and \n.
+// them written as \\, \t, \r and \n, and any other control character (ESC
+// from a damaged table would steer the terminal) as \xNN.
 kv::text::Utf8Writer escapingWriter()
 {
     kv::text::Utf8Writer writer;
+    writer.escapeControls("\t\r\n");
     writer.replace('\\', "\\\\");
     writer.replace('\t', "\\t");
     writer.replace('\r', "\\r");
@@ -60,8 +62,9 @@ int runDump(Context &context)
                          " (questions, groups или tickets)");
 
     // The lines are made in one block and go out in large writes: a table
-    // may hold 10^5 records. A record's line needs at most three bytes a
-    // byte of its values, a separator after each, and the writer's spare.
+    // may hold 10^5 records. A record's line needs at most the writer's
+    // longest text a byte of its values, a separator after each, and the
+    // writer's spare.
     constexpr std::size_t kFlushAt = 1 << 20;
     std::string block(2 * kFlushAt, '\0');
     std::size_t used = 0;
@@ -76,9 +79,9 @@ int runDump(Context &context)
     kv::base::readFieldValues(kv::base::tablePath(context.folder, chosen->fileName),
                               chosen->fileName, chosen->fields,
                               [&](const std::vector<std::string> &values) {
-                                  std::size_t room = sizeof(std::uint32_t);
+                                  std::size_t room = kv::text::Utf8Writer::kSpare;
                                   for (const std::string &value : values)
-                                      room += 3 * value.size() + 1;
+                                      room += kv::text::Utf8Writer::kMaxText * value.size() + 1;
                                   if (used + room > block.size()) {
                                       flush();
                                       if (room > block.size())

@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <ctime>
+#include <string_view>
 
 namespace kv::cli {
 
@@ -38,10 +39,20 @@ int runGenerate(Context &context)
     };
     callbacks.showMessage = [&](const GenerationMessage &m) {
         progress.clear();
-        std::string line = m.text;
-        for (char &c : line)
-            if (c == '\n' || c == '\r')
-                c = ' ';
+        // One line for each message: its lines run on as sentences.
+        std::string line;
+        for (const char c : m.text) {
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                if (!line.empty() &&
+                    std::string_view(".:!?").find(line.back()) == std::string_view::npos)
+                    line += '.';
+                line += ' ';
+            } else {
+                line += c;
+            }
+        }
         context.err << line << '\n';
     };
     GenerationResult result;

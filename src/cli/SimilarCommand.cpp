@@ -23,7 +23,11 @@ int runSimilar(Context &context)
         kv::analysis::readAnalysisQuestions(
             kv::base::tablePath(context.folder, kv::base::kQuestionsFile));
 
-    // A question's entry is converted once, however many blocks list it.
+    // A question's entry is converted once, however many blocks list it; a
+    // control character of a damaged text is shown as \xNN, never sent to
+    // the terminal.
+    kv::text::Utf8Writer writer;
+    writer.escapeControls("\t");
     std::vector<std::string> entries(questions.size());
     auto entry = [&](std::size_t q) -> const std::string & {
         std::string &text = entries[q];
@@ -31,7 +35,7 @@ int runSimilar(Context &context)
             std::vector<std::string> lines;
             kv::analysis::appendListingEntry(lines, questions[q].runningNumber, questions[q].text);
             for (const std::string &line : lines) {
-                kv::text::appendCp1251AsUtf8(text, line);
+                writer.append(text, line);
                 text += '\n';
             }
         }

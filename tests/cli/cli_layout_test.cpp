@@ -130,4 +130,28 @@ TEST(CliLayout, FailuresWriteNoFile)
     }
 }
 
+// A control character of a damaged question reaches the terminal as \xNN.
+TEST(CliLayout, ControlCharactersOfTheTextAreShownAsHexEscapes)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString();
+    ASSERT_EQ(cli({"-C", path, "init"}).code, 0);
+    {
+        kv::store::Table t;
+        t.setFileName(dir.filePath("Sys/Voprosy.DBF").toStdString());
+        t.open();
+        t.append();
+        t.setIntegerField("NPOR", 1);
+        t.setIntegerField("NGRUPPY", 1);
+        t.setTextField("VOPROS", "\x1B[2J\xC0");
+        t.setTextField("VOPRMEMO", "\x1B[2J\xC0");
+        t.post();
+    }
+    ASSERT_EQ(cli({"-C", path, "generate", "--tickets", "1", "--questions", "1"}).code, 0);
+    const CliRun r = cli({"-C", path, "layout", "--text"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\\x1B[2JА"), std::string::npos) << r.out;
+}
+
 } // namespace

@@ -69,6 +69,36 @@ TEST(CliDump, WritesRecordsAsEscapedUtf8)
     EXPECT_EQ(cli({"-C", dir.path().toStdString(), "dump", "tickets"}).code, 0);
 }
 
+// Control characters of a damaged table never reach the terminal raw: dump
+// and similar show them as \xNN; texts without them come out as before.
+TEST(CliDump, ControlCharactersAreShownAsHexEscapes)
+{
+    QTemporaryDir dir;
+    kv::base::createMissingBaseTables(dir.path());
+    {
+        kv::store::Table t;
+        t.setFileName(dir.filePath("Sys/Voprosy.DBF").toStdString());
+        t.open();
+        for (int i = 1; i <= 2; ++i) {
+            t.append();
+            t.setIntegerField("NPOR", i);
+            t.setIntegerField("NGRUPPY", 1);
+            t.setTextField("VOPROS", "\x1B[2J\xC0\x7F\x98\x01\t\\");
+            t.setTextField("VOPRMEMO", "\x1B]0;x\x07 \xC0\r\n");
+            t.post();
+        }
+    }
+    const std::string folder = dir.path().toStdString();
+    auto r = cli({"-C", folder, "dump", "questions"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t1\t\\x1B[2JА\\x7F\\x98\\x01\\t\\\\\t\\x1B]0;x\\x07 А\\r\\n\n"
+                     "2\t1\t\\x1B[2JА\\x7F\\x98\\x01\\t\\\\\t\\x1B]0;x\\x07 А\\r\\n\n");
+    r = cli({"-C", folder, "similar", "--percent", "100"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\\x1B]0;x\\x07 А"), std::string::npos) << r.out;
+}
+
 // The lines go out in blocks: texts longer than a block, and lines that
 // straddle blocks, come out whole and in order.
 TEST(CliDump, LongTextsAndManyRecordsComeOutWhole)
@@ -197,6 +227,59 @@ TEST(CliImport, QuestionsAndGroupNames)
     EXPECT_EQ(cli({"-C", f.path, "dump", "groups"}).out, "1\tАлгебра\n2\tB\n");
 }
 
+// Lists without a byte-order mark in UTF-8, as editors on Linux write them.
+// Questions that land in groups without a record are named; --create-groups
+// makes unnamed records for them, which the next group-name import fills.
+TEST(CliImport, Utf8ListsAndGroupsWithoutARecord)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    ASSERT_EQ(cli({"-C", folder, "init"}).code, 0);
+    const auto write = [&](const char *name, const QString &text) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        return dir.filePath(name).toStdString();
+    };
+    const std::string questions =
+        write("q.txt", QStringLiteral("Законы Ньютона\nЗакон Ома\n\nВопрос 3\n\nВопрос 4\n"));
+    auto r = cli({"-C", folder, "import-questions", questions});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Вопросы загружены в группы 1–3, для которых нет записи в таблице групп: "
+                     "количества вопросов из групп учитывают только группы, записанные в "
+                     "таблице групп. Записи без названия для них создаёт --create-groups.\n");
+    const std::string first = "1\t1\tЗаконы Ньютона\tЗаконы Ньютона\n";
+    EXPECT_EQ(cli({"-C", folder, "dump", "questions"}).out.substr(0, first.size()), first);
+    EXPECT_EQ(cli({"-C", folder, "dump", "groups"}).out, "");
+
+    // The counts see none of the three groups: check names them, and the
+    // sum error says what it counted.
+    r = cli(
+        {"-C", folder, "check", "--group-counts", "2 2 3", "--questions", "4", "--tickets", "1"});
+    EXPECT_NE(r.out.find("Группы 1–3 есть у вопросов, но их нет в таблице групп: в сумму "
+                         "количеств вопросов из групп они не входят.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(cli({"-C", folder, "check", "--questions", "1", "--tickets", "1"}).out,
+              "Правила выполнимы\n");
+
+    r = cli({"-C", folder, "import-questions", "--create-groups",
+             write("more.txt", QStringLiteral("\n\nВопрос 5\n"))});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Загружено вопросов: 1\nСозданы записи групп без названия: 1–5\n");
+    EXPECT_EQ(cli({"-C", folder, "dump", "groups"}).out, "1\t\n2\t\n3\t\n4\t\n5\t\n");
+    r = cli(
+        {"-C", folder, "check", "--group-counts", "2 2 3", "--questions", "4", "--tickets", "1"});
+    EXPECT_EQ(r.out.find("нет в таблице групп"), std::string::npos) << r.out;
+
+    r = cli({"-C", folder, "import-groups",
+             write("g.txt", QStringLiteral("Г1\nГ2\n\nГ3\nГ4\nГ5\nГ6\n"))});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(cli({"-C", folder, "dump", "groups"}).out,
+              "1\tГ1\n2\tГ2\n3\tГ3\n4\tГ4\n5\tГ5\n6\tГ6\n");
+}
+
 TEST(CliGenerate, MessagesOnStderrAndTheSameTicketsAsTheWindowsRun)
 {
     Folder f;
@@ -217,7 +300,13 @@ TEST(CliGenerate, MessagesOnStderrAndTheSameTicketsAsTheWindowsRun)
     // A failed run leaves the stored set and exits 1.
     r = cli({"-C", f.path, "generate", "--group-counts", "1", "--questions", "3", "--seed", "1"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп\n");
+    EXPECT_EQ(r.err, "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп. Не учтена "
+                     "ни одна группа: в таблице групп нет записей.\n");
+    // The general error reads as one sentence after its colon.
+    r = cli({"-C", f.path, "generate", "--group-counts", "1,1", "--questions", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Ошибка генерации билетов: Количество вопросов из групп «1,1» должно быть "
+                     "целыми числами через пробел. Прежние билеты сохранены без изменений.\n");
     EXPECT_EQ(cli({"-C", f.path, "dump", "tickets"}).out, first);
     EXPECT_EQ(cli({"-C", f.path, "generate", "--order", "sideways"}).code, 2);
 }

@@ -4,25 +4,28 @@
 
 using namespace kv::generator;
 
-TEST(CountRules, RepeatsBoxFollowsTheBaseSize)
+TEST(CountRules, RepeatsBoxFollowsTheBaseSizeAndComesBackToTheOwnTick)
 {
     // 100 questions: 12 x 9 = 108 forces the box on and locks it; 12 x 8 = 96
-    // unlocks it and it stays checked until the user clears it.
+    // unlocks it and it shows the teacher's own tick again, whatever it was.
     CountState s = evaluateCounts("12", "9", 100);
     ASSERT_TRUE(s.readable);
     EXPECT_EQ(s.totalLabel, "Всего вопросов в билетах - 108");
     EXPECT_TRUE(s.repeatsForced);
-    RepeatsBoxState box = repeatsBoxAfterCountChange(false, s.repeatsForced);
-    EXPECT_TRUE(box.checked);
-    EXPECT_FALSE(box.enabled);
+    for (const bool own : {false, true}) {
+        RepeatsBoxState box = repeatsBoxAfterCountChange(own, s.repeatsForced);
+        EXPECT_TRUE(box.checked);
+        EXPECT_FALSE(box.enabled);
+    }
 
     s = evaluateCounts("12", "8", 100);
     EXPECT_EQ(s.totalLabel, "Всего вопросов в билетах - 96");
     EXPECT_FALSE(s.repeatsForced);
-    box = repeatsBoxAfterCountChange(box.checked, s.repeatsForced);
-    EXPECT_TRUE(box.checked);
-    EXPECT_TRUE(box.enabled);
-    EXPECT_FALSE(repeatsBoxAfterCountChange(false, false).checked);
+    for (const bool own : {false, true}) {
+        const RepeatsBoxState box = repeatsBoxAfterCountChange(own, s.repeatsForced);
+        EXPECT_EQ(box.checked, own);
+        EXPECT_TRUE(box.enabled);
+    }
 
     // Exactly as many questions as places needs no repeats.
     EXPECT_FALSE(evaluateCounts("10", "10", 100).repeatsForced);

@@ -178,7 +178,7 @@ TEST_F(GenerationStore, FailedRunsKeepTheStoredSet)
         EXPECT_FALSE(r.stored);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].title, "ОШИБКА !!!");
-        EXPECT_EQ(shown[0].text.rfind("Ошибка генерации билетов\n", 0), 0u);
+        EXPECT_EQ(shown[0].text.rfind("Ошибка генерации билетов:\n", 0), 0u);
         EXPECT_NE(shown[0].text.find("Bilety.DBF"), std::string::npos);
         EXPECT_NE(shown[0].text.find("Прежние билеты сохранены без изменений."), std::string::npos);
     }

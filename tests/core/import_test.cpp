@@ -1,4 +1,5 @@
 #include "core/base/BaseTables.h"
+#include "core/base/GroupRecords.h"
 #include "core/import/Imports.h"
 #include "core/import/TextList.h"
 #include "platform/store/Table.h"
@@ -156,6 +157,74 @@ TEST_F(ImportTest, GroupNumbersFollowTheLastGroupEvenWhenLower)
     EXPECT_EQ(numbers, (std::vector<std::int64_t>{12, 9, 10, 11, 12}));
 }
 
+// Questions imported into groups without a record: the groups are named,
+// records without a name are made for every missing number up to the
+// highest group used, and the next group-name import fills them first, in
+// the order of their numbers, before it appends.
+TEST_F(ImportTest, GroupsWithoutARecordGetUnnamedRecordsThatNamesFillFirst)
+{
+    addGroup(1);
+    const auto r = kv::import::importQuestions(questions, {"a", "", "", "b", "", "c"}, {});
+    EXPECT_EQ(r.groups, (std::vector<std::int64_t>{1, 3, 4}));
+    const QString folder = dir.path();
+    EXPECT_EQ(kv::base::questionGroupNumbers(folder), (std::vector<std::int64_t>{1, 3, 4}));
+    const auto unrecorded = kv::base::groupsWithoutRecord(folder);
+    EXPECT_EQ(unrecorded, (std::vector<std::int64_t>{3, 4}));
+    EXPECT_EQ(kv::base::groupsWithoutRecordNote(unrecorded),
+              "Группы 3, 4 есть у вопросов, но их нет в таблице групп: в сумму количеств "
+              "вопросов из групп они не входят.");
+    const auto missing = kv::base::missingGroupNumbers(kv::base::questionGroupNumbers(folder),
+                                                       kv::base::groupRecordNumbers(folder));
+    EXPECT_EQ(missing, (std::vector<std::int64_t>{2, 3, 4}));
+
+    kv::import::createUnnamedGroups(groups, missing);
+    EXPECT_TRUE(kv::base::groupsWithoutRecord(folder).empty());
+    const auto named = kv::import::importGroupNames(groups, {"x", "", "y", "z", "w"});
+    EXPECT_EQ(named.imported, 4);
+    EXPECT_EQ(rows(groups, 0, "NGRUPPY", "NGRUPPY", "NAMEGRUPPA"),
+              (std::vector<std::string>{"1/1/g", "2/2/x", "3/3/y", "4/4/z", "5/5/w"}));
+}
+
+TEST_F(ImportTest, UnnamedRecordsAreFilledInTheOrderOfTheirNumbers)
+{
+    addGroup(1);
+    for (const std::int64_t n : {5, 3}) {
+        groups.append();
+        groups.setIntegerField("NGRUPPY", n);
+        groups.setTextField("NAMEGRUPPA", n == 3 ? "  " : "");
+        groups.post();
+    }
+    kv::import::importGroupNames(groups, {"p", "q", "r"});
+    // 3 before 5, although 5 comes first; then on from the last record (3).
+    EXPECT_EQ(rows(groups, 0, "NGRUPPY", "NGRUPPY", "NAMEGRUPPA"),
+              (std::vector<std::string>{"1/1/g", "5/5/q", "3/3/p", "4/4/r"}));
+}
+
+TEST(GroupRecords, WithoutRecordMissingNumbersAndTheirText)
+{
+    using kv::base::groupNumbersText;
+    using kv::base::groupsWithoutRecord;
+    using V = std::vector<std::int64_t>;
+    // Unsorted, repeated, group 0 and below left out.
+    EXPECT_EQ(groupsWithoutRecord(V{4, 0, -2, 2, 4, 7, 1}, V{7, 2}), (V{1, 4}));
+    EXPECT_EQ(groupsWithoutRecord(V{}, V{1}), V{});
+    EXPECT_EQ(groupsWithoutRecord(V{1, 2, 3}, V{}), (V{1, 2, 3}));
+    EXPECT_EQ(kv::base::missingGroupNumbers(V{3, 1, 6}, V{2, 5}), (V{1, 3, 4, 6}));
+    EXPECT_EQ(kv::base::missingGroupNumbers(V{0, -1}, V{}), V{});
+    EXPECT_EQ(groupNumbersText(V{1, 2, 3, 5, 7, 8, 10, 11, 12, 13}), "1–3, 5, 7, 8, 10–13");
+    EXPECT_EQ(groupNumbersText(V{4}), "4");
+    V scattered;
+    for (std::int64_t g = 2; g <= 2000; g += 2)
+        scattered.push_back(g);
+    EXPECT_EQ(groupNumbersText(scattered),
+              "2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, … "
+              "(всего 1000)");
+    EXPECT_EQ(kv::base::groupsWithoutRecordNote(V{}), "");
+    EXPECT_EQ(kv::base::groupsWithoutRecordNote(V{2}),
+              "Группа 2 есть у вопросов, но её нет в таблице групп: в сумму количеств "
+              "вопросов из групп она не входит.");
+}
+
 struct ListCase
 {
     const char *name;
@@ -179,9 +248,34 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"cp1251_lf", QByteArray("\xC0\xE1\n\nx")},
         ListCase{"cp1251_cr", QByteArray("\xC0\xE1\r\rx\r")},
         ListCase{"utf8_bom", QByteArray("\xEF\xBB\xBF\xD0\x90\xD0\xB1\r\n\r\nx")},
+        ListCase{"utf8_without_bom", QByteArray("\xD0\x90\xD0\xB1\n\nx\n")},
         ListCase{"utf16le_bom", QByteArray("\xFF\xFE\x10\x04\x31\x04\n\0\n\0x\0", 12)},
         ListCase{"utf16be_bom", QByteArray("\xFE\xFF\x04\x10\x04\x31\0\n\0\n\0x", 12)}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
+
+// Without a byte-order mark a list is UTF-8 when the whole file is valid
+// UTF-8, Windows-1251 otherwise.
+TEST(TextList, ListsWithoutAMarkAreUtf8OnlyWhenWhollyValid)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    };
+    for (const Case &c : {
+             Case{"cp1251 sentence",
+                  QByteArray("\xC7\xE0\xEA\xEE\xED\xFB \xCD\xFC\xFE\xF2\xEE\xED\xE0"),
+                  QStringLiteral("Законы Ньютона")},
+             Case{"utf8 sentence", QStringLiteral("Законы Ньютона").toUtf8(),
+                  QStringLiteral("Законы Ньютона")},
+             Case{"ascii", QByteArray("Newton's laws\r\n"), QStringLiteral("Newton's laws")},
+             // One byte that is no UTF-8 makes the whole file Windows-1251.
+             Case{"utf8 with one stray byte", QStringLiteral("Аб ").toUtf8() + "\xC0",
+                  QStringLiteral("РђР± А")},
+         })
+        EXPECT_EQ(kv::import::decodeTextList(c.bytes), c.text) << c.name;
+}
 
 TEST(TextList, UnconvertibleCharactersAreReportedAndFilesWrittenInCp1251)
 {

@@ -39,8 +39,10 @@ TEST(DocumentImportWindow, OpensADocumentAndLoadsItsParagraphsWithoutTypedNumber
         w.listEdit->setPlainText(lines.mid(11, 5).join(u'\n'));
         EXPECT_EQ(w.stripNumbersCheck->text(), QStringLiteral("убрать номера в начале строк"));
         w.stripNumbersCheck->setChecked(true);
+        MessageService::queueAnswer(MessageAnswer::Cancel); // no record for group 2
         w.loadAction->trigger();
-        EXPECT_TRUE(MessageService::shown().isEmpty());
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_TRUE(MessageService::shown()[0].text.startsWith("Вопросы загружены в группу 2,"));
     }
     kv::store::Table t;
     t.setFileName(kv::base::kQuestionsFile);

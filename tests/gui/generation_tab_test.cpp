@@ -121,7 +121,7 @@ protected:
     }
 };
 
-TEST_F(GenerationTabTest, CountsForceRepeatsAndReleaseThemKeepingTheTick)
+TEST_F(GenerationTabTest, CountsForceRepeatsAndGiveTheBoxBackAsTheTeacherLeftIt)
 {
     addQuestions({{1, 100}});
     addGroups(3);
@@ -149,16 +149,68 @@ TEST_F(GenerationTabTest, CountsForceRepeatsAndReleaseThemKeepingTheTick)
               "Всего вопросов в билетах - 108");
 
     retype(child<QLineEdit>(*form, "questionsPerTicketEdit"),
-           "8"); // 96: enabled again, the tick stays
+           "8"); // 96: enabled again, and unticked as the teacher left it
     EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
     EXPECT_FALSE(child<QLabel>(*form, "forcedRepeatsNote")->isVisible());
-    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
               "Всего вопросов в билетах - 96");
 
+    // The teacher's own tick survives the counts forcing it and releasing it.
+    click(child<QCheckBox>(*form, "allowRepeatsCheck"));
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "9");
+    EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "8");
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     click(child<QCheckBox>(*form, "allowRepeatsCheck"));
     EXPECT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+// Typing a count passes through values that force repeats: once the counts
+// no longer force them the box is the teacher's again, the draw keeps the
+// rules, and the settings keep the teacher's own tick, not the forced one.
+TEST_F(GenerationTabTest, ATickForcedWhileTypingIsNotKeptNorStored)
+{
+    addQuestions({{1, 10}, {2, 10}, {3, 10}});
+    addGroups(3);
+    {
+        auto form = shownForm();
+        QCheckBox *box = child<QCheckBox>(*form, "allowRepeatsCheck");
+        retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "9");
+        retype(child<QLineEdit>(*form, "ticketCountEdit"), "10"); // "1", then "10": 90 > 30
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_FALSE(box->isEnabled());
+        retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "3"); // 30: the rules can hold
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_FALSE(box->isChecked());
+        QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
+        EXPECT_TRUE(MessageService::shown().isEmpty());
+        std::set<std::int64_t> used;
+        kv::store::Table &tickets = form->views().tickets;
+        ASSERT_EQ(tickets.recordCount(), 30);
+        for (tickets.first(); !tickets.eof(); tickets.next())
+            used.insert(tickets.integerField("NPOR").value_or(0));
+        EXPECT_EQ(used.size(), 30u); // no question twice
+
+        // Left forced at exit: the stored tick is the teacher's own (none).
+        retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "9");
+        ASSERT_TRUE(box->isChecked());
+    }
+    EXPECT_TRUE(readFile(QStringLiteral("Sys/sys.ini")).contains("CheckBox1=0\r\n"));
+    {
+        auto form = shownForm();
+        QCheckBox *box = child<QCheckBox>(*form, "allowRepeatsCheck");
+        EXPECT_TRUE(box->isChecked()); // 10 x 9 still forces it
+        retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
+        EXPECT_FALSE(box->isChecked());
+        click(box); // the teacher's own tick is stored, also while forced
+        retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "9");
+        ASSERT_FALSE(box->isEnabled());
+    }
+    EXPECT_TRUE(readFile(QStringLiteral("Sys/sys.ini")).contains("CheckBox1=1\r\n"));
 }
 
 TEST_F(GenerationTabTest, CountFieldsTakeDigitsOnlyAndAnEmptiedFieldBecomesZero)
@@ -193,8 +245,8 @@ TEST_F(GenerationTabTest, PastedTextThatIsNoCountIsReportedAndChangesNothingElse
     retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "3");
     ASSERT_EQ(child<QLabel>(*form, "ticketQuestionCountLabel")->text(),
               "Всего вопросов в билетах - 6");
+    // Forced on while the counts were typed, and off again now.
     ASSERT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
-    click(child<QCheckBox>(*form, "allowRepeatsCheck")); // forced on while the counts were typed
     ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
 
     child<QLineEdit>(*form, "questionsPerTicketEdit")->setFocus();
@@ -241,8 +293,8 @@ TEST_F(GenerationTabTest, RunStoresTicketsShowsTheRelaxationAndClearsTheBoxAgain
     form->views().tickets.setFilter("NBILETA=1");
     retype(child<QLineEdit>(*form, "ticketCountEdit"), "10");
     retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
+    // Forced on while the counts were typed, and off again now.
     ASSERT_TRUE(child<QCheckBox>(*form, "allowRepeatsCheck")->isEnabled());
-    click(child<QCheckBox>(*form, "allowRepeatsCheck")); // forced on while the counts were typed
     ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
 
     std::vector<bool> repeatsBox;
@@ -386,6 +438,45 @@ TEST_F(GenerationTabTest, StoppingDuringTheLastTicketsMessageStoresNothing)
     EXPECT_EQ(form->views().tickets.recordCount(), 6);
 }
 
+// Questions in groups without a record: the tab names the groups while
+// per-group counts are in force, and the sum error says what it counted.
+TEST_F(GenerationTabTest, GroupsWithoutARecordAreNamedAndTheSumErrorSaysWhatItCounted)
+{
+    addQuestions({{1, 10}, {2, 10}, {3, 10}});
+    auto form = shownForm();
+    QLabel *note = child<QLabel>(*form, "unrecordedGroupsNote");
+    EXPECT_FALSE(note->isVisible());
+    retype(child<QLineEdit>(*form, "ticketCountEdit"), "1");
+    retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "7");
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Группы 1–3 есть у вопросов, но их нет в таблице групп: в сумму "
+                            "количеств вопросов из групп они не входят.");
+    child<QLineEdit>(*form, "groupCountsEdit")->setFocus();
+    QTest::keyClicks(child<QLineEdit>(*form, "groupCountsEdit"), "2 2 3");
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].text,
+              "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп\n"
+              "Не учтена ни одна группа: в таблице групп нет записей.");
+
+    // With records for two of them the third is still named, and the sum
+    // error lists the two it counted.
+    addGroups(2);
+    child<QTabWidget>(*form, "tabs")->setCurrentIndex(0);
+    child<QTabWidget>(*form, "tabs")->setCurrentWidget(child<QWidget>(*form, "generationTab"));
+    EXPECT_EQ(note->text(), "Группа 3 есть у вопросов, но её нет в таблице групп: в сумму "
+                            "количеств вопросов из групп она не входит.");
+    MessageService::clearShown();
+    QTest::mouseClick(child<QPushButton>(*form, "generateButton"), Qt::LeftButton);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].text,
+              "Ошибка! Кол. вопросов в билете > суммы заданного кол. из групп\n"
+              "Учтены группы 1, 2 (записей в таблице групп: 2), сумма 4.");
+    click(child<QCheckBox>(*form, "useGroupCountsCheck"));
+    EXPECT_FALSE(note->isVisible());
+}
+
 TEST_F(GenerationTabTest, RefusedRunsLeaveTheStoredTicketsAndNameTheirReason)
 {
     addQuestions({{1, 10}, {2, 10}, {3, 10}});
@@ -446,7 +537,7 @@ TEST_F(GenerationTabTest, FirstStartShowsDefaultsAndExitWritesTheKeysInOrder)
         "EditKB=20\r\n"
         "EditKVB=9\r\n"
         "EditKV=2 1\r\n"
-        "CheckBox1=1\r\n" // 20 × 9 > 0 questions
+        "CheckBox1=0\r\n" // forced by 20 × 9 > 0 questions, but not the teacher's tick
         "CheckBox2=1\r\n"
         "CheckBox3=1\r\n"
         "CheckBox4=1\r\n"
@@ -542,7 +633,6 @@ TEST_F(GenerationTabTest, FairDrawLinesFollowTheParametersAndTheExactDrawKeepsEv
     };
     retype(child<QLineEdit>(*form, "ticketCountEdit"), "10");
     retype(child<QLineEdit>(*form, "questionsPerTicketEdit"), "2");
-    click(child<QCheckBox>(*form, "allowRepeatsCheck")); // ticked while the counts were typed
     ASSERT_FALSE(child<QCheckBox>(*form, "allowRepeatsCheck")->isChecked());
     EXPECT_TRUE(linesSay("Не хватает 5 вопросов: исчерпана группа 1."))
         << panel->feasibilityLines->toPlainText().toStdString();

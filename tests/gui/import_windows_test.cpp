@@ -239,9 +239,14 @@ TEST_F(ImportWindowsTest, QuestionWorkedExampleWithAndWithoutAssignedGroup)
                     w.groupNumberEdit->selectAll();
                     QTest::keyClicks(w.groupNumberEdit, "7");
                 }
+                MessageService::queueAnswer(MessageAnswer::Cancel);
                 w.loadAction->trigger();
             });
-        EXPECT_TRUE(MessageService::shown().isEmpty());
+        // The groups have no record: the import says so (and is told no).
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_TRUE(MessageService::shown()[0].text.startsWith("Вопросы загружены в группы"));
+        EXPECT_TRUE(groups().empty());
+        MessageService::clearShown();
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(child<QTabWidget>(form(), "tabs")->currentWidget(),
                   child<QWidget>(form(), "questionsTab"));
@@ -449,7 +454,9 @@ TEST_F(ImportWindowsTest, UnconvertibleCharactersAreNamedBeforeTheImport)
     EXPECT_TRUE(w.isVisible());
 
     MessageService::queueAnswer(MessageAnswer::Ok);
+    MessageService::queueAnswer(MessageAnswer::Cancel); // no record for group 1
     w.loadAction->trigger();
+    ASSERT_EQ(MessageService::shown().size(), 3);
     const auto rows = questions();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].vopros, cp("Вопрос ? один"));
@@ -461,7 +468,7 @@ TEST_F(ImportWindowsTest, UnconvertibleCharactersAreNamedBeforeTheImport)
     form4().listEdit->setPlainText(QStringLiteral("Группа ✓"));
     MessageService::queueAnswer(MessageAnswer::Cancel);
     form4().loadAction->trigger();
-    EXPECT_EQ(MessageService::shown().size(), 3);
+    EXPECT_EQ(MessageService::shown().size(), 4);
     EXPECT_TRUE(groups().empty());
     EXPECT_TRUE(form4().isVisible());
 }
@@ -529,6 +536,62 @@ TEST_F(ImportWindowsTest, ChooserPutsThePickedGroupIntoTheField)
 
 // --- group-name import -----------------------------------------------------------------
 
+// An import that puts questions into groups without a record says so and
+// offers records without a name for every missing number up to the highest
+// group used; the group-name window then names them first.
+TEST_F(ImportWindowsTest, QuestionsInGroupsWithoutARecordOfferUnnamedRecords)
+{
+    for (const MessageAnswer answer : {MessageAnswer::Cancel, MessageAnswer::Ok}) {
+        const bool made = answer == MessageAnswer::Ok;
+        SCOPED_TRACE(made);
+        freshFolder(made ? QStringLiteral("made") : QStringLiteral("declined"));
+        MessageService::clearShown();
+        addGroup(1, cp("Алгебра"));
+        start();
+        QuestionImportDialog &w = form2();
+        whileModal(
+            &w, [&] { child<QAction>(form(), "importQuestionListAction")->trigger(); },
+            [&] {
+                typeLines(w.listEdit, {"Q1", "", "Q2", "", "", "Q3"});
+                MessageService::queueAnswer(answer);
+                w.loadAction->trigger();
+            });
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_EQ(MessageService::shown()[0].title, "ВНИМАНИЕ");
+        EXPECT_EQ(MessageService::shown()[0].buttons, MessageButtons::OkCancel);
+        EXPECT_EQ(MessageService::shown()[0].text,
+                  "Вопросы загружены в группы 2, 4, для которых нет записи в таблице групп: "
+                  "количества вопросов из групп учитывают только группы, записанные в таблице "
+                  "групп.\nСоздать записи групп 2–4 без названия?");
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(questions().size(), 3u);
+        std::vector<std::int64_t> numbers;
+        for (const GroupRow &g : groups()) {
+            numbers.push_back(g.group);
+            EXPECT_EQ(g.name, g.group == 1 ? cp("Алгебра") : std::string()) << g.group;
+        }
+        EXPECT_EQ(numbers,
+                  made ? (std::vector<std::int64_t>{1, 2, 3, 4}) : (std::vector<std::int64_t>{1}));
+        EXPECT_EQ(form().views().groups.recordCount(), int(numbers.size()));
+    }
+
+    MessageService::clearShown();
+    GroupNameImportDialog &names = form4();
+    whileModal(
+        &names, [&] { child<QAction>(form(), "importGroupNamesAction")->trigger(); },
+        [&] {
+            typeLines(names.listEdit, {"Геометрия", "Физика", "", "Химия", "Биология"});
+            names.loadAction->trigger();
+        });
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    std::vector<std::string> stored;
+    for (const GroupRow &g : groups())
+        stored.push_back(std::to_string(g.group) + " " + g.name);
+    EXPECT_EQ(stored, (std::vector<std::string>{"1 " + cp("Алгебра"), "2 " + cp("Геометрия"),
+                                                "3 " + cp("Физика"), "4 " + cp("Химия"),
+                                                "5 " + cp("Биология")}));
+}
+
 TEST_F(ImportWindowsTest, GroupNameWorkedExampleFromTheMenu)
 {
     for (int g = 1; g <= 5; ++g)
@@ -592,6 +655,37 @@ TEST_F(ImportWindowsTest, GroupNamesNumberedOnFromTheLastGroupInFileOrder)
 }
 
 // --- list files ------------------------------------------------------------------------
+
+// UTF-8 without a mark, as editors on Linux write it, reads right in both
+// windows; a Windows-1251 list as before.
+TEST_F(ImportWindowsTest, ListFilesWithoutAMarkReadAsUtf8OrWindows1251)
+{
+    start();
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    for (const Case &c :
+         {Case{"utf8.txt", QStringLiteral("Законы Ньютона\nЗакон Ома\n").toUtf8()},
+          Case{"cp1251.txt", QByteArray::fromStdString(cp("Законы Ньютона\r\nЗакон Ома\r\n"))}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = here(QStringLiteral("Base/") + QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        for (ListImportDialog *window : {static_cast<ListImportDialog *>(&form2()),
+                                         static_cast<ListImportDialog *>(&form4())}) {
+            window->listEdit->clear();
+            MessageService::queueFileName(path);
+            window->openFileAction->trigger();
+            EXPECT_EQ(window->listEdit->toPlainText(), QStringLiteral("Законы Ньютона\nЗакон Ома"));
+        }
+    }
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
 
 TEST_F(ImportWindowsTest, ListFilesOpenAndSaveThroughTheDialogs)
 {

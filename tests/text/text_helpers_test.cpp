@@ -36,6 +36,7 @@ TEST(Cp1251, Utf8WriterWritesRunsAsByteByByte)
 {
     Utf8Writer plain;
     Utf8Writer escaping; // as the command line's dump has it
+    escaping.escapeControls("\t\r\n");
     for (const auto &[byte, text] : {std::pair{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}})
         escaping.replace(byte, text);
     Utf8Writer twoPrintable; // runs cannot be taken whole
@@ -61,6 +62,29 @@ TEST(Cp1251, Utf8WriterWritesRunsAsByteByByte)
             ASSERT_EQ(written, expected) << "round " << round;
         }
     }
+}
+
+// Control characters (C0, DEL and the C1 control 0x98 stands for) are
+// written as \xNN but those kept; every other byte keeps its own text.
+TEST(Cp1251, ControlCharactersAreEscapedForTheTerminal)
+{
+    Utf8Writer writer;
+    writer.escapeControls("\t");
+    std::string out;
+    writer.append(out, std::string("\x1B[31m\t\x00\x1F\x7F\x98\x99\xC0\n", 13));
+    EXPECT_EQ(out, "\\x1B[31m\t\\x00\\x1F\\x7F\\x98™А\\x0A");
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        if ((b >= 0x20 && b < 0x7F) || (b >= 0x80 && b != 0x98))
+            all.push_back(char(b));
+    out.clear();
+    writer.append(out, all);
+    EXPECT_EQ(out, cp1251ToUtf8(all));
+
+    EXPECT_EQ(escapeControls(QStringLiteral("a\x1B[0m\tб\n\u0098\u007F"), u"\t\n"),
+              QStringLiteral("a\\x1B[0m\tб\n\\x98\\x7F"));
+    const QString plain = QStringLiteral("Билет №1\tвопрос");
+    EXPECT_EQ(escapeControls(plain, u"\t"), plain);
 }
 
 TEST(Cp1251, CyrillicAndSigns)

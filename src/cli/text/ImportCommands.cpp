@@ -1,9 +1,11 @@
-// import-questions FILE [--group N] [--strip-numbers] and import-groups FILE:
-// the list imports of the import windows, with "Присвоить группу №" as
-// --group. A list is a text file or a document (.docx, .odt, .rtf).
+// import-questions FILE [--group N] [--strip-numbers] [--create-groups] and
+// import-groups FILE: the list imports of the import windows, with "Присвоить
+// группу №" as --group and the window's offer to make records for groups
+// without one as --create-groups. A list is a text file or a document (.docx, .odt, .rtf).
 #include "TextCommands.h"
 #include "cli/Args.h"
 
+#include "core/base/GroupRecords.h"
 #include "core/import/DocumentList.h"
 #include "core/import/Imports.h"
 #include "core/import/TextList.h"
@@ -38,7 +40,7 @@ std::string singleFile(const Args &args)
 
 int runImportQuestions(Context &context)
 {
-    const Args args(context.args, {"--strip-numbers"}, {"--group"});
+    const Args args(context.args, {"--strip-numbers", "--create-groups"}, {"--group"});
     const std::string file = singleFile(args);
     kv::import::QuestionImportOptions options;
     if (const auto group = args.number("--group")) {
@@ -50,6 +52,23 @@ int runImportQuestions(Context &context)
     for (const std::string &warning : result.warnings)
         context.err << warning << "\n";
     context.out << "Загружено вопросов: " << result.imported << "\n";
+    // Questions in groups without a record: said, and the records made
+    // when asked for (every missing number up to the highest group used).
+    const std::vector<std::int64_t> records = kv::base::groupRecordNumbers(context.folder);
+    const std::vector<std::int64_t> unrecorded =
+        kv::base::groupsWithoutRecord(result.groups, records);
+    if (unrecorded.empty())
+        return kExitOk;
+    if (!args.has("--create-groups")) {
+        context.err << kv::base::importedWithoutRecordText(unrecorded)
+                    << " Записи без названия для них создаёт --create-groups.\n";
+        return kExitOk;
+    }
+    const std::vector<std::int64_t> created =
+        kv::base::missingGroupNumbers(kv::base::questionGroupNumbers(context.folder), records);
+    kv::import::createUnnamedGroupsInBase(context.folder, created);
+    context.out << "Созданы записи групп без названия: " << kv::base::groupNumbersText(created)
+                << "\n";
     return kExitOk;
 }
 

@@ -59,8 +59,9 @@ int runLayout(Context &context)
         return kExitFailed;
     }
     if (args.has("--text")) {
-        // The paragraphs as lines; the area's final empty line is not printed.
-        QString text = kv::output::ticketsText(document);
+        // The paragraphs as lines; the area's final empty line is not
+        // printed; a control character of a damaged text shows as \xNN.
+        QString text = kv::text::escapeControls(kv::output::ticketsText(document), u"\t\n");
         if (text.endsWith(u'\n'))
             text.chop(1);
         if (!text.isEmpty())

@@ -65,11 +65,11 @@ bool repeatsForced(std::int64_t questionCount, std::int64_t tickets,
     return questionCount < tickets * questionsPerTicket;
 }
 
-RepeatsBoxState repeatsBoxAfterCountChange(bool checkedNow, bool forced)
+RepeatsBoxState repeatsBoxAfterCountChange(bool ownTick, bool forced)
 {
     if (forced)
         return {true, false};
-    return {checkedNow, true};
+    return {ownTick, true};
 }
 
 std::string questionsInBaseLabel(std::int64_t questionCount)

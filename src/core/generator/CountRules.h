@@ -54,14 +54,15 @@ bool repeatsForced(std::int64_t questionCount, std::int64_t tickets,
                    std::int64_t questionsPerTicket);
 
 // The repeats box after a count change: forced means checked and disabled;
-// otherwise it is enabled and keeps its state (a box that was forced on
-// stays checked until the user clears it).
+// otherwise it is enabled and shows the teacher's own tick again. A tick
+// the counts forced never outlives them: it would silently let the next draw
+// repeat questions. The own tick is what the settings keep.
 struct RepeatsBoxState
 {
     bool checked = false;
     bool enabled = true;
 };
-RepeatsBoxState repeatsBoxAfterCountChange(bool checkedNow, bool forced);
+RepeatsBoxState repeatsBoxAfterCountChange(bool ownTick, bool forced);
 
 // Counter texts of the tab.
 std::string questionsInBaseLabel(std::int64_t questionCount); // "Всего вопросов в базе - N"

@@ -3,6 +3,7 @@
 #include "RandomSource.h"
 
 #include "core/base/BaseTables.h"
+#include "core/base/GroupRecords.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/TextHelpers.h"
 
@@ -405,7 +406,31 @@ void restoreBoxes(GenerationResult &result, const GenerationCallbacks &callbacks
 
 std::string generalError(const std::string &reason)
 {
-    return std::string(kGeneralErrorText) + "\n" + reason + "\n" + kOldTicketsKept;
+    // The reason follows a colon and ends as a sentence, so that the message
+    // reads right also as one line (the command line prints it so).
+    std::string text = std::string(kGeneralErrorText) + ":\n" + reason;
+    if (!reason.empty() && reason.back() != '.' && reason.back() != '!' && reason.back() != '?')
+        text += '.';
+    return text + "\n" + kOldTicketsKept;
+}
+
+std::string sumError(const GroupCounts &counts, int groupCount)
+{
+    std::string second;
+    if (counts.counted > 0) {
+        std::vector<std::int64_t> counted(std::size_t(counts.counted));
+        for (std::size_t i = 0; i < counted.size(); ++i)
+            counted[i] = std::int64_t(i) + 1;
+        second = (counted.size() == 1 ? "Учтена группа " : "Учтены группы ") +
+                 kv::base::groupNumbersText(counted) +
+                 " (записей в таблице групп: " + std::to_string(groupCount) + "), сумма " +
+                 std::to_string(counts.checkedSum) + ".";
+    } else if (counts.given == 0) {
+        second = "Не учтена ни одна группа: количества вопросов из групп не заданы.";
+    } else {
+        second = "Не учтена ни одна группа: в таблице групп нет записей.";
+    }
+    return std::string(kSumErrorText) + "\n" + second;
 }
 
 std::optional<std::int64_t> readWholeNumber(const std::string &text)
@@ -427,8 +452,11 @@ GroupCounts parseGroupCounts(const std::string &text, int groupCount)
         if (p > kMaxGroupIndex)
             throw std::out_of_range("more than 100 group counts");
         result.counts[p] = *value;
-        if (p <= groupCount)
+        result.given = p;
+        if (p <= groupCount) {
             result.checkedSum += *value;
+            result.counted = p;
+        }
         item.clear();
     };
     for (std::size_t i = 0; i < trimmed.size(); ++i) {
@@ -512,7 +540,7 @@ RunCounts readRunCounts(const GenerationParams &params, int groupCount)
             return run;
         }
         if (run.groups.checkedSum < run.perTicket)
-            run.error = GenerationMessage{"", kSumErrorText};
+            run.error = GenerationMessage{"", sumError(run.groups, groupCount)};
     }
     return run;
 }

@@ -65,8 +65,8 @@ extern const char *const kRelaxGroupsText; // "... повтор групп с б
 extern const char *const kSumErrorText;
 extern const char *const kGeneralErrorText; // "Ошибка генерации билетов"
 extern const char *const kOldTicketsKept; // "Прежние билеты сохранены без изменений."
-// The general error with its reason: "Ошибка генерации билетов", the reason
-// and that the stored tickets are kept, one per line.
+// The general error with its reason: "Ошибка генерации билетов:", the reason
+// (ending in a full stop) and that the stored tickets are kept, one per line.
 std::string generalError(const std::string &reason);
 extern const char *const kStoppedText; // the run was stopped by the user
 
@@ -112,6 +112,8 @@ struct GroupCounts
 {
     std::vector<std::int64_t> counts = std::vector<std::int64_t>(kMaxGroupIndex + 1, 0);
     std::int64_t checkedSum = 0;
+    int given = 0;   // how many counts the text holds
+    int counted = 0; // how many of them entered the checked sum (groups 1..counted)
 };
 
 // Splits the counts text at single spaces (runs of spaces count as one),
@@ -119,6 +121,10 @@ struct GroupCounts
 // checked sum. Throws std::invalid_argument for an unreadable item and
 // std::out_of_range for a position beyond 100.
 GroupCounts parseGroupCounts(const std::string &text, int groupCount);
+
+// The sum error of a run: its own first line, then the groups whose counts
+// were summed (those up to the number of group records) on a second.
+std::string sumError(const GroupCounts &counts, int groupCount);
 
 // Reads one item of the counts text as a whole number in the 32-bit range;
 // nullopt when it is none.

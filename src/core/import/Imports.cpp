@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -111,6 +112,53 @@ std::string cleanLine(const std::string &line, std::size_t index,
     return out;
 }
 
+// A group record without a name: its row in the view, its number, and the
+// name it held (blanks, or nothing).
+struct UnnamedGroup
+{
+    int row;
+    std::int64_t number;
+    std::string name;
+};
+
+// The records whose name is blank and whose number is 1 or above, in the
+// order of their numbers (records of one number in natural order).
+std::vector<UnnamedGroup> unnamedGroups(kv::store::Table &groups)
+{
+    std::vector<UnnamedGroup> unnamed;
+    const int groupField = groups.fieldIndex(kv::base::field::kGroup);
+    const int nameField = groups.fieldIndex(kv::base::field::kGroupName);
+    if (groupField < 0 || nameField < 0)
+        return unnamed;
+    for (int row = 0; row < groups.recordCount(); ++row) {
+        std::string name = groups.textAt(row, nameField);
+        const std::optional<std::int64_t> number = groups.integerAt(row, groupField);
+        if (isBlankLine(name) && number && *number >= 1)
+            unnamed.push_back({row, *number, std::move(name)});
+    }
+    std::stable_sort(
+        unnamed.begin(), unnamed.end(),
+        [](const UnnamedGroup &a, const UnnamedGroup &b) { return a.number < b.number; });
+    return unnamed;
+}
+
+void setGroupName(kv::store::Table &groups, int row, const std::string &name)
+{
+    groups.moveTo(row);
+    groups.edit();
+    try {
+        groups.setTextField(kv::base::field::kGroupName, name);
+        groups.post();
+    } catch (...) {
+        try {
+            if (groups.isEditing())
+                groups.cancel();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 // A whole import into one table, all or nothing.
 template <class Import> ImportResult allOrNothing(kv::store::Table &table, Import &&import)
 {
@@ -148,20 +196,25 @@ ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<
             continue;
         }
         const std::string text = cutToFieldWidth(line);
+        const std::int64_t group =
+            options.assignGroup ? groupNumberOf(options.groupText) : next.group;
         appendRecord(questions, [&] {
             questions.setIntegerField(kv::base::field::kRunningNumber, next.npor);
-            questions.setIntegerField(kv::base::field::kGroup,
-                                      options.assignGroup ? groupNumberOf(options.groupText)
-                                                          : next.group);
+            questions.setIntegerField(kv::base::field::kGroup, group);
             questions.setTextField(kv::base::field::kQuestionLine, text);
             questions.post();
             questions.edit();
             questions.setTextField(kv::base::field::kQuestionText, text);
             questions.post();
         });
+        if (result.groups.empty() || result.groups.back() != group)
+            result.groups.push_back(group);
         ++next.npor;
         ++result.imported;
     }
+    std::sort(result.groups.begin(), result.groups.end());
+    result.groups.erase(std::unique(result.groups.begin(), result.groups.end()),
+                        result.groups.end());
     result.groupText = options.groupText;
     return result;
 }
@@ -177,22 +230,62 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines)
 {
     return allOrNothing(groups, [&] {
+        std::vector<UnnamedGroup> unnamed = unnamedGroups(groups);
+        std::size_t named = 0;
         std::int64_t next = kv::base::nextGroupNumber(groups);
         ImportResult result;
-        for (std::size_t index = 0; index < lines.size(); ++index) {
-            const std::string line = cleanLine(lines[index], index, result.warnings);
-            if (isBlankLine(line))
-                continue;
-            appendRecord(groups, [&] {
-                groups.setIntegerField(kv::base::field::kGroup, next);
-                groups.setTextField(kv::base::field::kGroupName, kv::text::cutToFieldWidth(line));
-                groups.post();
-            });
-            ++next;
-            ++result.imported;
+        try {
+            for (std::size_t index = 0; index < lines.size(); ++index) {
+                const std::string line = cleanLine(lines[index], index, result.warnings);
+                if (isBlankLine(line))
+                    continue;
+                const std::string name = kv::text::cutToFieldWidth(line);
+                if (named < unnamed.size()) {
+                    setGroupName(groups, unnamed[named].row, name);
+                    ++named;
+                } else {
+                    appendRecord(groups, [&] {
+                        groups.setIntegerField(kv::base::field::kGroup, next);
+                        groups.setTextField(kv::base::field::kGroupName, name);
+                        groups.post();
+                    });
+                    ++next;
+                }
+                ++result.imported;
+            }
+        } catch (...) {
+            // The records named so far lose their names again; the appended
+            // ones are removed by the caller.
+            for (std::size_t i = named; i-- > 0;) {
+                try {
+                    setGroupName(groups, unnamed[i].row, unnamed[i].name);
+                } catch (...) {
+                }
+            }
+            throw;
         }
         return result;
     });
+}
+
+void createUnnamedGroups(kv::store::Table &groups, const std::vector<std::int64_t> &numbers)
+{
+    appendAllOrNothing({&groups}, [&] {
+        for (const std::int64_t number : numbers)
+            appendRecord(groups, [&] {
+                groups.setIntegerField(kv::base::field::kGroup, number);
+                groups.setTextField(kv::base::field::kGroupName, "");
+                groups.post();
+            });
+    });
+}
+
+void createUnnamedGroupsInBase(const QString &folder, const std::vector<std::int64_t> &numbers)
+{
+    kv::store::Table groups;
+    groups.setFileName(kv::base::tablePath(folder, kv::base::kGroupsFile));
+    groups.open();
+    createUnnamedGroups(groups, numbers);
 }
 
 ImportResult importQuestionsIntoBase(const QString &folder, const std::vector<std::string> &lines,

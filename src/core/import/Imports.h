@@ -29,6 +29,8 @@ struct ImportResult
     // UTF-8 notes on what was changed: a control character (0x1A ends a memo
     // text early in other programs) becomes a space, naming the line.
     std::vector<std::string> warnings;
+    // The groups the imported questions went into, ascending, each once.
+    std::vector<std::int64_t> groups;
 };
 
 // One question per non-blank line; a blank line (after trimming codes 0..32)
@@ -41,8 +43,10 @@ struct ImportResult
 ImportResult importQuestions(kv::store::Table &questions, const std::vector<std::string> &lines,
                              QuestionImportOptions options);
 
-// One group per non-blank line, numbered on from the last group; all or
-// nothing, as above.
+// One name per non-blank line: the records without a name (blank, as
+// createUnnamedGroups makes them) get the first names, in the order of their
+// numbers; the rest become new groups numbered on from the last group. All
+// or nothing, as above.
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines);
 
 // The same into the tables of the working folder `folder`, opened for this
@@ -50,6 +54,13 @@ ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::s
 ImportResult importQuestionsIntoBase(const QString &folder, const std::vector<std::string> &lines,
                                      QuestionImportOptions options);
 ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<std::string> &lines);
+
+// Appends a group record with an empty name for each of `numbers`, in the
+// order given, all or nothing: the records per-group counts need for groups
+// that questions use (kv::base::missingGroupNumbers). The next group-name
+// import names them first.
+void createUnnamedGroups(kv::store::Table &groups, const std::vector<std::int64_t> &numbers);
+void createUnnamedGroupsInBase(const QString &folder, const std::vector<std::int64_t> &numbers);
 
 // Runs `append`, which appends records to `tables`, all or nothing, with the
 // views' insert and delete steps set aside: when it throws, every record it stored is removed again

@@ -3,6 +3,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/SafeFile.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -19,6 +20,12 @@ QString decodeTextList(const QByteArray &bytes)
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                             : QStringConverter::Utf16BE);
         text = decoder(bytes.mid(2));
+    } else if (QByteArrayView(bytes).isValidUtf8()) {
+        // What editors on Linux write. Windows-1251 text in Russian is
+        // practically never valid UTF-8 (a letter byte is followed by another
+        // letter, never by a continuation byte), and ASCII reads the same
+        // either way.
+        text = QString::fromUtf8(bytes);
     } else {
         text = kv::text::fromCp1251(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     }

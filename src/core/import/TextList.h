@@ -1,7 +1,9 @@
 #pragma once
 // Plain-text lists of questions and group names, one item per line.
-// Read: Windows-1251 unless a UTF-8 or UTF-16 byte-order mark says otherwise;
-// CR LF, LF or CR end a line. Written: Windows-1251, CR LF after every line,
+// Read: a UTF-8 or UTF-16 byte-order mark decides; without one, UTF-8 when
+// the whole file is valid UTF-8 and Windows-1251 otherwise; CR LF, LF or CR
+// end a line. Questions and group names are read through here, in the window
+// and on the command line alike. Written: Windows-1251, CR LF after every line,
 // through a temporary file renamed over the old one.
 
 #include <QByteArray>

@@ -5,6 +5,7 @@
 
 #include "core/app/ProjectInfo.h"
 #include "core/app/Settings.h"
+#include "core/base/GroupRecords.h"
 #include "core/generator/CountRules.h"
 #include "core/generator/FairDrawRun.h"
 #include "core/generator/GenerationRun.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace kv::gui {
 
@@ -104,6 +107,13 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
     m_forcedRepeatsNote->setStyleSheet(QStringLiteral("color: #a00000;"));
     m_forcedRepeatsNote->setVisible(false);
     fl->addWidget(m_forcedRepeatsNote);
+    // Said while per-group counts are in force and questions sit in groups
+    // that have no record: the sum of the counts leaves them out.
+    m_unrecordedGroupsNote = named(new QLabel(frame), "unrecordedGroupsNote");
+    m_unrecordedGroupsNote->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_unrecordedGroupsNote->setWordWrap(true);
+    m_unrecordedGroupsNote->setVisible(false);
+    fl->addWidget(m_unrecordedGroupsNote);
     m_useGroupCountsCheck =
         named(new QCheckBox(
                   u("Задать кол. вопросов в билете из каждой группы (числа через пробел)"), frame),
@@ -150,6 +160,10 @@ GenerationTab::GenerationTab(BaseViews &views, QWidget *parent) : QWidget(parent
             [this] { countFieldChanged(m_ticketCountEdit); });
     connect(m_questionsPerTicketEdit, &QLineEdit::textChanged, this,
             [this] { countFieldChanged(m_questionsPerTicketEdit); });
+    // Only the teacher's own clicks change the own tick; the counts and a
+    // run set the box without it.
+    connect(m_allowRepeatsCheck, &QCheckBox::clicked, this,
+            [this](bool checked) { m_ownRepeatsTick = checked; });
     connect(m_orderQuestionsCheck, &QCheckBox::toggled, this,
             &GenerationTab::orderQuestionsToggled);
     connect(m_useGroupCountsCheck, &QCheckBox::toggled, this,
@@ -195,6 +209,22 @@ void GenerationTab::refreshCounts()
         m_ticketCountEdit->setText(QStringLiteral("0"));
     if (evaluateCounts())
         m_fairDrawPanel->refresh();
+    refreshGroupsNote();
+}
+
+void GenerationTab::refreshGroupsNote()
+{
+    // A table that cannot be read is reported where it is used; the line
+    // then says nothing.
+    std::string note;
+    try {
+        if (m_useGroupCountsCheck->isChecked())
+            note = kv::base::groupsWithoutRecordNote(
+                kv::base::groupsWithoutRecord(m_folder.isEmpty() ? QDir::currentPath() : m_folder));
+    } catch (const std::exception &) {
+    }
+    m_unrecordedGroupsNote->setText(u(note));
+    m_unrecordedGroupsNote->setVisible(!note.empty());
 }
 
 std::optional<gen::CountState> GenerationTab::evaluateCounts()
@@ -222,8 +252,14 @@ void GenerationTab::countFieldChanged(QLineEdit *field)
     const std::optional<gen::CountState> state = evaluateCounts();
     if (!state)
         return;
+    m_repeatsForced = state->repeatsForced;
+    showRepeatsBox();
+}
+
+void GenerationTab::showRepeatsBox()
+{
     const gen::RepeatsBoxState box =
-        gen::repeatsBoxAfterCountChange(m_allowRepeatsCheck->isChecked(), state->repeatsForced);
+        gen::repeatsBoxAfterCountChange(m_ownRepeatsTick, m_repeatsForced);
     m_allowRepeatsCheck->setChecked(box.checked);
     m_allowRepeatsCheck->setEnabled(box.enabled);
     m_forcedRepeatsNote->setVisible(!box.enabled);
@@ -249,6 +285,7 @@ void GenerationTab::useGroupCountsToggled()
     } else {
         m_groupCountsEdit->setEnabled(false);
     }
+    refreshGroupsNote();
 }
 
 int GenerationTab::orderIndex() const
@@ -283,7 +320,8 @@ void GenerationTab::applySettings(const kv::app::ProgramSettings &s)
     m_ticketCountEdit->setText(fromCp1251(s.ticketCount));
     m_questionsPerTicketEdit->setText(fromCp1251(s.questionsPerTicket));
     m_groupCountsEdit->setText(fromCp1251(s.groupCounts));
-    m_allowRepeatsCheck->setChecked(s.allowRepeats);
+    m_ownRepeatsTick = s.allowRepeats;
+    showRepeatsBox();
     m_orderQuestionsCheck->setChecked(s.orderQuestions);
     m_allowGroupRepeatsCheck->setChecked(s.allowGroupRepeats);
     m_useGroupCountsCheck->setChecked(s.useGroupCounts);
@@ -296,7 +334,8 @@ void GenerationTab::writeSettings(kv::app::ProgramSettings &s) const
     s.ticketCount = toCp1251(m_ticketCountEdit->text());
     s.questionsPerTicket = toCp1251(m_questionsPerTicketEdit->text());
     s.groupCounts = toCp1251(m_groupCountsEdit->text());
-    s.allowRepeats = m_allowRepeatsCheck->isChecked();
+    // The teacher's own tick, not one the counts forced.
+    s.allowRepeats = m_ownRepeatsTick;
     s.orderQuestions = m_orderQuestionsCheck->isChecked();
     s.allowGroupRepeats = m_allowGroupRepeatsCheck->isChecked();
     s.useGroupCounts = m_useGroupCountsCheck->isChecked();
@@ -305,8 +344,10 @@ void GenerationTab::writeSettings(kv::app::ProgramSettings &s) const
 
 kv::app::ProgramSettings GenerationTab::controlSettings() const
 {
+    // A run and the fair draw's check take the box as it shows.
     kv::app::ProgramSettings s;
     writeSettings(s);
+    s.allowRepeats = m_allowRepeatsCheck->isChecked();
     return s;
 }
 

@@ -79,6 +79,10 @@ private:
     kv::app::ProgramSettings controlSettings() const;
     int questionRecordCount() const;
     int groupRecordCount() const;
+    // The repeats box from the teacher's own tick and the counts.
+    void showRepeatsBox();
+    // The line naming groups of questions that have no record.
+    void refreshGroupsNote();
 
     BaseViews &m_views;
     QString m_folder;
@@ -92,6 +96,11 @@ private:
     QLabel *m_groupCountLabel = nullptr;
     QLabel *m_ticketQuestionCountLabel = nullptr;
     QLabel *m_forcedRepeatsNote = nullptr;
+    QLabel *m_unrecordedGroupsNote = nullptr;
+    // The repeats box as the teacher left it (a click, or the settings); the
+    // box shows it whenever the counts do not force repeats.
+    bool m_ownRepeatsTick = false;
+    bool m_repeatsForced = false;
     QCheckBox *m_allowRepeatsCheck = nullptr;
     QCheckBox *m_allowGroupRepeatsCheck = nullptr;
     QCheckBox *m_useGroupCountsCheck = nullptr;

@@ -1,5 +1,6 @@
 #include "QuestionImportDialog.h"
 
+#include "core/base/GroupRecords.h"
 #include "core/import/DocumentList.h"
 #include "core/import/Imports.h"
 #include "gui/MessageService.h"
@@ -10,6 +11,7 @@
 #include "widgets/DigitKeyFilter.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -105,6 +107,7 @@ void QuestionImportDialog::loadIntoBase()
     options.groupText = kv::text::toCp1251(groupNumberEdit->text());
 
     std::vector<std::string> warnings;
+    std::vector<std::int64_t> groups;
     const bool done = runGuarded([&] {
         ImportWorkGuard guard(m_views->questions);
         const kv::import::ImportResult result =
@@ -112,9 +115,37 @@ void QuestionImportDialog::loadIntoBase()
         if (options.assignGroup)
             groupNumberEdit->setText(kv::text::fromCp1251(result.groupText));
         warnings = result.warnings;
+        groups = result.groups;
     });
-    if (done)
-        loaded(warnings);
+    if (!done)
+        return;
+    offerGroupRecords(groups);
+    loaded(warnings);
+}
+
+void QuestionImportDialog::offerGroupRecords(const std::vector<std::int64_t> &imported)
+{
+    // Questions stored in groups that have no record: per-group counts would
+    // pass them by unnoticed, so the teacher is told and may have records
+    // made (without names, which the next group-name import fills in).
+    const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
+    runGuarded([&] {
+        const std::vector<std::int64_t> records = kv::base::groupRecordNumbers(folder);
+        const std::vector<std::int64_t> unrecorded =
+            kv::base::groupsWithoutRecord(imported, records);
+        if (unrecorded.empty())
+            return;
+        const std::vector<std::int64_t> missing =
+            kv::base::missingGroupNumbers(kv::base::questionGroupNumbers(folder), records);
+        const QString question =
+            QString::fromStdString(kv::base::importedWithoutRecordText(unrecorded)) +
+            QStringLiteral("\nСоздать записи групп %1 без названия?")
+                .arg(QString::fromStdString(kv::base::groupNumbersText(missing)));
+        if (!MessageService::confirm(QStringLiteral("ВНИМАНИЕ"), question, this))
+            return;
+        ImportWorkGuard guard(m_views->groups);
+        kv::import::createUnnamedGroups(m_views->groups, missing);
+    });
 }
 
 } // namespace kv::gui

@@ -46,6 +46,11 @@ public slots:
     void chooseGroup();
 
 private:
+    // After an import that stored questions in groups without a record: says
+    // so and, on OK, makes a record without a name for every number missing
+    // up to the highest group the questions use.
+    void offerGroupRecords(const std::vector<std::int64_t> &imported);
+
     GroupChooserDialog *m_groupChooser = nullptr;
 };
 

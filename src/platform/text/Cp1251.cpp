@@ -172,15 +172,16 @@ QString fromCp1251(std::string_view bytes)
 namespace {
 
 // A byte's own UTF-8 text, packed as Utf8Writer keeps it.
-std::uint32_t ownUtf8(unsigned char byte)
+constexpr int kLengthShift = 56;
+std::uint64_t ownUtf8(unsigned char byte)
 {
-    const unsigned c = cp1251ToUnicode(byte);
+    const std::uint64_t c = cp1251ToUnicode(byte);
     if (c < 0x80)
-        return c | 1u << 24;
+        return c | std::uint64_t(1) << kLengthShift;
     if (c < 0x800)
-        return (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+        return (0xC0 | (c >> 6)) | (0x80 | (c & 0x3F)) << 8 | std::uint64_t(2) << kLengthShift;
     return (0xE0 | (c >> 12)) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 |
-           3u << 24;
+           std::uint64_t(3) << kLengthShift;
 }
 
 } // namespace
@@ -214,18 +215,31 @@ void Utf8Writer::findPlainRuns()
 
 void Utf8Writer::replace(char byte, std::string_view replacement)
 {
-    const std::size_t length = std::min<std::size_t>(replacement.size(), 3);
-    std::uint32_t word = std::uint32_t(length) << 24;
+    const std::size_t length = std::min(replacement.size(), kMaxText);
+    std::uint64_t word = std::uint64_t(length) << kLengthShift;
     for (std::size_t i = 0; i < length; ++i)
-        word |= std::uint32_t(static_cast<unsigned char>(replacement[i])) << (8 * i);
+        word |= std::uint64_t(static_cast<unsigned char>(replacement[i])) << (8 * i);
     m_utf8[static_cast<unsigned char>(byte)] = word;
     findPlainRuns();
+}
+
+void Utf8Writer::escapeControls(std::string_view keep)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned b = 0; b < 256; ++b) {
+        const char16_t c = cp1251ToUnicode(static_cast<unsigned char>(b));
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        if (!control || keep.find(static_cast<char>(b)) != std::string_view::npos)
+            continue;
+        const char text[] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+        replace(static_cast<char>(b), std::string_view(text, sizeof text));
+    }
 }
 
 void Utf8Writer::append(std::string &out, std::string_view bytes) const
 {
     const std::size_t start = out.size();
-    out.resize(start + 3 * bytes.size() + sizeof(std::uint32_t));
+    out.resize(start + kMaxText * bytes.size() + kSpare);
     out.resize(std::size_t(write(out.data() + start, bytes) - out.data()));
 }
 
@@ -236,12 +250,12 @@ char *Utf8Writer::write(char *out, std::string_view bytes) const
     // on by the length of its text.
     const auto writeBytes = [&](std::string_view part) {
         for (unsigned char b : part) {
-            const std::uint32_t word = m_utf8[b];
-            std::uint32_t stored = word;
+            const std::uint64_t word = m_utf8[b];
+            std::uint64_t stored = word;
             if constexpr (std::endian::native == std::endian::big)
-                stored = __builtin_bswap32(stored);
+                stored = __builtin_bswap64(stored);
             std::memcpy(out, &stored, sizeof stored);
-            out += word >> 24;
+            out += word >> kLengthShift;
         }
     };
 #ifdef KV_PLAIN_RUNS_SSSE3
@@ -258,6 +272,30 @@ char *Utf8Writer::write(char *out, std::string_view bytes) const
     }
 #endif
     writeBytes(bytes);
+    return out;
+}
+
+QString escapeControls(const QString &text, QStringView keep)
+{
+    const auto escaped = [&](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 || (u >= 0x7F && u < 0xA0)) && !keep.contains(c);
+    };
+    if (std::none_of(text.begin(), text.end(), escaped))
+        return text;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (escaped(c)) {
+            const unsigned u = c.unicode();
+            out += QLatin1String("\\x");
+            out += QLatin1Char(kHex[u >> 4]);
+            out += QLatin1Char(kHex[u & 15]);
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 
