@@ -373,7 +373,7 @@ TEST(MoodleXml, DeepNestingIsReadWithoutRecursionAndRefusedBeyondTheLimit)
 // own (each use may give thousands of characters).
 TEST(Exchange, OversizedValuesAndEntitiesAreRefused)
 {
-    const QByteArray huge((kMaxExchangeText >> 20) * 1048576 + 1, 'a');
+    const QByteArray huge(kMaxExchangeText + 1, 'a');
     struct Case
     {
         const char *what;
@@ -395,9 +395,10 @@ TEST(Exchange, OversizedValuesAndEntitiesAreRefused)
         {"a GIFT question", [&] { readGift("::Q::\n" + huge + "{}\n", "q.gift"); },
          "q.gift, строка 1: вопрос длиннее 16 МБ"},
     };
-    for (const Case &c : cases)
-        EXPECT_NE(refusal(c.read).find(c.why), std::string::npos)
-            << c.what << ": " << refusal(c.read);
+    for (const Case &c : cases) {
+        const std::string why = refusal(c.read);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
     // What is not kept may be long: a comment line of GIFT is passed over.
     const QuestionSet set = readGift("// " + huge + "\nВопрос{}\n", "c.gift");
     EXPECT_EQ(outline(set), std::vector<std::string>{": Вопрос"});
@@ -443,8 +444,8 @@ TEST(Gift, UnmatchedBracesAreNamedOnTheirLine)
         {"x\n\ny\n// c\nz } {=a}\n", "b.gift, строка 5: «}» без «{»"},
         {"$CATEGORY: A\nq {\n", "b.gift, строка 2: «{» без «}»"},
     };
-    for (const auto &[file, why] : cases)
-        EXPECT_NE(refusal([&] { readGift(file, QStringLiteral("b.gift")); }).find(why),
-                  std::string::npos)
-            << refusal([&] { readGift(file, QStringLiteral("b.gift")); });
+    for (const auto &[file, expected] : cases) {
+        const std::string why = refusal([&] { readGift(file, QStringLiteral("b.gift")); });
+        EXPECT_NE(why.find(expected), std::string::npos) << why;
+    }
 }
