@@ -1,9 +1,12 @@
 // Exchange and documents: 100,000 questions exported to and imported from
-// Moodle XML and GIFT through the tables of a working folder, and the
+// Moodle XML and GIFT through the tables of a working folder, question texts
+// of N characters that open many references and tags and close none turned
+// into plain text (the time grows as N, not as its square), and the
 // examiner's sheet of 1,000 tickets as CSV, RTF and PDF.
 #include "core/base/BaseTables.h"
 #include "core/basefile/BaseTransfer.h"
 #include "core/exchange/GiftFormat.h"
+#include "core/exchange/HtmlText.h"
 #include "core/exchange/MoodleXml.h"
 #include "core/exchange/QuestionSet.h"
 #include "core/output/ExaminerSheet.h"
@@ -128,6 +131,17 @@ void BM_ImportGift(benchmark::State &state)
     importQuestions(state, false);
 }
 
+// N characters: '&' and '<' with letters between them and no ';' or '>'.
+void BM_HtmlTextUnclosed(benchmark::State &state)
+{
+    const QString html = QStringLiteral("&amp <b ").repeated(state.range(0) / 8);
+    for (auto _ : state) {
+        const QString text = kv::exchange::htmlToText(html);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void sheet(benchmark::State &state, kv::output::SheetFormat format)
 {
     application();
@@ -161,6 +175,13 @@ BENCHMARK(BM_ExportMoodleXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportGift)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportMoodleXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportGift)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlTextUnclosed)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Arg(800000)
+    ->Arg(1600000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetPdf)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <tuple>
+#include <vector>
+
 using namespace kv::cli::support;
 
 TEST(CliExchange, ImportAddsGroupsAndQuestionsAndRefusesBrokenFilesWhole)
@@ -79,4 +82,32 @@ TEST(CliExchange, ExportThenImportGivesTheSameGroupsAndTexts)
     const auto r = cli({"-C", folder, "export", "--gift", dir.filePath("no/x.gift").toStdString()});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("x.gift"), std::string::npos) << r.err;
+}
+
+// A file nested too deep and one with an unclosed brace are refused with the
+// reason and the line; the command ends as a refusal, never a crash, and the
+// base is left as it was.
+TEST(CliExchange, HostileAndBrokenFilesAreRefusedWithTheirReason)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    cli({"-C", folder, "init"});
+    const std::string before = cli({"-C", folder, "dump", "questions"}).out;
+    const QByteArray deep = "<quiz>\n<question type=\"essay\"><questiontext><text>" +
+                            QByteArray("<b>").repeated(70000) +
+                            "</text></questiontext></question></quiz>";
+    const std::vector<std::tuple<const char *, const char *, QByteArray, std::string>> cases = {
+        {"--moodle-xml", "deep.xml", deep, "строка 2: элементы вложены глубже 500 уровней"},
+        {"--gift", "open.gift", "::Q::\nтекст {=ответ\n", "open.gift, строка 2: «{» без «}»"},
+    };
+    for (const auto &[format, name, bytes, why] : cases) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const auto r = cli({"-C", folder, "import", format, file.fileName().toStdString()});
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(cli({"-C", folder, "dump", "questions"}).out, before);
 }

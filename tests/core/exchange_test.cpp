@@ -15,9 +15,14 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kv::exchange;
 
@@ -52,6 +57,58 @@ std::string refusal(const std::function<void()> &read)
         return e.what();
     }
     return "not refused";
+}
+
+// Runs `read` in a child process that may take at most `extra` bytes of
+// address space beyond what it starts with: "read", "refused", "out of
+// memory" or how it ended. Under AddressSanitizer, which reserves its own
+// memory, the limit is left out.
+std::string withinMemory(qint64 extra, const std::function<void()> &read)
+{
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(extra);
+        struct rlimit as = {limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &as) != 0)
+            ::_exit(4);
+#endif
+        try {
+            read();
+        } catch (const std::bad_alloc &) {
+            ::_exit(3);
+        } catch (const std::runtime_error &) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case 0:
+        return "read";
+    case 1:
+        return "refused";
+    case 3:
+        return "out of memory";
+    }
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+// A Moodle XML file of one essay question with the HTML text `html`.
+QByteArray moodleQuestion(const QByteArray &html, const QByteArray &attributes = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<question type=\"essay\"" +
+           attributes + ">\n<questiontext format=\"html\"><text>" + html +
+           "</text></questiontext>\n</question>\n</quiz>\n";
 }
 
 } // namespace
@@ -284,4 +341,111 @@ TEST(Exchange, AnImportThatCannotBeStoredWholeStoresNothing)
     EXPECT_EQ(bytes(kv::base::kGroupsFile), groupsBefore);
     EXPECT_EQ(bytes(kv::base::kQuestionsFile), questionsBefore);
     EXPECT_EQ(memo(kv::base::kQuestionsFile), memoBefore);
+}
+
+// Elements nested deep inside a question text are read level by level: a few
+// hundred levels are read, deeper files are refused with the line, and
+// neither crashes however deep the file goes.
+TEST(MoodleXml, DeepNestingIsReadWithoutRecursionAndRefusedBeyondTheLimit)
+{
+    const auto nested = [](int depth) {
+        return QByteArray("<b>").repeated(depth) + "x" + QByteArray("</b>").repeated(depth);
+    };
+    const QuestionSet set = readMoodleXml(moodleQuestion(nested(400)), QStringLiteral("d.xml"));
+    EXPECT_EQ(outline(set), std::vector<std::string>{": x"});
+    for (const int depth : {600, 70000}) {
+        const std::string why =
+            refusal([&] { readMoodleXml(moodleQuestion(nested(depth)), QStringLiteral("d.xml")); });
+        EXPECT_NE(why.find("Moodle XML d.xml, строка 4: элементы вложены глубже 500 уровней"),
+                  std::string::npos)
+            << why;
+    }
+    // Outside the questions too, and in the HTML of a text.
+    EXPECT_NE(refusal([&] {
+                  readMoodleXml("<quiz>" + nested(70000) + "</quiz>", QStringLiteral("d.xml"));
+              }).find("глубже 500"),
+              std::string::npos);
+    EXPECT_EQ(htmlToText(QString::fromLatin1(nested(70000))), QStringLiteral("x"));
+}
+
+// What a file may not hold is refused, saying why, before it fills the
+// memory: a tag or a text longer than any question, entities of the file's
+// own (each use may give thousands of characters).
+TEST(Exchange, OversizedValuesAndEntitiesAreRefused)
+{
+    const QByteArray huge(kMaxExchangeText + 1, 'a');
+    struct Case
+    {
+        const char *what;
+        std::function<void()> read;
+        const char *why;
+    };
+    const std::vector<Case> cases = {
+        {"an attribute",
+         [&] { readMoodleXml(moodleQuestion("text", " x=\"" + huge + "\""), "a.xml"); },
+         "a.xml, строка 3: тег, атрибут, текст или комментарий длиннее 16 МБ"},
+        {"entities",
+         [] {
+             readMoodleXml("<!DOCTYPE quiz [<!ENTITY e \"xxxxxxxx\">]>\n<quiz><question "
+                           "type=\"essay\"><questiontext><text>&e;&e;</text></questiontext>"
+                           "</question></quiz>",
+                           "e.xml");
+         },
+         "e.xml, строка 1: файл объявляет свои сущности (<!ENTITY>)"},
+        {"a GIFT question", [&] { readGift("::Q::\n" + huge + "{}\n", "q.gift"); },
+         "q.gift, строка 1: вопрос длиннее 16 МБ"},
+    };
+    for (const Case &c : cases) {
+        const std::string why = refusal(c.read);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+    // What is not kept may be long: a comment line of GIFT is passed over.
+    const QuestionSet set = readGift("// " + huge + "\nВопрос{}\n", "c.gift");
+    EXPECT_EQ(outline(set), std::vector<std::string>{": Вопрос"});
+}
+
+// A GIFT file of 20 MB of empty lines, or of comments, is read within a
+// small bound of memory: it is walked line by line, never held as lines.
+TEST(Gift, ManyLinesAreReadWithinBoundedMemory)
+{
+    const QByteArray empty(20 << 20, '\n');
+    const QByteArray comments = QByteArray("//\r\n").repeated(5 << 20);
+    for (const QByteArray *file : {&empty, &comments})
+        EXPECT_EQ(withinMemory(qint64(150) << 20,
+                               [&] {
+                                   if (readGift(*file, "m.gift").questionCount() != 0)
+                                       throw std::runtime_error("questions");
+                               }),
+                  "read");
+}
+
+// A text of many '&' without ';' or '<' without '>' is read in one pass and
+// shown as it is.
+TEST(Exchange, HtmlTextOfManyUnclosedReferencesAndTags)
+{
+    const qsizetype n = 200000;
+    for (const QString &text :
+         {QString(n, u'&'), QString(n, u'<'), QStringLiteral("<a").repeated(n / 2),
+          QStringLiteral("&amp").repeated(n / 4), QStringLiteral("&#").repeated(n / 2)})
+        EXPECT_EQ(htmlToText(text), text) << text.left(8).toStdString();
+    EXPECT_EQ(htmlToText(QStringLiteral("&amp;").repeated(n)), QString(n, u'&'));
+    EXPECT_EQ(htmlToText(QStringLiteral("<a").repeated(n / 2) + u'>' + u'z'), QStringLiteral("z"));
+    EXPECT_EQ(htmlToText(QStringLiteral("a<br>").repeated(n)),
+              QStringLiteral("a\n").repeated(n).chopped(1));
+}
+
+// Unmatched braces of GIFT are named as they are, on the line where the
+// brace stands.
+TEST(Gift, UnmatchedBracesAreNamedOnTheirLine)
+{
+    const std::vector<std::pair<QByteArray, std::string>> cases = {
+        {"// c\n::Q::first\nsecond {=answer\nthird\n", "b.gift, строка 3: «{» без «}»"},
+        {"::a\n::text}", "b.gift, строка 2: «}» без «{»"},
+        {"x\n\ny\n// c\nz } {=a}\n", "b.gift, строка 5: «}» без «{»"},
+        {"$CATEGORY: A\nq {\n", "b.gift, строка 2: «{» без «}»"},
+    };
+    for (const auto &[file, expected] : cases) {
+        const std::string why = refusal([&] { readGift(file, QStringLiteral("b.gift")); });
+        EXPECT_NE(why.find(expected), std::string::npos) << why;
+    }
 }

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+
 namespace kv::exchange {
 
 namespace {
@@ -60,8 +63,14 @@ bool isBlock(const QString &name)
 // to the reference's length. Nothing when it is none.
 std::optional<char32_t> reference(const QString &html, qsizetype at, qsizetype &length)
 {
-    const qsizetype end = html.indexOf(u';', at + 1);
-    if (end < 0 || end - at > 12)
+    // No reference is longer than 12 characters: the ';' is looked for only
+    // that far, so that a text of many '&' is read in one pass.
+    constexpr qsizetype kLongest = 12;
+    qsizetype end = at + 1;
+    const qsizetype last = std::min(html.size() - 1, at + kLongest);
+    while (end <= last && html[end] != u';')
+        ++end;
+    if (end > last)
         return std::nullopt;
     const QString body = html.mid(at + 1, end - at - 1);
     length = end - at + 1;
@@ -92,15 +101,21 @@ QString htmlToText(const QString &html)
             out.append(u'\n');
     };
     const qsizetype n = html.size();
+    // The first '>' after the '<' it was last looked for from, -1 when none
+    // follows: kept from one '<' to the next while it lies ahead, so that a
+    // text of many '<' and no '>' is read in one pass. 0 until looked for.
+    qsizetype nextClose = 0;
     for (qsizetype i = 0; i < n;) {
         const QChar c = html[i];
         if (c == u'<') {
-            if (html.mid(i, 4) == QLatin1String("<!--")) {
+            if (QStringView(html).sliced(i).startsWith(u"<!--")) {
                 const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
                 i = end < 0 ? n : end + 3;
                 continue;
             }
-            const qsizetype close = html.indexOf(u'>', i + 1);
+            if (nextClose >= 0 && nextClose <= i)
+                nextClose = html.indexOf(u'>', i + 1);
+            const qsizetype close = nextClose;
             const QChar next = i + 1 < n ? html[i + 1] : QChar();
             if (close < 0 || !(next.isLetter() || next == u'/' || next == u'!')) {
                 out.append(c); // a lone "<" is text
@@ -150,20 +165,31 @@ QString htmlToText(const QString &html)
         out.append(c);
         ++i;
     }
-    // Folded spaces at the ends of lines go; the others are spaces.
-    QStringList lines = out.split(u'\n');
-    for (QString &line : lines) {
-        while (line.startsWith(QChar(kFoldedSpace)))
-            line.remove(0, 1);
-        while (line.endsWith(QChar(kFoldedSpace)))
-            line.chop(1);
-        line.replace(QChar(kFoldedSpace), u' ');
+    // Folded spaces at the ends of lines go, the others are spaces; empty
+    // lines at the start and the end go. One pass, without a string per line.
+    QString text;
+    text.reserve(out.size());
+    qsizetype breaks = 0; // line breaks since the last line with text
+    for (qsizetype start = 0; start <= out.size();) {
+        qsizetype end = out.indexOf(u'\n', start);
+        if (end < 0)
+            end = out.size();
+        qsizetype first = start, last = end;
+        while (first < last && out[first] == QChar(kFoldedSpace))
+            ++first;
+        while (last > first && out[last - 1] == QChar(kFoldedSpace))
+            --last;
+        if (first < last) {
+            if (!text.isEmpty())
+                text.append(QString(breaks, u'\n'));
+            breaks = 0;
+            for (qsizetype k = first; k < last; ++k)
+                text.append(out[k] == QChar(kFoldedSpace) ? QChar(u' ') : out[k]);
+        }
+        ++breaks;
+        start = end + 1;
     }
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    while (!lines.isEmpty() && lines.first().isEmpty())
-        lines.removeFirst();
-    return lines.join(u'\n');
+    return text;
 }
 
 QString textToHtml(const QString &text)

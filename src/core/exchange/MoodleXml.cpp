@@ -125,6 +125,125 @@ namespace {
     refuseFile(QStringLiteral("Moodle XML"), fileName, line, why);
 }
 
+// Elements nest at most this deep: Moodle's own files use five levels, HTML
+// written out as elements a few more. Deeper files are refused rather than
+// read, as every level costs the reader memory.
+constexpr int kMaxDepth = 500;
+// The reader is given the file a megabyte at a time, so that a tag, a text or
+// a comment longer than any text kept is refused before it has been taken in
+// whole.
+constexpr qsizetype kChunk = qsizetype(1) << 20;
+
+// The tokens of a Moodle XML file with the file's limits held: elements
+// nested at most kMaxDepth deep, no token longer than kMaxExchangeText,
+// and no entities of the file's own (each use of one may give thousands of
+// characters, so a small file could fill the memory).
+class XmlInput
+{
+public:
+    XmlInput(const QByteArray &bytes, const QString &fileName)
+        : m_bytes(bytes), m_fileName(fileName)
+    {
+    }
+
+    QXmlStreamReader xml;
+
+    // Elements open, the one just started counted.
+    int depth() const { return m_depth; }
+
+    [[noreturn]] void refuse(const QString &why) const
+    {
+        kv::exchange::refuse(m_fileName, xml.lineNumber(), why);
+    }
+
+    [[noreturn]] void refuseTooLong() const
+    {
+        refuse(QStringLiteral("тег, атрибут, текст или комментарий длиннее %1 МБ")
+                   .arg(kMaxExchangeText >> 20));
+    }
+
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::Invalid &&
+                xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+                m_fed < m_bytes.size()) {
+                if (m_sinceToken > kMaxExchangeText)
+                    refuseTooLong();
+                // The end of the file is given whole, so that what follows
+                // the root element is checked as when the file is read at once.
+                const qsizetype rest = m_bytes.size() - m_fed;
+                const qsizetype size = rest <= kMaxExchangeText ? rest : kChunk;
+                xml.addData(QByteArrayView(m_bytes).sliced(m_fed, size).toByteArray());
+                m_fed += size;
+                m_sinceToken += size;
+                continue;
+            }
+            m_sinceToken = 0;
+            if (length() > kMaxExchangeText)
+                refuseTooLong();
+            if (token == QXmlStreamReader::StartElement) {
+                if (++m_depth > kMaxDepth)
+                    refuse(QStringLiteral("элементы вложены глубже %1 уровней").arg(kMaxDepth));
+            } else if (token == QXmlStreamReader::EndElement) {
+                --m_depth;
+            } else if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) {
+                refuse(QStringLiteral("файл объявляет свои сущности (<!ENTITY>), а в Moodle XML "
+                                      "их не бывает"));
+            } else if (token == QXmlStreamReader::EndDocument && m_fed < m_bytes.size()) {
+                refuse(QStringLiteral("после элемента <quiz> в файле ещё больше %1 МБ")
+                           .arg(kMaxExchangeText >> 20));
+            }
+            return token;
+        }
+    }
+
+    // Past the end of the element just started.
+    void skipElement()
+    {
+        const int depth = m_depth;
+        while (next() != QXmlStreamReader::Invalid)
+            if (m_depth < depth)
+                return;
+    }
+
+    // The text of the element just started and of every element in it, up to
+    // its end: read level by level without recursion, as the elements may
+    // nest deep.
+    QString elementText()
+    {
+        QString text;
+        const int depth = m_depth;
+        while (next() != QXmlStreamReader::Invalid && m_depth >= depth) {
+            if (!xml.isCharacters() && !xml.isEntityReference())
+                continue;
+            if (text.size() + xml.text().size() > kMaxExchangeText)
+                refuse(QStringLiteral("текст длиннее %1 МБ").arg(kMaxExchangeText >> 20));
+            text += xml.text();
+        }
+        return text;
+    }
+
+private:
+    // The characters of the token just read.
+    qsizetype length() const
+    {
+        if (!xml.isStartElement())
+            return xml.text().size() + xml.processingInstructionData().size();
+        qsizetype length = xml.qualifiedName().size();
+        for (const QXmlStreamAttribute &attribute : xml.attributes())
+            length += attribute.qualifiedName().size() + attribute.value().size();
+        return length;
+    }
+
+    const QByteArray &m_bytes;
+    const QString &m_fileName;
+    qsizetype m_fed = 0;        // bytes given to the reader
+    qsizetype m_sinceToken = 0; // of them since its last token
+    int m_depth = 0;
+};
+
 // A question text in its format as plain text.
 QString plainText(const QString &text, const QString &format)
 {
@@ -147,34 +266,32 @@ struct QuestionElement
     qint64 line = 0;
 };
 
-QuestionElement readQuestion(QXmlStreamReader &xml)
+QuestionElement readQuestion(XmlInput &in)
 {
+    QXmlStreamReader &xml = in.xml;
     QuestionElement q;
     q.line = xml.lineNumber();
     q.type = xml.attributes().value(QLatin1String("type")).toString();
     // The texts wanted are the <text> children of these children of the
     // question; `parent` is the child of the question being read.
     enum class Parent { Other, QuestionText, Name, Category } parent = Parent::Other;
-    int depth = 0; // elements open inside the question
-    while (xml.readNext() != QXmlStreamReader::Invalid) {
-        if (xml.isEndElement()) {
-            if (depth == 0)
-                break; // </question>
-            --depth;
-            continue;
-        }
+    const int question = in.depth();
+    while (in.next() != QXmlStreamReader::Invalid) {
+        const int depth = in.depth() - question; // elements open inside the question
+        if (depth < 0)
+            break; // </question>
         if (!xml.isStartElement())
             continue;
         const QStringView name = xml.name();
-        if (depth == 0) {
+        if (depth == 1) {
             parent = name == u"questiontext" ? Parent::QuestionText
                      : name == u"name"       ? Parent::Name
                      : name == u"category"   ? Parent::Category
                                              : Parent::Other;
             if (parent == Parent::QuestionText)
                 q.format = xml.attributes().value(QLatin1String("format")).toString();
-        } else if (depth == 1 && name == u"text" && parent != Parent::Other) {
-            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (depth == 2 && name == u"text" && parent != Parent::Other) {
+            const QString text = in.elementText();
             if (parent == Parent::QuestionText)
                 q.text = text;
             else if (parent == Parent::Name)
@@ -183,11 +300,8 @@ QuestionElement readQuestion(QXmlStreamReader &xml)
                 q.category = text.trimmed();
             continue;
         }
-        if (name == u"file") {
-            xml.skipCurrentElement(); // embedded pictures
-            continue;
-        }
-        ++depth;
+        if (name == u"file")
+            in.skipElement(); // embedded pictures
     }
     return q;
 }
@@ -196,14 +310,15 @@ QuestionElement readQuestion(QXmlStreamReader &xml)
 
 QuestionSet readMoodleXml(const QByteArray &bytes, const QString &fileName)
 {
-    QXmlStreamReader xml(bytes);
+    XmlInput in(bytes, fileName);
+    QXmlStreamReader &xml = in.xml;
     QuestionSet set;
     std::map<QString, std::size_t> byName; // category name -> index in the set
     constexpr std::size_t kNone = std::size_t(-1);
     std::size_t current = kNone; // the category questions go into
     bool rootSeen = false;
     while (!xml.atEnd()) {
-        xml.readNext();
+        in.next();
         if (!xml.isStartElement())
             continue;
         if (!rootSeen) {
@@ -214,10 +329,10 @@ QuestionSet readMoodleXml(const QByteArray &bytes, const QString &fileName)
             continue;
         }
         if (xml.name() != QLatin1String("question")) {
-            xml.skipCurrentElement();
+            in.skipElement();
             continue;
         }
-        const QuestionElement q = readQuestion(xml);
+        const QuestionElement q = readQuestion(in);
         if (xml.hasError())
             break;
         if (q.type == QLatin1String("category")) {

@@ -44,6 +44,12 @@ struct QuestionSet
 [[noreturn]] void refuseFile(const QString &format, const QString &fileName, qint64 line,
                              const QString &why);
 
+// The longest text a file may give one question (and the longest tag, text or
+// comment of a Moodle XML file), in characters: far beyond any question, and
+// small enough that a file which holds a longer one is refused before it
+// fills the memory.
+inline constexpr qsizetype kMaxExchangeText = qsizetype(16) << 20;
+
 // The base as categories: every group of the groups table and every group a
 // question names, by number; named by its group name, "Группа N" when that
 // is blank. Questions in order of their running number, each named by its
