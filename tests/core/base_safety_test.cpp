@@ -233,39 +233,49 @@ kv::exchange::QuestionSet setOf(int categories, int questions)
 TEST_F(BaseSafetyTest, AnImportIntoTwoTablesStoppedHalfwayIsTakenBackWhole)
 {
     load(baseOf("Старая", 5));
-    const QStringList files = {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf"};
+    QStringList files = {"Sys/Voprosy.DBF", "Sys/Voprosy.DBT", "Sys/Gruppy.dbf"};
     const auto state = [&] {
         QList<QByteArray> all;
         for (const QString &file : files)
             all.push_back(bytesOf(dir.filePath(file)));
         return all;
     };
-    const QList<QByteArray> before = state();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        kv::store::Table groups, questions;
-        groups.setFileName(table(kv::base::kGroupsFile));
-        questions.setFileName(table(kv::base::kQuestionsFile));
-        groups.open();
-        questions.open();
-        int posted = 0;
-        questions.afterPost = [&](kv::store::Table &) {
-            if (++posted == 5)
-                ::_exit(0); // the machine stops here
-        };
-        kv::exchange::addToBase(groups, questions, setOf(2, 4));
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_NE(bytesOf(dir.filePath("Sys/Gruppy.dbf")), before[2]); // groups stored
-    ASSERT_NE(bytesOf(dir.filePath("Sys/Voprosy.DBF")), before[0]);
-    {
+    // As the program makes the tables, and as folders made elsewhere have them.
+    for (const bool upper : {false, true}) {
+        SCOPED_TRACE(upper ? "VOPROSY.DBF" : "Voprosy.DBF");
+        if (upper) {
+            for (QString &file : files) {
+                const QString to = "Sys/" + file.mid(4).toUpper();
+                ASSERT_TRUE(QDir(folder()).rename(file, to));
+                file = to;
+            }
+        }
+        const QList<QByteArray> before = state();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            kv::store::Table groups, questions;
+            groups.setFileName(table(kv::base::kGroupsFile));
+            questions.setFileName(table(kv::base::kQuestionsFile));
+            groups.open();
+            questions.open();
+            int posted = 0;
+            questions.afterPost = [&](kv::store::Table &) {
+                if (++posted == 5)
+                    ::_exit(0); // the machine stops here
+            };
+            kv::exchange::addToBase(groups, questions, setOf(2, 4));
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_NE(bytesOf(dir.filePath(files[2])), before[2]); // groups stored
+        ASSERT_NE(bytesOf(dir.filePath(files[0])), before[0]);
         const auto lock = kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Change);
         EXPECT_EQ(state(), before);
         EXPECT_FALSE(kv::dbf::replacementPending(sys().toStdString()));
     }
+    const QList<QByteArray> before = state();
 
     // The record of one table, as earlier versions wrote it, after three
     // questions were appended.
@@ -279,9 +289,9 @@ TEST_F(BaseSafetyTest, AnImportIntoTwoTablesStoppedHalfwayIsTakenBackWhole)
     kv::import::importQuestionsIntoBase(folder(), {"a", "b", "c"}, {});
     ASSERT_NE(state(), before);
     writeBytes(dir.filePath("Sys/kvirton.undo"),
-               "kvirton undo 1\ntable\tVoprosy.DBF\t" + QByteArray::number(count) + "\t" +
+               "kvirton undo 1\ntable\tVOPROSY.DBF\t" + QByteArray::number(count) + "\t" +
                    QByteArray::number(table.size()) + "\t" + table.mid(int(dataEnd)).toHex() +
-                   "\nmemo\tVoprosy.DBT\t" + QByteArray::number(memo.size()) + "\t" +
+                   "\nmemo\tVOPROSY.DBT\t" + QByteArray::number(memo.size()) + "\t" +
                    memo.left(4).toHex() + "\nend\n");
     const auto lock = kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Read);
     EXPECT_EQ(state(), before);
@@ -369,6 +379,12 @@ TEST_F(BaseSafetyTest, AHostileSysFolderIsRefusedAndNothingOutsideIsTouched)
                         "kvirton journal 1\nGruppy.dbf\tGruppy.dbf.kvtmp\nend\n");
          },
          "Gruppy.dbf.kvtmp"},
+        {"undo record growing a table",
+         [&] {
+             writeBytes(sys() + "/kvirton.undo",
+                        "kvirton undo 2\ntable\tGruppy.dbf\t0\t1000000000000\t\nend\n");
+         },
+         "kvirton.undo"},
         {"a table that is a link", [&] { link(victim, sys() + "/Gruppy.dbf"); }, "Gruppy.dbf",
          false},
     };
@@ -401,6 +417,7 @@ TEST_F(BaseSafetyTest, AHostileSysFolderIsRefusedAndNothingOutsideIsTouched)
             EXPECT_EQ(bytesOf(victim), planted);
             EXPECT_FALSE(QFile::exists(unmade));
             EXPECT_EQ(bytesOf(sys() + "/run.sh"), script);
+            EXPECT_LT(QFileInfo(sys() + "/Gruppy.dbf").size(), 1 << 20);
         }
     }
 }

@@ -275,6 +275,14 @@ FileHandle openToCutBack(const std::string &path)
     return file;
 }
 
+std::uint64_t sizeOf(int fd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 // Cuts back what an undo record in `folder` names, then removes the record.
 void undoAppends(const std::string &folder, const std::vector<std::string> &known)
 {
@@ -310,10 +318,18 @@ void undoAppends(const std::string &folder, const std::vector<std::string> &know
             if (!t.memoPath.empty())
                 requireKnown(record, t.memoPath, known);
         }
-        for (const AppendUndo &t : tables)
+        for (const AppendUndo &t : tables) {
             files.emplace_back(openToCutBack(join(folder, t.tablePath)),
                                t.memoPath.empty() ? FileHandle()
                                                   : openToCutBack(join(folder, t.memoPath)));
+            // Appends only make files longer: a record that would make one
+            // longer is no record of this folder's appends.
+            if (sizeOf(files.back().first.get()) < t.mark.tableSize ||
+                (files.back().second.valid() &&
+                 sizeOf(files.back().second.get()) < t.mark.memoSize))
+                throw DbfError("Файл " + record + " не подходит к таблице " + t.tablePath +
+                               ": таблица короче, чем в нём записано; программа её не изменяет");
+        }
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const int tableFd = files[i].first.get();
             const int memoFd = files[i].second.valid() ? files[i].second.get() : -1;
