@@ -52,7 +52,7 @@ int openForWriting(const std::string &path)
         errno = faults().openForWriting;
         return -1;
     }
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    return dbf::openRegularFile(path, O_RDWR | O_CREAT, 0666);
 }
 
 bool readOnlyError(int error)
@@ -265,18 +265,13 @@ BaseLock BaseLock::acquire(const QString &folder, BaseAccess access)
             throw std::runtime_error("Не удалось открыть файл блокировки базы " + path + ": " +
                                      dbf::systemErrorText(error));
         }
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = dbf::openRegularFile(path, O_RDONLY);
         if (fd < 0 && errno == ELOOP)
             notRegular(path);
         if (fd < 0)
             return {};
     }
     BaseLock lock(fd);
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        notRegular(path);
 
     if (access == BaseAccess::Read) {
         if (lockFile(fd, LOCK_SH | LOCK_NB) != 0)

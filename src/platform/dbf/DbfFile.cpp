@@ -363,29 +363,9 @@ namespace {
 // it may be anyone's file, and the program never reads or writes through one.
 const char *const kNotRegular =
     "не является обычным файлом (это ссылка, папка или устройство): программа не открывает его";
-// errno of openRegular for a file that opened but is no regular file.
-constexpr int kNotRegularErrno = EINVAL;
-
-// A descriptor of the regular file `path`, never followed through a link;
-// -1 with errno set otherwise.
 int openRegular(const std::string &path, bool writable)
 {
-    const int fd =
-        ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = kNotRegularErrno;
-        return -1;
-    }
-    // Reads and writes of a regular file never wait on O_NONBLOCK; it only
-    // kept a pipe from holding the open.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return openRegularFile(path, writable ? O_RDWR : O_RDONLY);
 }
 
 } // namespace
@@ -398,7 +378,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::strin
         const int error = errno;
         if (error == ENOENT)
             throw DbfError("Не найден файл таблицы: " + displayName);
-        if (error == ELOOP || error == kNotRegularErrno)
+        if (error == ELOOP)
             throw DbfError("Файл таблицы " + path + " " + kNotRegular);
         throw DbfError("Не удалось открыть файл таблицы " + displayName + ": " +
                        systemErrorText(error));
@@ -415,7 +395,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::strin
             throw DbfError("Не найден файл MEMO-полей таблицы " + displayName + ": " +
                            file->m_memoDisplayName);
         const int mfd = openRegular(*memoPath, writable);
-        if (mfd < 0 && (errno == ELOOP || errno == kNotRegularErrno))
+        if (mfd < 0 && errno == ELOOP)
             throw DbfError("Файл MEMO-полей " + *memoPath + " " + kNotRegular);
         if (mfd < 0)
             throw DbfError("Не удалось открыть файл MEMO-полей " + file->m_memoDisplayName + ": " +

@@ -128,20 +128,13 @@ bool readRecordFile(const std::string &folder, const char *name, std::string &te
 {
     text.clear();
     const std::string path = join(folder, name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path, O_RDONLY);
     if (fd < 0) {
         if (errno == ENOENT)
             return false;
         if (errno == ELOOP)
             notRegular(path);
         fail("Не удалось прочитать файл " + path, errno);
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        notRegular(path);
     }
     char buffer[4096];
     for (;;) {
@@ -260,19 +253,13 @@ void requireKnown(const std::string &record, const std::string &name,
 // folder, never a link. Throws DbfError.
 FileHandle openToCutBack(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegularFile(path, O_RDWR);
     if (fd < 0) {
         if (errno == ELOOP)
             notRegular(path);
         fail("Не удалось отменить незавершённую загрузку в таблицу " + nameOf(path), errno);
     }
-    FileHandle file(fd);
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        notRegular(path);
-    return file;
+    return FileHandle(fd);
 }
 
 std::uint64_t sizeOf(int fd)
