@@ -146,8 +146,7 @@ BaseBusy whoHolds(int fd, const std::string &sys)
 [[noreturn]] void refuseReadOnly(const std::string &sys, int error)
 {
     throw std::runtime_error("База в папке " + sys + " только для чтения (" +
-                             dbf::systemErrorText(error) +
-                             "): изменить её нельзя, команда не выполнена, база не изменена.");
+                             dbf::systemErrorText(error) + "): изменить её нельзя.");
 }
 
 void recover(const std::string &sys)
