@@ -311,7 +311,7 @@ TEST_F(BaseSafetyTest, AHostileSysFolderIsRefusedAndNothingOutsideIsTouched)
     const QString unmade = outside.filePath("unmade.txt");
     const QByteArray victimBytes = "#!/bin/sh\necho mine\n";
     const QString toVictim = QDir(sys()).relativeFilePath(victim);
-    const QByteArray undoOfThree = "kvirton undo 2\ntable\t%1\t0\t0\t\nend\n";
+    const QByteArray undoNaming = "kvirton undo 2\ntable\t%1\t0\t0\t\nend\n";
     const auto link = [](const QString &target, const QString &at) {
         ASSERT_TRUE(QFile::remove(at) || !QFile::exists(at));
         ASSERT_TRUE(QFile::link(target, at)) << at.toStdString();
@@ -330,7 +330,7 @@ TEST_F(BaseSafetyTest, AHostileSysFolderIsRefusedAndNothingOutsideIsTouched)
          "kvirton.lock"},
         {"undo record a link",
          [&] {
-             writeBytes(victim, QByteArray(undoOfThree).replace("%1", "Gruppy.dbf"));
+             writeBytes(victim, QByteArray(undoNaming).replace("%1", "Gruppy.dbf"));
              link(victim, sys() + "/kvirton.undo");
          },
          "kvirton.undo"},
@@ -343,26 +343,26 @@ TEST_F(BaseSafetyTest, AHostileSysFolderIsRefusedAndNothingOutsideIsTouched)
         {"undo record naming a link in Sys",
          [&] {
              link(victim, sys() + "/evil.dbf");
-             writeBytes(sys() + "/kvirton.undo", QByteArray(undoOfThree).replace("%1", "evil.dbf"));
+             writeBytes(sys() + "/kvirton.undo", QByteArray(undoNaming).replace("%1", "evil.dbf"));
          },
          "evil.dbf"},
         {"undo record naming a file outside",
          [&] {
              writeBytes(sys() + "/kvirton.undo",
-                        QByteArray(undoOfThree).replace("%1", toVictim.toUtf8()));
+                        QByteArray(undoNaming).replace("%1", toVictim.toUtf8()));
          },
          "victim.sh"},
         {"undo record naming a file of Sys that is no table",
          [&] {
              writeBytes(sys() + "/run.sh", victimBytes);
-             writeBytes(sys() + "/kvirton.undo", QByteArray(undoOfThree).replace("%1", "run.sh"));
+             writeBytes(sys() + "/kvirton.undo", QByteArray(undoNaming).replace("%1", "run.sh"));
          },
          "run.sh"},
         {"undo record naming a table that is a link",
          [&] {
              link(victim, sys() + "/Gruppy.dbf");
              writeBytes(sys() + "/kvirton.undo",
-                        QByteArray(undoOfThree).replace("%1", "Gruppy.dbf"));
+                        QByteArray(undoNaming).replace("%1", "Gruppy.dbf"));
          },
          "Gruppy.dbf"},
         {"commit record naming a file outside",
