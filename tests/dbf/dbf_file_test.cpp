@@ -413,7 +413,7 @@ TEST_F(DbfFileTest, ReplacementOfSeveralFilesIsAllOrNothingAtEveryStep)
                 // The next start, under the base's lock.
                 EXPECT_TRUE(replacementPending(folder) || step == 0 || !reached ||
                             leftovers().isEmpty());
-                recoverReplacements(folder);
+                recoverReplacements(folder, {"t.DBF", "g.dbf"});
             }
             setReplaceStepHook({});
             if (!reached)
@@ -454,7 +454,7 @@ TEST_F(DbfFileTest, RecoveryRemovesNewFilesOfAnUncommittedReplacement)
     writeFile(path("t.DBT.kvtmp"), "new memo");
     writeFile(path(kJournalFileName), "kvirton journal 1\nt.DBF\tt.DBF.kvtmp\n"); // no end
     EXPECT_TRUE(replacementPending(dir.path().toStdString()));
-    recoverReplacements(dir.path().toStdString());
+    recoverReplacements(dir.path().toStdString(), {"t.DBF"});
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.kvtmp", kJournalFileName}, QDir::Files).isEmpty());
     auto f = DbfFile::open(path("t.DBF"), "t.DBF", false);
     EXPECT_EQ(memoOf(*f, 0, 1), "old");

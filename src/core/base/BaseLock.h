@@ -31,6 +31,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether the base in `folder` can only be read: its lock file, or where
+// there is none its Sys folder, cannot be written (read-only media, a folder
+// without write permission). Such a base can still be opened with
+// BaseAccess::Read, which then makes no lock file; BaseAccess::Change and
+// BaseAccess::Window refuse it, naming the folder. False for a folder
+// without Sys.
+bool baseIsReadOnly(const QString &folder);
+
+// For tests: errno values to make the lock's own system calls fail with, as
+// read-only media and folders without file locking do. 0 leaves a call alone.
+struct LockFaults
+{
+    int openForWriting = 0; // opening (or making) the lock file to write it
+    int flock = 0;          // every flock of the lock file
+};
+void setLockFaultsForTests(LockFaults faults);
+
 class BaseLock
 {
 public:
@@ -42,8 +59,12 @@ public:
     ~BaseLock();
 
     // Takes the lock of the base in `folder`. Throws BaseBusy when another
-    // process holds it against `access`, std::runtime_error (Russian) when
-    // the lock file cannot be made or a left replacement cannot be finished.
+    // process holds it against `access` (saying which: program, process,
+    // computer, as the holder wrote them into the lock file), and
+    // std::runtime_error (Russian) when the base is read-only and `access`
+    // would change it, when the folder does not support locking files (some
+    // network shares), when the lock file is a link or no regular file, or
+    // when a left replacement cannot be finished.
     // A folder without Sys has no base to protect: the lock then holds
     // nothing and the caller's own checks report the folder. So does a
     // reader in a folder it may not write, where nobody can change the base.

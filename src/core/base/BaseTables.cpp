@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <stdexcept>
+#include <string>
 
 namespace kv::base {
 
@@ -105,6 +106,15 @@ std::vector<std::string> createMissingBaseTables(const QString &folder)
         created.push_back(t.name);
     }
     return created;
+}
+
+void requireRoomForQuestions(std::int64_t stored, std::int64_t adding)
+{
+    if (adding > 0 && stored + adding > kMaxQuestions)
+        throw std::runtime_error("В базе может быть не более " + std::to_string(kMaxQuestions) +
+                                 " вопросов (столько вмещают билеты): в ней " +
+                                 std::to_string(stored) + ", загружается " +
+                                 std::to_string(adding));
 }
 
 } // namespace kv::base

@@ -25,6 +25,11 @@ inline constexpr std::int64_t kMaxTicketRunningNumber = 999999;
 // kMaxTicketRunningNumber, so they can be drawn from at most these.
 inline constexpr int kMaxQuestions = 999999;
 
+// The one check of every way questions are added to a base that holds
+// `stored`: throws std::runtime_error (Russian, giving both numbers) when
+// `adding` more would pass kMaxQuestions. Called before the first record.
+void requireRoomForQuestions(std::int64_t stored, std::int64_t adding);
+
 // NPOR, NGRUPPY, VOPROS C254, VOPRMEMO M, SLOGNOST, VAGNOST.
 std::vector<dbf::FieldDef> questionFields();
 // NGRUPPY, NAMEGRUPPA C254.

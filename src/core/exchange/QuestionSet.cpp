@@ -160,6 +160,7 @@ ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &quest
     // All or nothing: when a record cannot be stored, the groups and
     // questions stored before it are removed again.
     ExchangeImportResult result;
+    kv::base::requireRoomForQuestions(questions.recordCount(), set.questionCount());
     kv::import::appendAllOrNothing({&groups, &questions},
                                    [&] { result = appendSet(groups, questions, set); });
     return result;

@@ -75,6 +75,7 @@ struct ExchangeImportResult
 // text as given with CR LF line breaks, the one-line text made from it).
 // Characters Windows-1251 cannot hold become '?'. All or nothing: on a store
 // error the records stored so far are removed again and the error is thrown.
+// A set that would pass base::kMaxQuestions is refused before the first record.
 ExchangeImportResult addToBase(kv::store::Table &groups, kv::store::Table &questions,
                                const QuestionSet &set);
 

@@ -181,12 +181,7 @@ ImportResult importQuestionLines(kv::store::Table &questions, const std::vector<
         groupNumberOf(options.groupText);
     const auto lineCount = std::count_if(lines.begin(), lines.end(),
                                          [](const std::string &l) { return !isBlankLine(l); });
-    const int stored = questions.recordCount();
-    if (stored + lineCount > kv::base::kMaxQuestions)
-        throw std::runtime_error(
-            "В базе может быть не более " + std::to_string(kv::base::kMaxQuestions) +
-            " вопросов (столько вмещают билеты): в ней " + std::to_string(stored) +
-            ", загружается " + std::to_string(lineCount));
+    kv::base::requireRoomForQuestions(questions.recordCount(), lineCount);
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string line = cleanLine(lines[index], index, result.warnings);
         if (isBlankLine(line)) {
@@ -309,19 +304,21 @@ void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
                         const std::function<void()> &append)
 {
     const ViewStepsAside aside(tables);
-    std::vector<kv::dbf::AppendMark> marks;
-    marks.reserve(tables.size());
-    for (kv::store::Table *table : tables)
-        marks.push_back(table->appendMark());
+    if (tables.empty())
+        return append();
+    // One undo record for every table, so that a stop anywhere is undone as a
+    // whole: groups are never left without their questions.
+    const std::vector<kv::dbf::AppendMark> marks = kv::store::Table::appendMarks(tables);
     try {
         append();
-        for (std::size_t i = tables.size(); i-- > 0;)
-            tables[i]->keepAppends();
+        tables.front()->endAppends();
     } catch (const std::exception &e) {
         try {
             for (std::size_t i = tables.size(); i-- > 0;)
                 tables[i]->rollBack(marks[i]);
+            tables.front()->endAppends();
         } catch (const std::exception &undo) {
+            // The undo record stays: the next holder of the base cuts back.
             throw std::runtime_error(std::string(e.what()) +
                                      ". Загруженные записи не удалось убрать: " + undo.what());
         }

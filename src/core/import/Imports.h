@@ -64,8 +64,8 @@ void createUnnamedGroupsInBase(const QString &folder, const std::vector<std::int
 
 // Runs `append`, which appends records to `tables`, all or nothing, with the
 // views' insert and delete steps set aside: when it throws, every record it stored is removed again
-// (also after a stop of the process, for the last table given) and the error is thrown on, saying
-// so.
+// (after a stop of the process too, from every table given, by the next holder of the base's lock)
+// and the error is thrown on, saying so. The tables must be of one folder.
 void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
                         const std::function<void()> &append);
 

@@ -357,14 +357,29 @@ void DbfFile::attachEnds()
         m_ends->memoEnd = std::max(m_ends->memoEnd, fileSize(m_memo.get()));
 }
 
+namespace {
+
+// What a table or memo file that is a link (or a folder, a device) is told:
+// it may be anyone's file, and the program never reads or writes through one.
+const char *const kNotRegular =
+    "не является обычным файлом (это ссылка, папка или устройство): программа не открывает его";
+int openRegular(const std::string &path, bool writable)
+{
+    return openRegularFile(path, writable ? O_RDWR : O_RDONLY);
+}
+
+} // namespace
+
 std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::string &displayName,
                                        bool writable)
 {
-    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = openRegular(path, writable);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
             throw DbfError("Не найден файл таблицы: " + displayName);
+        if (error == ELOOP)
+            throw DbfError("Файл таблицы " + path + " " + kNotRegular);
         throw DbfError("Не удалось открыть файл таблицы " + displayName + ": " +
                        systemErrorText(error));
     }
@@ -379,7 +394,9 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string &path, const std::strin
         if (!memoPath)
             throw DbfError("Не найден файл MEMO-полей таблицы " + displayName + ": " +
                            file->m_memoDisplayName);
-        const int mfd = ::open(memoPath->c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        const int mfd = openRegular(*memoPath, writable);
+        if (mfd < 0 && errno == ELOOP)
+            throw DbfError("Файл MEMO-полей " + *memoPath + " " + kNotRegular);
         if (mfd < 0)
             throw DbfError("Не удалось открыть файл MEMO-полей " + file->m_memoDisplayName + ": " +
                            systemErrorText(errno));
@@ -585,9 +602,9 @@ int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo)
     return 0;
 }
 
-void DbfFile::guardAppends(const AppendMark &mark)
+AppendUndo DbfFile::undoOf(const AppendMark &mark) const
 {
-    recordAppendUndo(m_path, m_memo.valid() ? m_memoPath : std::string(), mark);
+    return {m_path, m_memo.valid() ? m_memoPath : std::string(), mark};
 }
 
 void DbfFile::appendsDone()

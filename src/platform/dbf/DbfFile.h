@@ -76,8 +76,8 @@ class DbfFile
 {
 public:
     // Opens an existing table found at `path` (the real name on disk) and its
-    // memo companion. `displayName` is how messages name the table. The open
-    // descriptors are not locked here.
+    // memo companion: regular files only, never followed through a link. `displayName` is how
+    // messages name the table. The open descriptors are not locked here.
     static std::unique_ptr<DbfFile> open(const std::string &path, const std::string &displayName,
                                          bool writable);
     // Takes over descriptors already open on a table and its memo file.
@@ -115,9 +115,10 @@ public:
     // the disk. For a batch of appends that must be all or nothing.
     AppendMark appendMark();
     void rollBack(const AppendMark &mark);
-    // The mark also kept on disk (ReplaceJournal.h), so that a process that
-    // stops before appendsDone is cut back by the next holder of the lock.
-    void guardAppends(const AppendMark &mark);
+    // What the undo record keeps of this table and its mark (ReplaceJournal.h),
+    // so that a process that stops before appendsDone is cut back by the next
+    // holder of the lock; appendsDone removes the folder's record.
+    AppendUndo undoOf(const AppendMark &mark) const;
     void appendsDone();
 
     // Memo text of a memo field's raw bytes; "" when the field is blank.

@@ -65,6 +65,14 @@ struct AppendMark
     std::string memoNextFree; // the memo header's next free block, as stored
 };
 
+// One table of a batch of appends and the end it is cut back to.
+struct AppendUndo
+{
+    std::string tablePath;
+    std::string memoPath; // empty: the table has no memo file
+    AppendMark mark;
+};
+
 // A value to store: none (null), an integer, or Windows-1251 text.
 using FieldValue = std::variant<std::monostate, std::int64_t, std::string>;
 

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::dbf {
 
@@ -80,6 +84,28 @@ std::optional<std::string> findFileNoCase(const std::string &path)
     if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return resolved;
+}
+
+int openRegularFile(const std::string &path, int flags, unsigned mode)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    // Without waiting, should a pipe be put in its place meanwhile.
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 std::string folderOf(const std::string &path)

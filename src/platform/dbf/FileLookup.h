@@ -16,6 +16,14 @@ std::string resolvePathNoCase(const std::string &path);
 // The existing regular file named `path` in any letter case; nullopt when none.
 std::optional<std::string> findFileNoCase(const std::string &path);
 
+// Opens the regular file `path` with `flags` (O_RDONLY, O_RDWR, O_CREAT...;
+// `mode` for a file made), never through a link: a link, a folder, a pipe or
+// a device is not opened at all, or closed again at once should one be put
+// in its place meanwhile; the descriptor is closed on exec. -1 with errno
+// set on failure, ELOOP for a file that is no regular file. For every file
+// of a base folder, which may come from someone else.
+int openRegularFile(const std::string &path, int flags, unsigned mode = 0);
+
 // The folder part of `path` ("." when there is none).
 std::string folderOf(const std::string &path);
 

@@ -33,13 +33,18 @@ void syncFolder(const std::string &path)
     text::flushFolder(folderOf(path));
 }
 
+// The new file `temp`, with the permissions of the file it will replace. It
+// is always a file made here: whatever bears its name (a link, perhaps,
+// planted to have the new table written elsewhere) is removed first.
 int createTemp(const std::string &temp, const std::string &model)
 {
     struct stat st
     {
     };
-    const mode_t mode = ::stat(model.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const mode_t mode =
+        ::lstat(model.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666;
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 && mode != 0666)
         ::fchmod(fd, mode);
     return fd;
@@ -63,36 +68,50 @@ NewTableFile::NewTableFile(const std::string &path, const std::string &displayNa
     m_tableTemp = m_tablePath + kNewFileSuffix;
     m_memoTemp = m_memoPath + kNewFileSuffix;
 
-    if (m_hasMemo) {
-        m_memo = FileHandle(createTemp(m_memoTemp, m_memoPath));
-        if (!m_memo.valid())
-            failWrite(m_memoDisplayName, errno);
-        m_memoBuffer.reserve(kFlushSize + L::kMemoHeaderSize);
-        m_memoBuffer += makeMemoHeader();
-        m_nextMemoBlock = 1;
-        flushMemo();
-        if (::fsync(m_memo.get()) != 0)
-            failWrite(m_memoDisplayName, errno);
-        syncFolder(m_memoTemp);
+    try {
+        if (m_hasMemo) {
+            m_memo = FileHandle(createTemp(m_memoTemp, m_memoPath));
+            if (!m_memo.valid())
+                failWrite(m_memoDisplayName, errno);
+            m_memoBuffer.reserve(kFlushSize + L::kMemoHeaderSize);
+            m_memoBuffer += makeMemoHeader();
+            m_nextMemoBlock = 1;
+            flushMemo();
+            if (::fsync(m_memo.get()) != 0)
+                failWrite(m_memoDisplayName, errno);
+            syncFolder(m_memoTemp);
+        }
+        m_table = FileHandle(createTemp(m_tableTemp, m_tablePath));
+        if (!m_table.valid())
+            failWrite(m_displayName, errno);
+        m_tableBuffer.reserve(kFlushSize + m_recordLength);
+        m_tableBuffer += makeHeader(m_fields, 0);
+        flushTable();
+    } catch (...) {
+        // No destructor runs for what was never made: its new files go now.
+        removeNewFiles();
+        throw;
     }
-    m_table = FileHandle(createTemp(m_tableTemp, m_tablePath));
-    if (!m_table.valid())
-        failWrite(m_displayName, errno);
-    m_tableBuffer.reserve(kFlushSize + m_recordLength);
-    m_tableBuffer += makeHeader(m_fields, 0);
-    flushTable();
+}
+
+void NewTableFile::removeNewFiles()
+{
+    m_writes.reset(); // before the files close
+    const bool madeTable = m_table.valid(), madeMemo = m_memo.valid();
+    m_table.reset();
+    m_memo.reset();
+    if (madeTable)
+        ::unlink(m_tableTemp.c_str());
+    if (madeMemo)
+        ::unlink(m_memoTemp.c_str());
 }
 
 NewTableFile::~NewTableFile()
 {
-    m_writes.reset(); // before the files close
-    if (!m_committed) {
-        m_table.reset();
-        m_memo.reset();
-        ::unlink(m_tableTemp.c_str());
-        if (m_hasMemo)
-            ::unlink(m_memoTemp.c_str());
-    }
+    if (m_committed)
+        m_writes.reset(); // before the files close
+    else
+        removeNewFiles();
 }
 
 void NewTableFile::failWrite(const std::string &name, int error)

@@ -75,6 +75,7 @@ public:
 
 private:
     std::vector<Replacement> replacements(); // prepares first
+    void removeNewFiles();                   // those made so far
     // Writes out what the buffers hold: at once, or (`behind`) handed to a
     // thread of writing while the next records are made.
     void flushTable(bool behind = false);

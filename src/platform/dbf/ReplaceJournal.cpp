@@ -6,7 +6,9 @@
 
 #include "platform/text/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,11 +75,32 @@ bool syncFolder(const std::string &folder)
     throw DbfError(what + ": " + systemErrorText(error));
 }
 
+// A file of `folder` that recovery may not touch: it is no regular file
+// (a link, perhaps to a file of someone else's, a folder, a device).
+[[noreturn]] void notRegular(const std::string &path)
+{
+    throw DbfError("Файл " + path +
+                   " не является обычным файлом (это ссылка, папка или устройство): "
+                   "программа не открывает его и не изменяет");
+}
+
+// Whether `path` is absent or a regular file, not followed if it is a link.
+bool regularOrAbsent(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 // Writes `text` as the record file `name` of `folder`: in full, flushed, and
 // in place by one rename, so that a record is either whole or absent.
 void writeRecordFile(const std::string &folder, const char *name, const std::string &text)
 {
     const std::string record = join(folder, name);
+    // A link in its place is not written through.
+    if (!regularOrAbsent(record))
+        notRegular(record);
     // Under the suffix of new files, so that recovery removes a record that
     // was never renamed into place.
     const text::FileReplacement done =
@@ -104,9 +127,15 @@ void writeJournal(const std::string &folder, const std::vector<Replacement> &rep
 bool readRecordFile(const std::string &folder, const char *name, std::string &text)
 {
     text.clear();
-    const int fd = ::open(join(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const std::string path = join(folder, name);
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        if (errno == ELOOP)
+            notRegular(path);
+        fail("Не удалось прочитать файл " + path, errno);
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -123,7 +152,8 @@ bool readRecordFile(const std::string &folder, const char *name, std::string &te
 }
 
 // Lines of a record: its head first, "end" last; false when it is not whole.
-bool recordLines(const std::string &text, const char *head, std::vector<std::string> &lines)
+bool recordLines(const std::string &text, std::initializer_list<const char *> heads,
+                 std::vector<std::string> &lines)
 {
     lines.clear();
     std::size_t at = 0;
@@ -134,7 +164,9 @@ bool recordLines(const std::string &text, const char *head, std::vector<std::str
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    if (lines.size() < 2 || lines.front() != head || lines.back() != kJournalEnd)
+    if (lines.size() < 2 || lines.back() != kJournalEnd ||
+        std::none_of(heads.begin(), heads.end(),
+                     [&](const char *head) { return lines.front() == head; }))
         return false;
     lines.erase(lines.begin());
     lines.pop_back();
@@ -188,67 +220,142 @@ bool toNumber(const std::string &text, std::uint64_t &value)
     return true;
 }
 
-constexpr const char *kUndoHead = "kvirton undo 1";
+// An undo record names every table of a batch of appends, each followed by
+// its memo file when it has one. A record of the first kind named one table.
+constexpr const char *kUndoHead = "kvirton undo 2";
+constexpr const char *kSingleUndoHead = "kvirton undo 1";
+
+// The names records of `folder` may use: `files` and their memo files, each
+// spelled as it is found on disk.
+std::vector<std::string> knownNames(const std::string &folder,
+                                    const std::vector<std::string> &files)
+{
+    std::vector<std::string> names;
+    for (const std::string &file : files) {
+        const std::string table = resolvePathNoCase(join(folder, file));
+        names.push_back(nameOf(table));
+        names.push_back(nameOf(resolvePathNoCase(memoFileNameFor(table))));
+    }
+    return names;
+}
+
+// Refuses a name in the record `record` that is none of `known`.
+void requireKnown(const std::string &record, const std::string &name,
+                  const std::vector<std::string> &known)
+{
+    if (name.empty() || std::find(known.begin(), known.end(), name) == known.end())
+        throw DbfError("Файл " + record + " называет файл «" + name +
+                       "», который не является таблицей базы в этой папке: "
+                       "программа его не изменяет");
+}
+
+// A file an undo record names, opened to be cut back: a regular file of the
+// folder, never a link. Throws DbfError.
+FileHandle openToCutBack(const std::string &path)
+{
+    const int fd = openRegularFile(path, O_RDWR);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            notRegular(path);
+        fail("Не удалось отменить незавершённую загрузку в таблицу " + nameOf(path), errno);
+    }
+    return FileHandle(fd);
+}
+
+std::uint64_t sizeOf(int fd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
 
 // Cuts back what an undo record in `folder` names, then removes the record.
-void undoAppends(const std::string &folder)
+void undoAppends(const std::string &folder, const std::vector<std::string> &known)
 {
     std::string text;
     if (!readRecordFile(folder, kUndoFileName, text))
         return;
+    const std::string record = join(folder, kUndoFileName);
     std::vector<std::string> lines;
-    AppendMark mark;
-    std::string table, memo;
-    bool whole = recordLines(text, kUndoHead, lines);
+    std::vector<AppendUndo> tables;
+    bool whole = recordLines(text, {kUndoHead, kSingleUndoHead}, lines);
     for (const std::string &line : lines) {
         const std::vector<std::string> f = splitTabs(line);
         std::uint64_t count = 0;
-        if (f.size() == 5 && f[0] == "table" && toNumber(f[2], count) &&
-            toNumber(f[3], mark.tableSize) && fromHex(f[4], mark.tableTail)) {
-            table = f[1];
+        AppendMark mark;
+        if (f.size() == 5 && f[0] == "table" && toNumber(f[2], count) && count <= UINT32_MAX &&
+            toNumber(f[3], mark.tableSize) && fromHex(f[4], mark.tableTail) &&
+            mark.tableTail.size() <= mark.tableSize) {
             mark.recordCount = static_cast<std::uint32_t>(count);
-        } else if (f.size() == 4 && f[0] == "memo" && toNumber(f[2], mark.memoSize) &&
-                   fromHex(f[3], mark.memoNextFree)) {
-            memo = f[1];
+            tables.push_back({f[1], std::string(), std::move(mark)});
+        } else if (f.size() == 4 && f[0] == "memo" && !tables.empty() &&
+                   tables.back().memoPath.empty() && toNumber(f[2], tables.back().mark.memoSize) &&
+                   fromHex(f[3], tables.back().mark.memoNextFree)) {
+            tables.back().memoPath = f[1];
         } else {
             whole = false;
         }
     }
-    if (whole && !table.empty() && table.find('/') == std::string::npos &&
-        memo.find('/') == std::string::npos) {
-        const int tableFd = ::open(join(folder, table).c_str(), O_RDWR | O_CLOEXEC);
-        const int memoFd =
-            memo.empty() ? -1 : ::open(join(folder, memo).c_str(), O_RDWR | O_CLOEXEC);
-        int error = tableFd < 0 || (!memo.empty() && memoFd < 0) ? errno : 0;
-        if (error == 0)
-            error = cutBackTo(tableFd, memoFd, mark);
-        if (error == 0 && (::fsync(tableFd) != 0 || (memoFd >= 0 && ::fsync(memoFd) != 0)))
-            error = errno;
-        if (tableFd >= 0)
-            ::close(tableFd);
-        if (memoFd >= 0)
-            ::close(memoFd);
-        if (error != 0)
-            fail("Не удалось отменить незавершённую загрузку в таблицу " + table, error);
+    if (whole) {
+        // Every name is checked, and every file opened, before any is cut.
+        std::vector<std::pair<FileHandle, FileHandle>> files;
+        for (const AppendUndo &t : tables) {
+            requireKnown(record, t.tablePath, known);
+            if (!t.memoPath.empty())
+                requireKnown(record, t.memoPath, known);
+        }
+        for (const AppendUndo &t : tables) {
+            files.emplace_back(openToCutBack(join(folder, t.tablePath)),
+                               t.memoPath.empty() ? FileHandle()
+                                                  : openToCutBack(join(folder, t.memoPath)));
+            // Appends only make files longer: a record that would make one
+            // longer is no record of this folder's appends.
+            if (sizeOf(files.back().first.get()) < t.mark.tableSize ||
+                (files.back().second.valid() &&
+                 sizeOf(files.back().second.get()) < t.mark.memoSize))
+                throw DbfError("Файл " + record + " не подходит к таблице " + t.tablePath +
+                               ": таблица короче, чем в нём записано; программа её не изменяет");
+        }
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const int tableFd = files[i].first.get();
+            const int memoFd = files[i].second.valid() ? files[i].second.get() : -1;
+            int error = cutBackTo(tableFd, memoFd, tables[i].mark);
+            if (error == 0 && (::fsync(tableFd) != 0 || (memoFd >= 0 && ::fsync(memoFd) != 0)))
+                error = errno;
+            if (error != 0)
+                fail("Не удалось отменить незавершённую загрузку в таблицу " + tables[i].tablePath,
+                     error);
+        }
     }
-    ::unlink(join(folder, kUndoFileName).c_str());
+    ::unlink(record.c_str());
     syncFolder(folder);
 }
 
 // The replacements a commit record names (file names inside its folder);
 // false when there is no complete record.
-bool readJournal(const std::string &folder, std::vector<std::pair<std::string, std::string>> &out)
+// A whole record that names other files, or files that are no regular files,
+// is refused (DbfError).
+bool readJournal(const std::string &folder, const std::vector<std::string> &known,
+                 std::vector<std::pair<std::string, std::string>> &out)
 {
     out.clear();
     std::string text;
     std::vector<std::string> lines;
-    if (!readRecordFile(folder, kJournalFileName, text) || !recordLines(text, kJournalHead, lines))
+    if (!readRecordFile(folder, kJournalFileName, text) ||
+        !recordLines(text, {kJournalHead}, lines))
         return false;
+    const std::string record = join(folder, kJournalFileName);
     for (const std::string &line : lines) {
         const std::vector<std::string> f = splitTabs(line);
-        if (f.size() != 2 || f[0].empty() || f[1].empty() || f[0].find('/') != std::string::npos ||
-            f[1].find('/') != std::string::npos)
+        if (f.size() != 2)
             return false;
+        requireKnown(record, f[0], known);
+        if (f[1] != f[0] + kNewFileSuffix)
+            requireKnown(record, f[1], {});
+        for (const std::string &name : f)
+            if (!regularOrAbsent(join(folder, name)))
+                notRegular(join(folder, name));
         out.emplace_back(f[0], f[1]);
     }
     return true;
@@ -316,7 +423,10 @@ void commitReplacements(const std::vector<Replacement> &replacements)
     } catch (const std::exception &first) {
         // Committed: what remains is only renaming, which recovery repeats.
         try {
-            recoverReplacements(folder);
+            std::vector<std::string> names;
+            for (const Replacement &r : replacements)
+                names.push_back(nameOf(r.targetPath));
+            recoverReplacements(folder, names);
         } catch (const std::exception &) {
             throw DbfError(std::string(first.what()) +
                            ". Замена файлов будет завершена при следующем открытии базы");
@@ -329,17 +439,24 @@ bool commitRecordPresent(const std::string &folder)
     return exists(join(folder, kJournalFileName));
 }
 
-void recordAppendUndo(const std::string &tablePath, const std::string &memoPath,
-                      const AppendMark &mark)
+void recordAppendUndo(const std::vector<AppendUndo> &tables)
 {
+    if (tables.empty())
+        return;
+    const std::string folder = folderOf(tables.front().tablePath);
     std::string text = std::string(kUndoHead) + "\n";
-    text += "table\t" + nameOf(tablePath) + "\t" + std::to_string(mark.recordCount) + "\t" +
-            std::to_string(mark.tableSize) + "\t" + toHex(mark.tableTail) + "\n";
-    if (!memoPath.empty())
-        text += "memo\t" + nameOf(memoPath) + "\t" + std::to_string(mark.memoSize) + "\t" +
-                toHex(mark.memoNextFree) + "\n";
+    for (const AppendUndo &t : tables) {
+        if (folderOf(t.tablePath) != folder)
+            throw DbfError("Таблицы одной загрузки должны лежать в одной папке: " + t.tablePath);
+        const AppendMark &mark = t.mark;
+        text += "table\t" + nameOf(t.tablePath) + "\t" + std::to_string(mark.recordCount) + "\t" +
+                std::to_string(mark.tableSize) + "\t" + toHex(mark.tableTail) + "\n";
+        if (!t.memoPath.empty())
+            text += "memo\t" + nameOf(t.memoPath) + "\t" + std::to_string(mark.memoSize) + "\t" +
+                    toHex(mark.memoNextFree) + "\n";
+    }
     text += std::string(kJournalEnd) + "\n";
-    writeRecordFile(folderOf(tablePath), kUndoFileName, text);
+    writeRecordFile(folder, kUndoFileName, text);
 }
 
 void removeAppendUndo(const std::string &folder)
@@ -367,11 +484,12 @@ bool replacementPending(const std::string &folder)
     return found;
 }
 
-void recoverReplacements(const std::string &folder)
+void recoverReplacements(const std::string &folder, const std::vector<std::string> &files)
 {
-    undoAppends(folder);
+    const std::vector<std::string> known = knownNames(folder, files);
+    undoAppends(folder, known);
     std::vector<std::pair<std::string, std::string>> entries;
-    if (readJournal(folder, entries))
+    if (readJournal(folder, known, entries))
         finishJournal(folder, entries, -1);
     else if (exists(join(folder, kJournalFileName)))
         ::unlink(join(folder, kJournalFileName).c_str()); // never completed: not committed

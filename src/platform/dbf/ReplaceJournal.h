@@ -11,6 +11,11 @@
 //
 // Recovery removes temporary files, so it must run only while no other
 // process can be writing in the folder (under the base's exclusive lock).
+// The folder may come from someone else: records are trusted no further than
+// their names. A record names only files of its own folder that recovery is
+// told it may touch, and every file it reads, cuts back or renames must be a
+// regular file there, never a link; anything else is refused (DbfError,
+// naming the file) before a byte is changed.
 
 #include "DbfTypes.h"
 
@@ -40,12 +45,12 @@ struct Replacement
 // should that fail too, DbfError says that the next open finishes it.
 void commitReplacements(const std::vector<Replacement> &replacements);
 
-// Appends that must be all or nothing (an import): before the first one the
-// table's end is recorded in the folder's undo record, flushed to disk; when
-// they are complete the record is removed. Recovery cuts a table named by an
-// undo record back to the end it records. Throw DbfError.
-void recordAppendUndo(const std::string &tablePath, const std::string &memoPath,
-                      const AppendMark &mark);
+// Appends that must be all or nothing (an import, which may append to
+// several tables of one folder): before the first one the end of every
+// table is recorded in the folder's one undo record, flushed to disk; when
+// they are complete, or cut back, the record is removed. Recovery cuts every
+// table an undo record names back to the end it records. Throw DbfError.
+void recordAppendUndo(const std::vector<AppendUndo> &tables);
 void removeAppendUndo(const std::string &folder);
 
 // Whether `folder` holds a commit record: a replacement to be finished.
@@ -56,9 +61,12 @@ bool replacementPending(const std::string &folder);
 
 // Finishes a committed replacement left in `folder` (renames what its record
 // names, removes the record), removes new files that no record names, and
-// cuts back the appends an undo record names.
-// Throws DbfError when a committed replacement cannot be finished.
-void recoverReplacements(const std::string &folder);
+// cuts back the appends an undo record names. `files` are the names of the
+// tables of `folder` that records may name (their memo files go with them),
+// as the program names them: each is found on disk in any letter case.
+// Throws DbfError when a committed replacement cannot be finished, or when a
+// record names another file, or a file that is no regular file.
+void recoverReplacements(const std::string &folder, const std::vector<std::string> &files);
 
 // For tests: called after each step of every commit with the number of the
 // step (0: new files flushed; 1: commit record in place; 2 ... n+1: after

@@ -992,17 +992,25 @@ void Table::refresh()
     m_d->notify(&Table::currentChanged);
 }
 
-dbf::AppendMark Table::appendMark()
+std::vector<dbf::AppendMark> Table::appendMarks(const std::vector<Table *> &tables)
 {
-    m_d->requireWritable();
-    return guarded([&] {
-        dbf::AppendMark mark = m_d->file->appendMark();
-        m_d->file->guardAppends(mark);
-        return mark;
+    std::vector<dbf::AppendMark> marks;
+    if (tables.empty())
+        return marks;
+    for (Table *table : tables)
+        table->m_d->requireWritable();
+    std::vector<dbf::AppendUndo> undo;
+    guarded([&] {
+        for (Table *table : tables) {
+            marks.push_back(table->m_d->file->appendMark());
+            undo.push_back(table->m_d->file->undoOf(marks.back()));
+        }
+        dbf::recordAppendUndo(undo);
     });
+    return marks;
 }
 
-void Table::keepAppends()
+void Table::endAppends()
 {
     m_d->requireOpen();
     guarded([&] { m_d->file->appendsDone(); });
@@ -1014,7 +1022,6 @@ void Table::rollBack(const dbf::AppendMark &mark)
     m_d->dropEdit();
     guarded([&] {
         m_d->file->rollBack(mark);
-        m_d->file->appendsDone();
         m_d->clearCaches();
         m_d->buildRows();
     });

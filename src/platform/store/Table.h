@@ -153,15 +153,17 @@ public:
     // packed, or emptied where `empty` says so.
     static void rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty);
 
-    // A batch of appends that is all or nothing: appendMark records the
-    // table's end (also on disk, so that should the process stop before
-    // keepAppends the next holder of the base's lock cuts the table back);
-    // keepAppends keeps what was appended; rollBack removes for good the
-    // records stored after the mark (and their memo texts), drops a pending
-    // edit and leaves the view on its last record.
-    dbf::AppendMark appendMark();
-    void keepAppends();
+    // A batch of appends to the tables of one folder that is all or nothing:
+    // appendMarks records the end of every table (also on disk, in one undo
+    // record written before the first append, so that should the process stop
+    // before endAppends the next holder of the base's lock cuts every one of
+    // them back); rollBack removes for good the records stored after a mark
+    // (and their memo texts), drops a pending edit and leaves the view on its
+    // last record; endAppends, once every table is kept or rolled back,
+    // removes the undo record.
+    static std::vector<dbf::AppendMark> appendMarks(const std::vector<Table *> &tables);
     void rollBack(const dbf::AppendMark &mark);
+    void endAppends();
 
     // --- event steps the windows attach ---------------------------------
     std::function<void(Table &)> beforeInsert, afterInsert, afterEdit, afterPost, afterCancel,

@@ -98,7 +98,10 @@ FileReplacement replaceFileAtomically(const std::string &path,
         if (fd >= 0)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     } else {
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // A file left under that name (a link, perhaps) is removed, never
+        // written through: the new file is always one made here.
+        ::unlink(temp.c_str());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd < 0)
         return {errno, false};

@@ -42,7 +42,8 @@ void startWriteback(int fd);
 int flushFolder(const std::string &folder);
 
 // The one way the program replaces a single file: `bytes` go to a new file
-// beside `path` (named `tempPath` when given, else a unique hidden name),
+// beside `path` (named `tempPath` when given, else a unique hidden name;
+// whatever bears `tempPath` already is removed first, never written through),
 // which is flushed to disk and renamed over `path`; then the folder is
 // flushed. A link is followed: the file it names is replaced. The new file
 // takes the old one's permissions (a fresh file those the umask allows).
