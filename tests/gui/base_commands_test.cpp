@@ -7,6 +7,7 @@
 #include "core/basefile/BaseTransfer.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/StatusHistoryWindow.h"
 #include "platform/dbf/DbfFile.h"
 #include "platform/text/Cp1251.h"
 
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -270,6 +272,50 @@ TEST_F(BaseCommandsTest, AFailedAutomaticSaveStopsBeforeTheDialog)
     EXPECT_TRUE(MessageService::fileDialogs().isEmpty());
     EXPECT_EQ(form.windowTitle(), "Квиртон v1.3");
     EXPECT_EQ(form.views().questions.recordCount(), 3);
+}
+
+// A folder received from someone else may hold links where the program keeps
+// its own files: the settings, the status history and the base file saved
+// without asking. None is read or written through: the user's files they aim
+// at stay as they were, and what was refused is named.
+TEST_F(BaseCommandsTest, TheProgramsOwnFilesAreNeverWrittenThroughALink)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const char *const own[] = {"Sys/sys.ini", "SYSTEM/StatusBar.log", "Base/default.txb"};
+    for (const char *file : own) {
+        const QString target = outside.filePath(QFileInfo(QString::fromUtf8(file)).fileName());
+        writeBytes(target, "the user's own file\n");
+        QDir().mkpath(QFileInfo(path(QString::fromUtf8(file))).absolutePath());
+        ASSERT_TRUE(QFile::link(target, path(QString::fromUtf8(file)))) << file;
+    }
+    {
+        MainWindow form;
+        // The old base is not saved through the link, and the command stops.
+        MessageService::queueAnswer(MessageAnswer::Ok);
+        MessageService::queueFileName(path("never.txb"));
+        form.openBase();
+        ASSERT_EQ(MessageService::shown().size(), 2);
+        EXPECT_TRUE(MessageService::shown()[1].text.contains(u"символическая ссылка"));
+        EXPECT_TRUE(MessageService::fileDialogs().isEmpty());
+        EXPECT_EQ(form.views().questions.recordCount(), 3);
+        MessageService::clearShown();
+    }
+    // Leaving, the window does not write the settings through the link, and
+    // says so.
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::shown()[0].text.contains(u"sys.ini: это символическая ссылка"))
+        << MessageService::shown()[0].text.toStdString();
+    {
+        StatusHistoryWindow history; // loads the history and writes it back at exit
+        EXPECT_TRUE(history.historyEdit->toPlainText().isEmpty());
+    }
+    for (const char *file : own) {
+        EXPECT_TRUE(QFileInfo(path(QString::fromUtf8(file))).isSymLink()) << file;
+        EXPECT_EQ(readBytes(outside.filePath(QFileInfo(QString::fromUtf8(file)).fileName())),
+                  "the user's own file\n")
+            << file;
+    }
 }
 
 // --- saving a base file --------------------------------------------------------

@@ -243,3 +243,31 @@ TEST(IniFile, AFolderInPlaceOfTheFileIsNotReadOrWritten)
     EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path)));
     EXPECT_FALSE(ini.save(path, &error));
 }
+
+// The settings file of a working folder is the program's own: a link in its
+// place (a folder received from someone else), dangling or aimed at a file of
+// the user's, is neither read nor written through.
+TEST(IniFile, ALinkInPlaceOfTheFileIsNotReadOrWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString usersFile = dir.filePath("users-file");
+    writeAll(usersFile, "[MAIN]\r\nEditKB=7\r\n");
+    const IniFile ini = IniFile::fromBytes("[MAIN]\r\nEditKB=4\r\n");
+    for (const QString &target : {usersFile, dir.filePath("not-there-yet")}) {
+        const QString path = dir.filePath("sys.ini");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+        IniFile loaded;
+        QString error;
+        EXPECT_FALSE(loaded.load(path, &error));
+        EXPECT_TRUE(error.contains(u"символическая ссылка")) << error.toStdString();
+        error.clear();
+        EXPECT_FALSE(ini.save(path, &error));
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(error.contains(u"символическая ссылка")) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+    EXPECT_EQ(readAll(usersFile), "[MAIN]\r\nEditKB=7\r\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("not-there-yet")));
+}

@@ -66,10 +66,10 @@ ProgramSettings loadSettingsFile(const QString &path)
 bool saveSettingsFile(const QString &path, const ProgramSettings &settings, QString *error)
 {
     ini::IniFile file;
-    if (!file.load(path)) {
+    QString why;
+    if (!file.load(path, &why)) {
         if (error)
-            *error = QStringLiteral("Не удаётся записать в файл %1: файл не читается")
-                         .arg(QDir::toNativeSeparators(path));
+            *error = QStringLiteral("Настройки не сохранены. %1").arg(why);
         return false;
     }
     std::string badKey;

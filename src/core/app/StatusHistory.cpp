@@ -2,6 +2,7 @@
 
 #include "core/import/TextList.h"
 #include "platform/dbf/FileLookup.h"
+#include "platform/text/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ QString statusHistoryPath(const QString &folder)
 QString loadStatusHistory(const QString &folder)
 {
     const QString path = statusHistoryPath(folder);
-    if (!QFileInfo(path).isFile())
+    if (kv::text::isSymbolicLink(path) || !QFileInfo(path).isFile())
         return {};
     return kv::import::readTextListFile(path);
 }
@@ -38,6 +39,10 @@ QString loadStatusHistory(const QString &folder)
 bool saveStatusHistory(const QString &folder, const QString &text)
 {
     QString path = statusHistoryPath(folder);
+    // The history is the program's own file; a link in its place is left
+    // alone, and so is a folder that is one.
+    if (kv::text::isSymbolicLink(path) || kv::text::isSymbolicLink(folderPath(folder)))
+        return false;
     if (!QFileInfo(path).isFile()) {
         const QString system = folderPath(folder);
         if (QFileInfo::exists(system) || !QDir().mkdir(system))

@@ -15,12 +15,14 @@ inline constexpr const char *kStatusHistoryFile = "StatusBar.log";
 QString statusHistoryPath(const QString &folder);
 
 // The history as the window shows it (lines joined by '\n'); empty when the
-// file does not exist. Throws std::runtime_error naming the file when it
+// file does not exist or is a symbolic link. Throws std::runtime_error naming the file when it
 // cannot be read.
 QString loadStatusHistory(const QString &folder);
 
 // Writes `text` (lines joined by '\n') back at exit:
 //  - an existing file is replaced;
+//  - a symbolic link in the place of the file or of SYSTEM is left alone
+//    and nothing is written (the program writes its files through no link);
 //  - without the file, an existing SYSTEM folder means nothing is written;
 //  - without the folder, it is created and the file written into it; when
 //    the folder cannot be created nothing is written, silently.

@@ -11,6 +11,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/generation/GenerationTab.h"
 #include "platform/dbf/FileLookup.h"
+#include "platform/text/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,12 @@ void MainWindow::saveCurrentBase()
         throw std::runtime_error(u("Не удалось создать папку %1").arg(folder).toStdString());
     const QString path = QString::fromStdString(
         kv::dbf::resolvePathNoCase(folder.toStdString() + "/" + m_baseFileName));
+    // Saved without asking where, so only as the program's own file: a link
+    // in its place (a received folder) is not written through.
+    if (kv::text::isSymbolicLink(path))
+        throw std::runtime_error(u("Старая база вопросов не сохранена в файл %1: %2")
+                                     .arg(path, QString::fromUtf8(kv::text::kSymbolicLinkRefused))
+                                     .toStdString());
     writeBaseFile(path);
     showBaseFileName();
 }

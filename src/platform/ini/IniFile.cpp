@@ -121,10 +121,18 @@ std::string IniFile::bytes() const
 bool IniFile::load(const QString &path, QString *error)
 {
     m_lines.clear();
-    if (!QFile::exists(path))
-        return true;
     std::string data;
     QString why;
+    // The settings of a working folder are the program's own file there,
+    // never one a link aims at.
+    if (kv::text::isSymbolicLink(path)) {
+        if (error)
+            *error = QStringLiteral("Не удаётся прочитать файл %1: %2")
+                         .arg(nativePath(path), QString::fromUtf8(kv::text::kSymbolicLinkRefused));
+        return false;
+    }
+    if (!QFile::exists(path))
+        return true;
     if (!kv::text::readRegularFile(path, data, &why)) {
         if (error)
             *error = QStringLiteral("Не удаётся прочитать файл %1: %2").arg(nativePath(path), why);
@@ -141,6 +149,12 @@ bool IniFile::save(const QString &path, QString *error) const
             *error = QStringLiteral("Не удаётся записать в файл %1").arg(nativePath(path));
         return false;
     };
+    if (kv::text::isSymbolicLink(path)) {
+        if (error)
+            *error = QStringLiteral("Не удаётся записать в файл %1: %2")
+                         .arg(nativePath(path), QString::fromUtf8(kv::text::kSymbolicLinkRefused));
+        return false;
+    }
     // A read-only settings file stays as it is, even where the folder would
     // allow replacing it.
     const QFileInfo info(path);

@@ -357,6 +357,14 @@ bool readRegularFile(const QString &path, FileBytes &bytes, QString *why, std::u
     return readRegularFileInto(path, bytes, why, maxSize);
 }
 
+bool isSymbolicLink(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string systemErrorText(int error)
 {
     switch (error) {

@@ -106,6 +106,16 @@ bool readRegularFile(const QString &path, std::string &bytes, QString *why,
 bool readRegularFile(const QString &path, FileBytes &bytes, QString *why,
                      std::uint64_t maxSize = kMaxInputFileSize);
 
+// Whether `path` itself is a symbolic link (it is not followed). A file the
+// program names itself inside a working folder (its settings, its status
+// history, the base file it saves there without asking) is neither read nor
+// written through a link: a folder received from someone else could aim it
+// at any file of the user's.
+bool isSymbolicLink(const QString &path);
+// Why such a file is refused, in Russian (UTF-8), after the file's name.
+inline constexpr const char *kSymbolicLinkRefused =
+    "это символическая ссылка, а программа не читает и не пишет свои файлы через ссылки";
+
 // A Russian text for an errno value.
 std::string systemErrorText(int error);
 
