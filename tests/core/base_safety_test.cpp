@@ -477,9 +477,7 @@ TEST_F(BaseSafetyTest, ARefusalSaysWhoHoldsTheBaseOrThatTheFolderCannotLock)
 TEST_F(BaseSafetyTest, AReadOnlyBaseIsReadAndNamedWhenAChangeIsRefused)
 {
     using kv::base::BaseAccess;
-    EXPECT_FALSE(kv::base::baseIsReadOnly(folder()));
     kv::base::setLockFaultsForTests({EROFS, 0});
-    EXPECT_TRUE(kv::base::baseIsReadOnly(folder()));
     for (const auto access : {BaseAccess::Change, BaseAccess::Window}) {
         try {
             kv::base::BaseLock::acquire(folder(), access);
@@ -498,8 +496,8 @@ TEST_F(BaseSafetyTest, AReadOnlyBaseIsReadAndNamedWhenAChangeIsRefused)
     {
         const auto made = kv::base::BaseLock::acquire(folder(), BaseAccess::Change);
     }
+    // The lock file is there now, and cannot be written.
     kv::base::setLockFaultsForTests({EACCES, 0});
-    EXPECT_TRUE(kv::base::baseIsReadOnly(folder())); // the lock file now there
     EXPECT_TRUE(kv::base::BaseLock::acquire(folder(), BaseAccess::Read).held());
     kv::base::setLockFaultsForTests({});
 }

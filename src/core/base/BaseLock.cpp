@@ -189,29 +189,6 @@ void setLockFaultsForTests(LockFaults injected)
     faults() = injected;
 }
 
-bool baseIsReadOnly(const QString &folder)
-{
-    const std::string sys = sysFolder(folder);
-    if (sys.empty())
-        return false;
-    const std::string path = lockPath(folder, sys);
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0) {
-        // No lock file yet: could one be made?
-        if (faults().openForWriting != 0)
-            return readOnlyError(faults().openForWriting);
-        return ::access(sys.c_str(), W_OK | X_OK) != 0 && readOnlyError(errno);
-    }
-    const int fd = openForWriting(path);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
-    }
-    return readOnlyError(errno);
-}
-
 BaseLock::BaseLock(BaseLock &&other) noexcept : m_fd(other.m_fd), m_exclusive(other.m_exclusive)
 {
     other.m_fd = -1;

@@ -31,14 +31,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Whether the base in `folder` can only be read: its lock file, or where
-// there is none its Sys folder, cannot be written (read-only media, a folder
-// without write permission). Such a base can still be opened with
-// BaseAccess::Read, which then makes no lock file; BaseAccess::Change and
-// BaseAccess::Window refuse it, naming the folder. False for a folder
-// without Sys.
-bool baseIsReadOnly(const QString &folder);
-
 // For tests: errno values to make the lock's own system calls fail with, as
 // read-only media and folders without file locking do. 0 leaves a call alone.
 struct LockFaults
