@@ -142,6 +142,37 @@ TEST_F(CliBaseSafety, AHostileSysFolderIsRefusedAndTheUsersFilesStayAsTheyWere)
     }
 }
 
+// A group-name import killed after naming two unnamed records leaves its
+// undo record keeping them as they were: the next command, a mere dump,
+// gives them back their blank names before it reads them.
+TEST_F(CliBaseSafety, NamesOfAnImportKilledHalfwayAreTakenBackByTheNextCommand)
+{
+    const CliRun created =
+        runCli(folder, {"import-questions", dir.filePath("q.txt"), "--create-groups"});
+    ASSERT_EQ(created.code, 0) << created.err;
+    const auto before = tables(folder);
+    const QByteArray groups = before.value("Gruppy.dbf");
+    const auto u16 = [&](int at) {
+        return int(quint8(groups[at])) | int(quint8(groups[at + 1])) << 8;
+    };
+    const int count = u16(4), headerLength = u16(8), recordLength = u16(10);
+    ASSERT_GE(count, 3);
+    writeFile(dir.filePath("names.txt"), "A\r\nB\r\n");
+    ASSERT_EQ(runCli(folder, {"import-groups", dir.filePath("names.txt")}).code, 0);
+    ASSERT_NE(tables(folder), before);
+    QByteArray undo = "kvirton undo 3\ntable\tGruppy.dbf\t" + QByteArray::number(count) + "\t" +
+                      QByteArray::number(groups.size()) + "\t" +
+                      groups.mid(headerLength + count * recordLength).toHex() + "\n";
+    for (int recno : {0, 1})
+        undo += "image\t" + QByteArray::number(recno) + "\t" +
+                groups.mid(headerLength + recno * recordLength, recordLength).toHex() + "\n";
+    writeFile(sys + "/kvirton.undo", undo + "end\n");
+    const CliRun dump = runCli(folder, {"dump", "groups"});
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out.find('A'), std::string::npos) << dump.out;
+    EXPECT_EQ(tables(folder), before);
+}
+
 // A write that fails (here: the file-size limit, as a full disk) leaves no
 // new file behind, not even one that had only begun; the tables stay.
 TEST_F(CliBaseSafety, AFailedWriteLeavesNoNewFilesBehind)

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -296,6 +297,121 @@ TEST_F(BaseSafetyTest, AnImportIntoTwoTablesStoppedHalfwayIsTakenBackWhole)
     const auto lock = kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Read);
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(QFile::exists(dir.filePath("Sys/kvirton.undo")));
+}
+
+// A group-name import fills unnamed records in place before it appends.
+// Stopped dead after two names, or after every unnamed record is named and
+// one group appended, or failing there within the process: the groups table
+// is afterwards byte for byte as before.
+TEST_F(BaseSafetyTest, AGroupNameImportStoppedHalfwayLeavesTheGroupsAsBefore)
+{
+    BaseData base = baseOf("Старая", 5);
+    base.groups.resize(1);
+    load(base);
+    {
+        kv::store::Table groups;
+        groups.setFileName(table(kv::base::kGroupsFile));
+        groups.open();
+        kv::import::createUnnamedGroups(groups, {2, 3, 4});
+    }
+    const QString file = sys() + "/Gruppy.dbf";
+    const QByteArray before = bytesOf(file);
+    const auto import = [&](int stopAt, bool dies) {
+        kv::store::Table groups;
+        groups.setFileName(table(kv::base::kGroupsFile));
+        groups.open();
+        int posted = 0;
+        groups.afterPost = [&](kv::store::Table &) {
+            if (++posted < stopAt)
+                return;
+            if (dies)
+                ::_exit(0); // the machine stops here
+            throw std::runtime_error("Сбой записи");
+        };
+        kv::import::importGroupNames(groups, {"а", "б", "в", "г", "д"});
+    };
+    for (const int stopAt : {2, 4}) {
+        SCOPED_TRACE("stopped after " + std::to_string(stopAt) + " records");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            import(stopAt, true);
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_NE(bytesOf(file), before);
+        const auto lock = kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Read);
+        EXPECT_EQ(bytesOf(file), before);
+        EXPECT_FALSE(kv::dbf::replacementPending(sys().toStdString()));
+    }
+    EXPECT_THROW(import(4, false), std::runtime_error);
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_FALSE(kv::dbf::replacementPending(sys().toStdString()));
+}
+
+// An undo record whose images of changed records do not fit the table they
+// name (a record beyond its end, bytes of another length, a file that is no
+// table) is refused naming the file, and nothing is written.
+TEST_F(BaseSafetyTest, AnUndoRecordWithImagesThatDoNotFitIsRefused)
+{
+    load(baseOf("Старая", 3));
+    const QString file = sys() + "/Gruppy.dbf";
+    const QByteArray groups = bytesOf(file);
+    const QByteArray script = "#!/bin/sh\necho mine\n";
+    const auto u16 = [&](int at) {
+        return int(quint8(groups[at])) | int(quint8(groups[at + 1])) << 8;
+    };
+    const int count = u16(4), headerLength = u16(8), recordLength = u16(10);
+    ASSERT_EQ(count, 2);
+    const int dataEnd = headerLength + count * recordLength;
+    const auto record = [&](const char *name, int recno, int size) {
+        return "kvirton undo 3\ntable\t" + QByteArray(name) + "\t" + QByteArray::number(count) +
+               "\t" + QByteArray::number(groups.size()) + "\t" + groups.mid(dataEnd).toHex() +
+               "\nimage\t" + QByteArray::number(recno) + "\t" + QByteArray(size, 'x').toHex() +
+               "\nend\n";
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray undo;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"a record beyond the table", record("Gruppy.dbf", count, recordLength), "kvirton.undo"},
+        {"a record far beyond the table", record("GRUPPY.DBF", 100000, recordLength),
+         "kvirton.undo"},
+        {"bytes one short", record("Gruppy.dbf", 1, recordLength - 1), "kvirton.undo"},
+        {"bytes one over", record("Gruppy.dbf", 0, recordLength + 1), "kvirton.undo"},
+        {"a file that is no table", record("run.sh", 0, 4), "run.sh"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(sys() + "/run.sh", script);
+        writeBytes(sys() + "/kvirton.undo", c.undo);
+        std::string refusal;
+        try {
+            kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Read);
+        } catch (const std::exception &e) {
+            refusal = e.what();
+        }
+        EXPECT_NE(refusal.find(c.named), std::string::npos) << refusal;
+        EXPECT_EQ(bytesOf(file), groups);
+        EXPECT_EQ(bytesOf(sys() + "/run.sh"), script);
+        QFile::remove(sys() + "/kvirton.undo");
+    }
+    // Fitting images are written back.
+    QByteArray changed = groups;
+    changed.replace(headerLength + recordLength, recordLength, QByteArray(recordLength, 'x'));
+    writeBytes(file, changed);
+    writeBytes(sys() + "/kvirton.undo",
+               QByteArray(record("Gruppy.dbf", 1, 0))
+                   .replace("\t\nend",
+                            "\t" + groups.mid(headerLength + recordLength, recordLength).toHex() +
+                                "\nend"));
+    kv::base::BaseLock::acquire(folder(), kv::base::BaseAccess::Read);
+    EXPECT_EQ(bytesOf(file), groups);
+    EXPECT_FALSE(QFile::exists(sys() + "/kvirton.undo"));
 }
 
 // A base folder from someone else: whatever its Sys holds (links to the

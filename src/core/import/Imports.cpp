@@ -112,13 +112,11 @@ std::string cleanLine(const std::string &line, std::size_t index,
     return out;
 }
 
-// A group record without a name: its row in the view, its number, and the
-// name it held (blanks, or nothing).
+// A group record without a name: its row in the view and its number.
 struct UnnamedGroup
 {
     int row;
     std::int64_t number;
-    std::string name;
 };
 
 // The records whose name is blank and whose number is 1 or above, in the
@@ -131,10 +129,9 @@ std::vector<UnnamedGroup> unnamedGroups(kv::store::Table &groups)
     if (groupField < 0 || nameField < 0)
         return unnamed;
     for (int row = 0; row < groups.recordCount(); ++row) {
-        std::string name = groups.textAt(row, nameField);
         const std::optional<std::int64_t> number = groups.integerAt(row, groupField);
-        if (isBlankLine(name) && number && *number >= 1)
-            unnamed.push_back({row, *number, std::move(name)});
+        if (isBlankLine(groups.textAt(row, nameField)) && number && *number >= 1)
+            unnamed.push_back({row, *number});
     }
     std::stable_sort(
         unnamed.begin(), unnamed.end(),
@@ -156,6 +153,40 @@ void setGroupName(kv::store::Table &groups, int row, const std::string &name)
         } catch (...) {
         }
         throw;
+    }
+}
+
+// A batch of appends to `tables`, and of changes in place of the rows
+// `changing[i]` of `tables[i]`, all or nothing: a failure, or a stop of the
+// process, writes those rows back as they were and removes what was
+// appended.
+void changeAllOrNothing(const std::vector<kv::store::Table *> &tables,
+                        const std::vector<std::vector<int>> &changing,
+                        const std::function<void()> &append)
+{
+    const ViewStepsAside aside(tables);
+    if (tables.empty())
+        return append();
+    // One undo record for every table, so that a stop anywhere is undone as a
+    // whole: groups are never left without their questions, nor named in part.
+    const std::vector<kv::dbf::AppendMark> marks = kv::store::Table::appendMarks(tables, changing);
+    try {
+        append();
+        tables.front()->endAppends();
+    } catch (const std::exception &e) {
+        try {
+            for (std::size_t i = tables.size(); i-- > 0;)
+                tables[i]->rollBack(marks[i]);
+            tables.front()->endAppends();
+        } catch (const std::exception &undo) {
+            // The undo record stays: the next holder of the base cuts back.
+            throw std::runtime_error(std::string(e.what()) +
+                                     ". Загруженные записи не удалось убрать: " + undo.what());
+        }
+        throw std::runtime_error(std::string(e.what()) +
+                                 (tables.size() == 1
+                                      ? ". Ничего не загружено: таблица осталась прежней."
+                                      : ". Ничего не загружено: база осталась прежней."));
     }
 }
 
@@ -224,43 +255,37 @@ ImportResult importQuestions(kv::store::Table &questions, const std::vector<std:
 
 ImportResult importGroupNames(kv::store::Table &groups, const std::vector<std::string> &lines)
 {
-    return allOrNothing(groups, [&] {
-        std::vector<UnnamedGroup> unnamed = unnamedGroups(groups);
-        std::size_t named = 0;
+    ImportResult result;
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string line = cleanLine(lines[index], index, result.warnings);
+        if (!isBlankLine(line))
+            names.push_back(kv::text::cutToFieldWidth(line));
+    }
+    // The unnamed records the names go to are kept as they are, so that a
+    // failure or a stop gives them back their blank names.
+    std::vector<UnnamedGroup> unnamed = unnamedGroups(groups);
+    unnamed.resize(std::min(unnamed.size(), names.size()));
+    std::vector<int> filled;
+    for (const UnnamedGroup &group : unnamed)
+        filled.push_back(group.row);
+    changeAllOrNothing({&groups}, {filled}, [&] {
         std::int64_t next = kv::base::nextGroupNumber(groups);
-        ImportResult result;
-        try {
-            for (std::size_t index = 0; index < lines.size(); ++index) {
-                const std::string line = cleanLine(lines[index], index, result.warnings);
-                if (isBlankLine(line))
-                    continue;
-                const std::string name = kv::text::cutToFieldWidth(line);
-                if (named < unnamed.size()) {
-                    setGroupName(groups, unnamed[named].row, name);
-                    ++named;
-                } else {
-                    appendRecord(groups, [&] {
-                        groups.setIntegerField(kv::base::field::kGroup, next);
-                        groups.setTextField(kv::base::field::kGroupName, name);
-                        groups.post();
-                    });
-                    ++next;
-                }
-                ++result.imported;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i < unnamed.size()) {
+                setGroupName(groups, unnamed[i].row, names[i]);
+            } else {
+                appendRecord(groups, [&] {
+                    groups.setIntegerField(kv::base::field::kGroup, next);
+                    groups.setTextField(kv::base::field::kGroupName, names[i]);
+                    groups.post();
+                });
+                ++next;
             }
-        } catch (...) {
-            // The records named so far lose their names again; the appended
-            // ones are removed by the caller.
-            for (std::size_t i = named; i-- > 0;) {
-                try {
-                    setGroupName(groups, unnamed[i].row, unnamed[i].name);
-                } catch (...) {
-                }
-            }
-            throw;
+            ++result.imported;
         }
-        return result;
     });
+    return result;
 }
 
 void createUnnamedGroups(kv::store::Table &groups, const std::vector<std::int64_t> &numbers)
@@ -303,30 +328,7 @@ ImportResult importGroupNamesIntoBase(const QString &folder, const std::vector<s
 void appendAllOrNothing(const std::vector<kv::store::Table *> &tables,
                         const std::function<void()> &append)
 {
-    const ViewStepsAside aside(tables);
-    if (tables.empty())
-        return append();
-    // One undo record for every table, so that a stop anywhere is undone as a
-    // whole: groups are never left without their questions.
-    const std::vector<kv::dbf::AppendMark> marks = kv::store::Table::appendMarks(tables);
-    try {
-        append();
-        tables.front()->endAppends();
-    } catch (const std::exception &e) {
-        try {
-            for (std::size_t i = tables.size(); i-- > 0;)
-                tables[i]->rollBack(marks[i]);
-            tables.front()->endAppends();
-        } catch (const std::exception &undo) {
-            // The undo record stays: the next holder of the base cuts back.
-            throw std::runtime_error(std::string(e.what()) +
-                                     ". Загруженные записи не удалось убрать: " + undo.what());
-        }
-        throw std::runtime_error(std::string(e.what()) +
-                                 (tables.size() == 1
-                                      ? ". Ничего не загружено: таблица осталась прежней."
-                                      : ". Ничего не загружено: база осталась прежней."));
-    }
+    changeAllOrNothing(tables, {}, append);
 }
 
 } // namespace kv::import

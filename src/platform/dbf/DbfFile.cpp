@@ -557,10 +557,16 @@ std::uint32_t DbfFile::appendRecord(std::string_view raw)
     return recno;
 }
 
-AppendMark DbfFile::appendMark()
+AppendMark DbfFile::appendMark(const std::vector<std::uint32_t> &changing)
 {
     AppendMark mark;
     mark.recordCount = reloadRecordCount();
+    for (const std::uint32_t recno : changing) {
+        if (recno >= mark.recordCount)
+            throw DbfError("Ошибка чтения файла таблицы " + m_displayName + ": записи " +
+                           std::to_string(std::uint64_t{recno} + 1) + " в ней нет");
+        mark.images.push_back({recno, readRecord(recno)});
+    }
     mark.tableSize = fileSize(m_table.get());
     const std::uint64_t dataEnd =
         m_header.headerLength + std::uint64_t{mark.recordCount} * m_header.recordLength;
@@ -580,10 +586,38 @@ AppendMark DbfFile::appendMark()
     return mark;
 }
 
+namespace {
+
+// Writes the records of `images` back where the table's header places them.
+// 0, or an errno (EINVAL: an image that is not one record of this table).
+int writeImages(int tableFd, const std::vector<RecordImage> &images)
+{
+    if (images.empty())
+        return 0;
+    char head[L::kRecordLengthOffset + 2];
+    if (readAt(tableFd, head, sizeof head, 0) != sizeof head)
+        return EINVAL;
+    const std::string_view bytes(head, sizeof head);
+    const std::uint32_t headerLength = get16(bytes, L::kHeaderLengthOffset);
+    const std::uint32_t recordLength = get16(bytes, L::kRecordLengthOffset);
+    for (const RecordImage &image : images) {
+        if (image.bytes.size() != recordLength)
+            return EINVAL;
+        if (!writeAllAt(tableFd, image.bytes.data(), recordLength,
+                        headerLength + std::uint64_t{image.recno} * recordLength))
+            return errno;
+    }
+    return 0;
+}
+
+} // namespace
+
 int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo)
 {
     if (inMemo)
         *inMemo = false;
+    if (const int error = writeImages(tableFd, mark.images))
+        return error;
     const std::uint64_t dataEnd = mark.tableSize - mark.tableTail.size();
     char count[4];
     put32(count, mark.recordCount);

@@ -54,8 +54,8 @@ TableHeader parseHeader(std::string_view bytes, std::uint64_t fileSize, const st
 bool writeAllAt(int fd, const char *data, std::size_t size, std::uint64_t offset);
 
 // Cuts a table file, and its memo file when `memoFd` is not -1, back to
-// `mark` (see DbfFile::appendMark). 0, or the errno of the step that failed
-// (`inMemo` then tells which file).
+// `mark` (see DbfFile::appendMark), its record images written back first.
+// 0, or the errno of the step that failed (`inMemo` then tells which file).
 int cutBackTo(int tableFd, int memoFd, const AppendMark &mark, bool *inMemo = nullptr);
 
 // The bytes of a new table's header (no records), dBase III layout.
@@ -111,9 +111,11 @@ public:
 
     // The table's end as the file has it now, and going back to it: records
     // and memo texts stored after the mark are removed for good. Nothing
-    // before the mark is touched, and cutting a file short needs no room on
-    // the disk. For a batch of appends that must be all or nothing.
-    AppendMark appendMark();
+    // before the mark is touched but the records numbered in `changing`
+    // (from 0), which the mark keeps as they are now and going back writes
+    // back; cutting a file short needs no room on the disk. For a batch of
+    // appends and changes in place that must be all or nothing.
+    AppendMark appendMark(const std::vector<std::uint32_t> &changing = {});
     void rollBack(const AppendMark &mark);
     // What the undo record keeps of this table and its mark (ReplaceJournal.h),
     // so that a process that stops before appendsDone is cut back by the next

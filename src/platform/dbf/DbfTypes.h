@@ -54,8 +54,16 @@ inline FieldDef memoField(std::string name)
 // How the memo companion of a table is laid out.
 enum class MemoLayout { None, DBase3, DBase4 };
 
+// A record of a table as it was before it was changed in place.
+struct RecordImage
+{
+    std::uint32_t recno = 0; // from 0
+    std::string bytes;       // the whole record, deleted flag included
+};
+
 // The end of a table and its memo file at one moment: going back to it
-// removes every record and memo text stored after it.
+// removes every record and memo text stored after it, and writes back the
+// records kept in `images` that were to be changed in place meanwhile.
 struct AppendMark
 {
     std::uint32_t recordCount = 0;
@@ -63,6 +71,7 @@ struct AppendMark
     std::string tableTail; // the bytes after the last record (the end-of-file mark)
     std::uint64_t memoSize = 0;
     std::string memoNextFree; // the memo header's next free block, as stored
+    std::vector<RecordImage> images;
 };
 
 // One table of a batch of appends and the end it is cut back to.

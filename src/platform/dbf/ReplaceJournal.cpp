@@ -123,7 +123,12 @@ void writeJournal(const std::string &folder, const std::vector<Replacement> &rep
     writeRecordFile(folder, kJournalFileName, text);
 }
 
-// The whole text of a small record file; false when there is none.
+// The most a record file may hold: an undo record keeps the records an
+// import changes in place, which is never more than this.
+constexpr std::size_t kMaxRecordText = std::size_t{32} << 20;
+
+// The whole text of a small record file; false when there is none. One
+// longer than any the program writes is refused.
 bool readRecordFile(const std::string &folder, const char *name, std::string &text)
 {
     text.clear();
@@ -144,8 +149,12 @@ bool readRecordFile(const std::string &folder, const char *name, std::string &te
         if (n <= 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > (1 << 20))
-            break;
+        if (text.size() > kMaxRecordText) {
+            ::close(fd);
+            throw DbfError("Файл " + path +
+                           " больше любой записи, которую делает программа: "
+                           "программа не выполняет то, что в нём записано");
+        }
     }
     ::close(fd);
     return true;
@@ -221,8 +230,12 @@ bool toNumber(const std::string &text, std::uint64_t &value)
 }
 
 // An undo record names every table of a batch of appends, each followed by
-// its memo file when it has one. A record of the first kind named one table.
-constexpr const char *kUndoHead = "kvirton undo 2";
+// its memo file when it has one, then by the records of it that are changed
+// in place, as they were before. A record of the first kind named one table;
+// the second kind, still written when no record is changed in place, keeps
+// no records.
+constexpr const char *kUndoHead = "kvirton undo 3";
+constexpr const char *kAppendsOnlyUndoHead = "kvirton undo 2";
 constexpr const char *kSingleUndoHead = "kvirton undo 1";
 
 // The names records of `folder` may use: `files` and their memo files, each
@@ -270,7 +283,34 @@ std::uint64_t sizeOf(int fd)
     return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-// Cuts back what an undo record in `folder` names, then removes the record.
+// Refuses the images of records of `t` that are not whole records of the
+// table open at `fd` as it is now.
+void requireImagesFit(const std::string &record, const AppendUndo &t, int fd)
+{
+    if (t.mark.images.empty())
+        return;
+    const std::uint64_t size = sizeOf(fd);
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65536)), '\0');
+    const TableHeader header = [&] {
+        const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+        head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return parseHeader(head, size, t.tablePath);
+    }();
+    for (const RecordImage &image : t.mark.images) {
+        const char *why = nullptr;
+        if (image.recno >= header.recordCount)
+            why = "за концом таблицы";
+        else if (image.bytes.size() != header.recordLength)
+            why = "другой длины, чем записи таблицы";
+        if (why)
+            throw DbfError("Файл " + record + " не подходит к таблице " + t.tablePath +
+                           ": запись " + std::to_string(std::uint64_t{image.recno} + 1) +
+                           " в нём " + why + "; программа таблицу не изменяет");
+    }
+}
+
+// Cuts back what an undo record in `folder` names, writing back the records
+// it keeps, then removes the record.
 void undoAppends(const std::string &folder, const std::vector<std::string> &known)
 {
     std::string text;
@@ -279,7 +319,8 @@ void undoAppends(const std::string &folder, const std::vector<std::string> &know
     const std::string record = join(folder, kUndoFileName);
     std::vector<std::string> lines;
     std::vector<AppendUndo> tables;
-    bool whole = recordLines(text, {kUndoHead, kSingleUndoHead}, lines);
+    bool whole = recordLines(text, {kUndoHead, kAppendsOnlyUndoHead, kSingleUndoHead}, lines);
+    const bool withImages = whole && text.rfind(kUndoHead, 0) == 0;
     for (const std::string &line : lines) {
         const std::vector<std::string> f = splitTabs(line);
         std::uint64_t count = 0;
@@ -293,6 +334,12 @@ void undoAppends(const std::string &folder, const std::vector<std::string> &know
                    tables.back().memoPath.empty() && toNumber(f[2], tables.back().mark.memoSize) &&
                    fromHex(f[3], tables.back().mark.memoNextFree)) {
             tables.back().memoPath = f[1];
+        } else if (f.size() == 3 && f[0] == "image" && withImages && !tables.empty() &&
+                   toNumber(f[1], count) && count <= UINT32_MAX) {
+            RecordImage image{static_cast<std::uint32_t>(count), std::string()};
+            if (!fromHex(f[2], image.bytes))
+                whole = false;
+            tables.back().mark.images.push_back(std::move(image));
         } else {
             whole = false;
         }
@@ -316,6 +363,7 @@ void undoAppends(const std::string &folder, const std::vector<std::string> &know
                  sizeOf(files.back().second.get()) < t.mark.memoSize))
                 throw DbfError("Файл " + record + " не подходит к таблице " + t.tablePath +
                                ": таблица короче, чем в нём записано; программа её не изменяет");
+            requireImagesFit(record, t, files.back().first.get());
         }
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const int tableFd = files[i].first.get();
@@ -444,7 +492,9 @@ void recordAppendUndo(const std::vector<AppendUndo> &tables)
     if (tables.empty())
         return;
     const std::string folder = folderOf(tables.front().tablePath);
-    std::string text = std::string(kUndoHead) + "\n";
+    const bool withImages = std::any_of(tables.begin(), tables.end(),
+                                        [](const AppendUndo &t) { return !t.mark.images.empty(); });
+    std::string text = std::string(withImages ? kUndoHead : kAppendsOnlyUndoHead) + "\n";
     for (const AppendUndo &t : tables) {
         if (folderOf(t.tablePath) != folder)
             throw DbfError("Таблицы одной загрузки должны лежать в одной папке: " + t.tablePath);
@@ -454,6 +504,11 @@ void recordAppendUndo(const std::vector<AppendUndo> &tables)
         if (!t.memoPath.empty())
             text += "memo\t" + nameOf(t.memoPath) + "\t" + std::to_string(mark.memoSize) + "\t" +
                     toHex(mark.memoNextFree) + "\n";
+        for (const RecordImage &image : mark.images)
+            text += "image\t" + std::to_string(image.recno) + "\t" + toHex(image.bytes) + "\n";
+        if (text.size() > kMaxRecordText)
+            throw DbfError("Загрузка меняет слишком много записей таблицы " + nameOf(t.tablePath) +
+                           " сразу: ничего не изменено");
     }
     text += std::string(kJournalEnd) + "\n";
     writeRecordFile(folder, kUndoFileName, text);

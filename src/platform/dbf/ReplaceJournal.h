@@ -46,10 +46,14 @@ struct Replacement
 void commitReplacements(const std::vector<Replacement> &replacements);
 
 // Appends that must be all or nothing (an import, which may append to
-// several tables of one folder): before the first one the end of every
-// table is recorded in the folder's one undo record, flushed to disk; when
-// they are complete, or cut back, the record is removed. Recovery cuts every
-// table an undo record names back to the end it records. Throw DbfError.
+// several tables of one folder, and change some of their records in place):
+// before the first change the end of every table, and the records of it
+// that will be changed in place as they are now (AppendMark::images), are
+// recorded in the folder's one undo record, flushed to disk; when the
+// changes are complete, or undone, the record is removed. Recovery writes
+// those records back and cuts every table an undo record names back to the
+// end it records; it refuses a record whose images are no whole records of
+// the table as it is. Throw DbfError.
 void recordAppendUndo(const std::vector<AppendUndo> &tables);
 void removeAppendUndo(const std::string &folder);
 

@@ -992,7 +992,8 @@ void Table::refresh()
     m_d->notify(&Table::currentChanged);
 }
 
-std::vector<dbf::AppendMark> Table::appendMarks(const std::vector<Table *> &tables)
+std::vector<dbf::AppendMark> Table::appendMarks(const std::vector<Table *> &tables,
+                                                const std::vector<std::vector<int>> &changing)
 {
     std::vector<dbf::AppendMark> marks;
     if (tables.empty())
@@ -1001,8 +1002,17 @@ std::vector<dbf::AppendMark> Table::appendMarks(const std::vector<Table *> &tabl
         table->m_d->requireWritable();
     std::vector<dbf::AppendUndo> undo;
     guarded([&] {
-        for (Table *table : tables) {
-            marks.push_back(table->m_d->file->appendMark());
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            Table *table = tables[i];
+            std::vector<std::uint32_t> records;
+            if (i < changing.size())
+                for (const int row : changing[i]) {
+                    if (row < 0 || row >= static_cast<int>(table->m_d->rows.size()))
+                        throw StoreError("В таблице " + table->m_d->fileName + " нет строки " +
+                                         std::to_string(row + 1));
+                    records.push_back(table->m_d->rows[static_cast<std::size_t>(row)]);
+                }
+            marks.push_back(table->m_d->file->appendMark(records));
             undo.push_back(table->m_d->file->undoOf(marks.back()));
         }
         dbf::recordAppendUndo(undo);

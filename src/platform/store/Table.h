@@ -154,14 +154,19 @@ public:
     static void rewriteTogether(const std::vector<Table *> &tables, const std::vector<bool> &empty);
 
     // A batch of appends to the tables of one folder that is all or nothing:
-    // appendMarks records the end of every table (also on disk, in one undo
-    // record written before the first append, so that should the process stop
-    // before endAppends the next holder of the base's lock cuts every one of
-    // them back); rollBack removes for good the records stored after a mark
+    // appendMarks records the end of every table and, as they are now, the
+    // records of the rows `changing[i]` of `tables[i]` that the batch will
+    // also change in place (also on disk, in one undo record written before
+    // the first change, so that should the process stop before endAppends
+    // the next holder of the base's lock writes those records back and cuts
+    // every table back); rollBack does the same at once: it writes back the
+    // records a mark keeps, removes for good the records stored after it
     // (and their memo texts), drops a pending edit and leaves the view on its
     // last record; endAppends, once every table is kept or rolled back,
     // removes the undo record.
-    static std::vector<dbf::AppendMark> appendMarks(const std::vector<Table *> &tables);
+    static std::vector<dbf::AppendMark>
+    appendMarks(const std::vector<Table *> &tables,
+                const std::vector<std::vector<int>> &changing = {});
     void rollBack(const dbf::AppendMark &mark);
     void endAppends();
 
