@@ -73,7 +73,9 @@ std::string withinMemory(qint64 extra, const std::function<void()> &read)
     }
     const pid_t child = ::fork();
     if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+        (void)extra;
+#else
         const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(extra);
         struct rlimit as = {limit, limit};
         if (pages == 0 || ::setrlimit(RLIMIT_AS, &as) != 0)
