@@ -107,6 +107,26 @@ TEST(DocumentList, TextListsStillReadAsText)
     EXPECT_EQ(kv::import::readListFile(path), QStringLiteral("А\n\nБ"));
 }
 
+// Every line of a list becomes a string of its own on the way to the tables,
+// so a list may give no more lines than a document paragraphs: a few
+// megabytes of line breaks alone are refused instead of taking gigabytes.
+TEST(DocumentList, ATextListOfTooManyLinesIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blank.txt"));
+    const auto write = [&](qsizetype lines) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(lines, '\n'));
+    };
+    write(4'000'000);
+    EXPECT_EQ(kv::import::readListFile(path).size(), 4'000'000 - 1);
+    write(4'000'001);
+    const std::string text = refusal(path);
+    EXPECT_EQ(text, "Список слишком велик: в нём больше 4 000 000 строк (файл " +
+                        path.toStdString() + ")");
+}
+
 // Damaged documents are refused with the file and the place named.
 TEST(DocumentList, BrokenDocumentsAreRefusedWithThePlace)
 {

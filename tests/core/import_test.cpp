@@ -277,6 +277,28 @@ TEST(TextList, ListsWithoutAMarkAreUtf8OnlyWhenWhollyValid)
         EXPECT_EQ(kv::import::decodeTextList(c.bytes), c.text) << c.name;
 }
 
+// An editor's text as lines: any line end ends a line, and a final one makes
+// no extra empty line.
+TEST(TextList, LinesOfEndAtEveryKindOfLineBreak)
+{
+    const struct
+    {
+        const char *text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\n\r\n\rb\r\n", {"a", "", "", "b"}},
+        {"\r\n\r\n", {"", ""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kv::import::linesOf(QString::fromUtf8(c.text)), c.lines) << c.text;
+}
+
 TEST(TextList, UnconvertibleCharactersAreReportedAndFilesWrittenInCp1251)
 {
     QString bad;

@@ -573,8 +573,18 @@ QString readListFile(const QString &path)
 {
     const QByteArray bytes = readWholeFile(path);
     if (kindByExtension(path) == DocumentKind::None &&
-        kindByContent(bytes.left(8)) == DocumentKind::None)
-        return decodeTextList(bytes);
+        kindByContent(bytes.left(8)) == DocumentKind::None) {
+        // A list's lines become one string each on their way to the tables,
+        // empty ones included: a short file of line breaks alone would take
+        // gigabytes. A list gives no more lines than a document paragraphs.
+        QString text = decodeTextList(bytes);
+        if (text.count(u'\n') >= kMaxParagraphs)
+            throw std::runtime_error(
+                QStringLiteral("Список слишком велик: в нём больше %1 строк (файл %2)")
+                    .arg(groupedDigits(kMaxParagraphs), path)
+                    .toStdString());
+        return text;
+    }
     return readParagraphs(path, bytes).join(u'\n');
 }
 

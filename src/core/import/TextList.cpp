@@ -38,18 +38,21 @@ QString decodeTextList(const QByteArray &bytes)
 
 std::vector<std::string> linesOf(const QString &text, QString *unconvertible)
 {
+    // CR LF, LF or CR end a line, and a final line end makes no extra empty
+    // line. Walked in place: a list of many short lines is not held a second
+    // time as a list of strings on the way.
     std::vector<std::string> lines;
-    if (text.isEmpty())
-        return lines;
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normalized.endsWith(QLatin1Char('\n')))
-        normalized.chop(1);
-    const QStringList parts = normalized.split(QLatin1Char('\n'));
-    lines.reserve(std::size_t(parts.size()));
-    for (const QString &line : parts)
-        lines.push_back(kv::text::toCp1251(line, unconvertible));
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        lines.push_back(kv::text::toCp1251(text.mid(start, end - start), unconvertible));
+        if (end == size)
+            break;
+        start = end + (text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n' ? 2 : 1);
+    }
     return lines;
 }
 
