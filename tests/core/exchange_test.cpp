@@ -152,6 +152,11 @@ TEST(Exchange, BrokenFilesAreRefusedWithTheLine)
         refusal([] { readMoodleXml(fixture("broken.xml"), QStringLiteral("b.xml")); });
     EXPECT_NE(why.find("b.xml"), std::string::npos) << why;
     EXPECT_NE(why.find("строка 6"), std::string::npos) << why;
+    // Said in Russian, not in the XML reader's English.
+    EXPECT_NE(why.find("разметка XML нарушена"), std::string::npos) << why;
+    why =
+        refusal([] { readMoodleXml("<quiz><question type=\"essay\">", QStringLiteral("e.xml")); });
+    EXPECT_NE(why.find("текст обрывается посреди разметки"), std::string::npos) << why;
     why = refusal([] { readMoodleXml("<html><body/></html>", QStringLiteral("p.xml")); });
     EXPECT_NE(why.find("<quiz>"), std::string::npos) << why;
     why = refusal([] { readGift(fixture("broken.gift"), QStringLiteral("b.gift")); });

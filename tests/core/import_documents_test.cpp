@@ -275,7 +275,7 @@ TEST(DocumentList, ParagraphsInAnyPlaceOrOrderAreReadSafely)
                                      "<office:document-content " + QByteArray(kOdfNamespaces) +
                                          "><office:body><text:p>Обрыв",
                                      {}}}));
-    EXPECT_NE(cut.find("часть обрывается посреди разметки"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("текст обрывается посреди разметки"), std::string::npos) << cut;
     QByteArray entities = "<!ENTITY a0 \"ha\">";
     for (int i = 1; i < 10; ++i)
         entities += "<!ENTITY a" + QByteArray::number(i) + " \"" +

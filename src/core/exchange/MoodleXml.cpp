@@ -1,6 +1,7 @@
 #include "MoodleXml.h"
 
 #include "HtmlText.h"
+#include "core/import/XmlError.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -369,7 +370,7 @@ QuestionSet readMoodleXml(const QByteArray &bytes, const QString &fileName)
         set.categories[current].questions.push_back({q.name, text});
     }
     if (xml.hasError())
-        refuse(fileName, xml.lineNumber(), xml.errorString());
+        refuse(fileName, xml.lineNumber(), kv::import::xmlErrorText(xml));
     if (!rootSeen)
         refuse(fileName, 1, QStringLiteral("нет элемента <quiz>"));
     return set;

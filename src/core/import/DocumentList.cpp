@@ -1,4 +1,5 @@
 #include "DocumentList.h"
+#include "XmlError.h"
 
 #include "TextList.h"
 #include "platform/rtf/RtfReader.h"
@@ -232,16 +233,6 @@ private:
     QStringList m_paragraphs;
     qsizetype m_used = 0; // characters kept in all paragraphs
 };
-
-// The XML reader's error in Russian: its own texts are English.
-QString xmlErrorText(const QXmlStreamReader &xml)
-{
-    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-        return QStringLiteral("часть обрывается посреди разметки");
-    if (xml.errorString().contains(QLatin1String("entity expansion"), Qt::CaseInsensitive))
-        return QStringLiteral("сущности XML раскрываются в слишком длинный текст");
-    return QStringLiteral("разметка XML нарушена");
-}
 
 [[noreturn]] void refuseXml(const QString &path, const QString &member, const QXmlStreamReader &xml,
                             qsizetype paragraphs)
