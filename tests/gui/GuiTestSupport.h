@@ -5,6 +5,7 @@
 
 #include "core/base/BaseTables.h"
 #include "gui/MessageService.h"
+#include "platform/store/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,21 @@ protected:
 
     // The Sys folder with the three empty tables.
     void makeTables() { kv::base::createMissingBaseTables(dir.path()); }
+
+    // Questions "Q1" ... "Qcount", numbered 1 on, all in group 1.
+    static void addQuestions(int count)
+    {
+        kv::store::Table t;
+        t.setFileName(kv::base::kQuestionsFile);
+        t.open();
+        for (int i = 1; i <= count; ++i) {
+            t.append();
+            t.setIntegerField("NPOR", i);
+            t.setIntegerField("NGRUPPY", 1);
+            t.setTextField("VOPROS", "Q" + std::to_string(i));
+            t.post();
+        }
+    }
 
     QTemporaryDir dir;
     QString oldCurrent;

@@ -52,20 +52,6 @@ protected:
         WindowTest::TearDown();
     }
 
-    void addQuestions(int count)
-    {
-        kv::store::Table t;
-        t.setFileName(kv::base::kQuestionsFile);
-        t.open();
-        for (int i = 1; i <= count; ++i) {
-            t.append();
-            t.setIntegerField("NPOR", i);
-            t.setIntegerField("NGRUPPY", 1);
-            t.setTextField("VOPROS", "Q" + std::to_string(i));
-            t.post();
-        }
-    }
-
     // Every file of Sys with its bytes, but the lock file: the superuser
     // makes it where read-only media would not let anyone.
     std::map<QString, QByteArray> sysFiles() const

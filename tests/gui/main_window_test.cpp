@@ -42,20 +42,6 @@ namespace {
 // unless told otherwise, and scripted message boxes.
 class MainWindowTest : public kv::test::WindowTest
 {
-protected:
-    void addQuestions(int count)
-    {
-        kv::store::Table t;
-        t.setFileName(kv::base::kQuestionsFile);
-        t.open();
-        for (int i = 1; i <= count; ++i) {
-            t.append();
-            t.setIntegerField("NPOR", i);
-            t.setIntegerField("NGRUPPY", 1);
-            t.setTextField("VOPROS", "Q" + std::to_string(i));
-            t.post();
-        }
-    }
 };
 
 QString stopTitle()
