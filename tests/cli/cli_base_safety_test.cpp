@@ -20,11 +20,7 @@
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    std::string out, err;
-};
+using kv::cli::support::CliRun;
 
 // The real kvirton-cli in `folder`; `fileSizeLimit` (bytes) limits the size
 // of the files it writes.
@@ -32,20 +28,7 @@ CliRun runCli(const QString &folder, QStringList args, rlim_t fileSizeLimit = RL
 {
     args.prepend(folder);
     args.prepend("-C");
-    QProcess p;
-    p.setChildProcessModifier([fileSizeLimit] {
-        if (fileSizeLimit != RLIM_INFINITY) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-    });
-    p.start(QStringLiteral(KV_CLI_EXECUTABLE), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    CliRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return kv::cli::support::runCli(args, -1, fileSizeLimit);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

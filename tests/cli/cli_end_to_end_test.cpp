@@ -2,6 +2,7 @@
 // whole road from an empty folder to a saved and reloaded base, checked
 // against the core; help, exit codes, failing jobs that must leave the
 // tables as they were, and the progress line on a terminal.
+#include "CliTestSupport.h"
 #include "cli/Commands.h"
 #include "core/base/BaseLock.h"
 #include "core/base/BaseTables.h"
@@ -37,40 +38,9 @@
 
 namespace {
 
-struct CliResult
-{
-    int code = -1;
-    std::string out, err;
-};
-
-// Runs kvirton-cli with `args`; its stderr goes to a pipe unless `errFd` is
-// given (then the child's stderr is that descriptor).
-// `fileSizeLimit` (bytes) is the child's limit on the size of files it writes.
-CliResult runCli(const QStringList &args, int errFd = -1, rlim_t fileSizeLimit = RLIM_INFINITY)
-{
-    QProcess p;
-    p.setChildProcessModifier([errFd, fileSizeLimit] {
-        if (errFd >= 0)
-            ::dup2(errFd, STDERR_FILENO);
-        if (fileSizeLimit != RLIM_INFINITY) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-    });
-    p.start(QStringLiteral(KV_CLI_EXECUTABLE), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    CliResult r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using CliResult = kv::cli::support::CliRun;
+using kv::cli::support::fileBytes;
+using kv::cli::support::runCli;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
