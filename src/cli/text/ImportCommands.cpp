@@ -54,21 +54,18 @@ int runImportQuestions(Context &context)
     context.out << "Загружено вопросов: " << result.imported << "\n";
     // Questions in groups without a record: said, and the records made
     // when asked for (every missing number up to the highest group used).
-    const std::vector<std::int64_t> records = kv::base::groupRecordNumbers(context.folder);
-    const std::vector<std::int64_t> unrecorded =
-        kv::base::groupsWithoutRecord(result.groups, records);
-    if (unrecorded.empty())
+    const kv::base::MissingGroupRecords missing =
+        kv::base::missingGroupRecords(context.folder, result.groups);
+    if (missing.unrecorded.empty())
         return kExitOk;
     if (!args.has("--create-groups")) {
-        context.err << kv::base::importedWithoutRecordText(unrecorded)
+        context.err << kv::base::importedWithoutRecordText(missing.unrecorded)
                     << " Записи без названия для них создаёт --create-groups.\n";
         return kExitOk;
     }
-    const std::vector<std::int64_t> created =
-        kv::base::missingGroupNumbers(kv::base::questionGroupNumbers(context.folder), records);
-    kv::import::createUnnamedGroupsInBase(context.folder, created);
-    context.out << "Созданы записи групп без названия: " << kv::base::groupNumbersText(created)
-                << "\n";
+    kv::import::createUnnamedGroupsInBase(context.folder, missing.toCreate);
+    context.out << "Созданы записи групп без названия: "
+                << kv::base::groupNumbersText(missing.toCreate) << "\n";
     return kExitOk;
 }
 

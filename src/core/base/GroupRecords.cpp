@@ -74,6 +74,17 @@ std::vector<std::int64_t> missingGroupNumbers(const std::vector<std::int64_t> &u
     return groupsWithoutRecord(std::move(all), records);
 }
 
+MissingGroupRecords missingGroupRecords(const QString &folder,
+                                        const std::vector<std::int64_t> &imported)
+{
+    const std::vector<std::int64_t> records = groupRecordNumbers(folder);
+    MissingGroupRecords missing;
+    missing.unrecorded = groupsWithoutRecord(imported, records);
+    if (!missing.unrecorded.empty())
+        missing.toCreate = missingGroupNumbers(questionGroupNumbers(folder), records);
+    return missing;
+}
+
 std::string groupNumbersText(const std::vector<std::int64_t> &groups)
 {
     // A damaged base may scatter its questions over thousands of groups:

@@ -32,6 +32,18 @@ std::vector<std::int64_t> groupsWithoutRecord(const QString &folder);
 std::vector<std::int64_t> missingGroupNumbers(const std::vector<std::int64_t> &used,
                                               const std::vector<std::int64_t> &records);
 
+// What an import that stored questions in the groups `imported` leaves
+// without a record in the base of `folder`: those of its groups that have
+// none, and the records (numbers) that would give every group the questions
+// use one. Both empty when nothing is missing.
+struct MissingGroupRecords
+{
+    std::vector<std::int64_t> unrecorded;
+    std::vector<std::int64_t> toCreate;
+};
+MissingGroupRecords missingGroupRecords(const QString &folder,
+                                        const std::vector<std::int64_t> &imported);
+
 // "1–3, 5, 8" (UTF-8), ascending numbers: runs of three or more numbers as a
 // range; after twenty runs "…" and how many numbers there are in all.
 std::string groupNumbersText(const std::vector<std::int64_t> &groups);

@@ -130,21 +130,18 @@ void QuestionImportDialog::offerGroupRecords(const std::vector<std::int64_t> &im
     // made (without names, which the next group-name import fills in).
     const QString folder = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
     runGuarded([&] {
-        const std::vector<std::int64_t> records = kv::base::groupRecordNumbers(folder);
-        const std::vector<std::int64_t> unrecorded =
-            kv::base::groupsWithoutRecord(imported, records);
-        if (unrecorded.empty())
+        const kv::base::MissingGroupRecords missing =
+            kv::base::missingGroupRecords(folder, imported);
+        if (missing.unrecorded.empty())
             return;
-        const std::vector<std::int64_t> missing =
-            kv::base::missingGroupNumbers(kv::base::questionGroupNumbers(folder), records);
         const QString question =
-            QString::fromStdString(kv::base::importedWithoutRecordText(unrecorded)) +
+            QString::fromStdString(kv::base::importedWithoutRecordText(missing.unrecorded)) +
             QStringLiteral("\nСоздать записи групп %1 без названия?")
-                .arg(QString::fromStdString(kv::base::groupNumbersText(missing)));
+                .arg(QString::fromStdString(kv::base::groupNumbersText(missing.toCreate)));
         if (!MessageService::confirm(QStringLiteral("ВНИМАНИЕ"), question, this))
             return;
         ImportWorkGuard guard(m_views->groups);
-        kv::import::createUnnamedGroups(m_views->groups, missing);
+        kv::import::createUnnamedGroups(m_views->groups, missing.toCreate);
     });
 }
 
