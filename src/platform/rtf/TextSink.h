@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextTableCellFormat>
+#include <QTextTableFormat>
 
 class QTextCursor;
 
@@ -28,6 +30,18 @@ public:
     // Ends the current paragraph; the next one has `format`, and `charFormat`
     // is the format of its end.
     virtual void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) = 0;
+
+    // Tables, as a document holds them. beginTable comes where the current
+    // paragraph is empty and takes its place; then beginTableRow for each
+    // row and beginTableCell for each cell of it, each cell followed by its
+    // paragraphs (the cell's last paragraph is ended by the next cell, row
+    // or endTable, not by insertBlock). After endTable the text goes on in a
+    // new paragraph. A sink that keeps no tables takes the cells' text as
+    // paragraphs.
+    virtual void beginTable(const QTextTableFormat &format) { (void)format; }
+    virtual void beginTableRow() {}
+    virtual void beginTableCell(const QTextTableCellFormat &format) { (void)format; }
+    virtual void endTable() {}
 };
 
 // The sink that is a cursor in a document.
