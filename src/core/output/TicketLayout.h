@@ -4,6 +4,8 @@
 // a ticket template kept in the Sys folder. The window and the command line
 // share this code; the window adds the busy cursor, word wrap and repaints.
 
+#include "TicketPages.h"
+
 #include <QFont>
 #include <QString>
 
@@ -36,6 +38,9 @@ struct LayoutOptions
     // a document that is only saved, the screen's pixels per point for the
     // output area, so that an indent shows as wide as it prints.
     double unitsPerPoint = 1.0;
+    // How the tickets are put on paper; with One every ticket begins with a
+    // page break, for word processors.
+    TicketsPerSheet perSheet = TicketsPerSheet::Fit;
 };
 
 // The output area's layout units per point: the screen's logical pixels per
