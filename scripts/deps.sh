@@ -3,7 +3,7 @@
 set -e
 PACKAGES="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libqt6svg6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation
-  pkg-config libzip-dev poppler-utils
+  pkg-config libzip-dev poppler-utils libreoffice-writer-nogui
   python3 python3-dbfread python3-dbf unrtf clang clang-format libclang-rt-14-dev xvfb xauth"
 missing=""
 for p in $PACKAGES; do
