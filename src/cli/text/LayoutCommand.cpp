@@ -72,7 +72,8 @@ int runLayout(Context &context)
     const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
     const bool saved = rtf ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
-                           : kv::output::saveTicketsPdf(document, pageSettings, path, &error);
+                           : kv::output::saveTicketsPdf(document, pageSettings, path,
+                                                        kv::output::TicketsPerSheet::Fit, &error);
     if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()
                     << ": " << error.toStdString() << '\n';

@@ -48,8 +48,11 @@ bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSet
     return kv::text::saveFileSafely(path, pieces, error);
 }
 
-void printTickets(const QTextDocument &document, QPagedPaintDevice &device)
+bool printTickets(const QTextDocument &document, QPagedPaintDevice &device,
+                  TicketsPerSheet perSheet, QString *error)
 {
+    (void)perSheet;
+    (void)error;
     // A document with a page size prints page by page as it stands; the
     // page size is the printable area in the document's (screen) units, so
     // that sizes come out true on paper.
@@ -62,6 +65,7 @@ void printTickets(const QTextDocument &document, QPagedPaintDevice &device)
     copy->setPageSize(QSizeF(device.width() * screenDpiX / device.logicalDpiX(),
                              device.height() * screenDpiY / device.logicalDpiY()));
     copy->print(&device);
+    return true;
 }
 
 } // namespace kv::output

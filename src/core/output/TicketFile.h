@@ -2,6 +2,8 @@
 // Saving the laid-out tickets as an RTF file for word processors, and
 // printing them.
 
+#include "TicketPages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,7 +42,9 @@ bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSet
 
 // Prints the whole document as it is laid out on the screen, filling the
 // printable area of each page of `device`: no margins, header, footer or page
-// numbers of its own.
-void printTickets(const QTextDocument &document, QPagedPaintDevice &device);
+// numbers of its own. The tickets go on the sheets as `perSheet` says; false
+// with the reason in `error` when they cannot (nothing is printed then).
+bool printTickets(const QTextDocument &document, QPagedPaintDevice &device,
+                  TicketsPerSheet perSheet = TicketsPerSheet::Fit, QString *error = nullptr);
 
 } // namespace kv::output

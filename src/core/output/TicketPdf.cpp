@@ -55,12 +55,15 @@ bool writePdf(const QString &title, const QPageLayout &page,
 }
 
 bool saveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
-                    const QString &path, QString *error)
+                    const QString &path, TicketsPerSheet perSheet, QString *error)
 {
     QByteArray bytes;
+    bool printed = false;
     if (!writePdf(
             QStringLiteral("Билеты"), ticketsPageLayout(pageSettings),
-            [&](QPdfWriter &writer) { printTickets(document, writer); }, bytes, error))
+            [&](QPdfWriter &writer) { printed = printTickets(document, writer, perSheet, error); },
+            bytes, error) ||
+        !printed)
         return false;
     return kv::text::saveFileSafely(path, bytes, error);
 }

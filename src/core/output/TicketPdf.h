@@ -4,6 +4,8 @@
 // embedded, the text selectable. Pages break as the RTF of the same layout
 // breaks in a word processor with the same page settings.
 
+#include "TicketPages.h"
+
 #include <QByteArray>
 #include <QPageLayout>
 #include <QString>
@@ -29,7 +31,9 @@ bool writePdf(const QString &title, const QPageLayout &page,
 // Writes the document as PDF to `path` through a temporary file, so a failure
 // leaves any previous file whole. On failure returns false with the reason in
 // `error`.
+// The tickets go on the sheets as `perSheet` says.
 bool saveTicketsPdf(const QTextDocument &document, const std::string &pageSettings,
-                    const QString &path, QString *error = nullptr);
+                    const QString &path, TicketsPerSheet perSheet = TicketsPerSheet::Fit,
+                    QString *error = nullptr);
 
 } // namespace kv::output

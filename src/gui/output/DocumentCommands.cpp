@@ -69,7 +69,7 @@ void PrintTab::savePdf()
     {
         WaitCursor busy;
         saved = kv::output::saveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
-                                           &error);
+                                           kv::output::TicketsPerSheet::Fit, &error);
     }
     if (!saved)
         reportSaveFailure(path, error, window());
