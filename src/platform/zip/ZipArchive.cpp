@@ -1,5 +1,6 @@
 #include "ZipArchive.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace kv::zip {
@@ -110,6 +111,16 @@ bool ZipArchive::read(const QString &member, const std::function<void(QByteArray
         return fail(QStringLiteral("в архиве нет части %1").arg(member));
     if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(maxSize))
         return tooLarge();
+    // A member stored as a symbolic link holds the path it points to, not
+    // a part of the document; unpacking tools would follow it.
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_handle->archive, stat.index, 0, &system, &attributes) ==
+            0 &&
+        system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+        return fail(QStringLiteral("часть %1 — символическая ссылка, а ссылки в архиве не "
+                                   "читаются")
+                        .arg(member));
     ::zip_file_t *opened = zip_fopen_index(m_handle->archive, stat.index, 0);
     if (!opened) {
         const int code = zip_error_code_zip(zip_get_error(m_handle->archive));
@@ -164,6 +175,12 @@ QByteArray makeArchive(const std::vector<ZipMember> &members)
         if (index < 0) {
             if (source)
                 zip_source_free(source);
+            ok = false;
+            break;
+        }
+        if (member.symbolicLink &&
+            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(S_IFLNK | 0777) << 16) != 0) {
             ok = false;
             break;
         }
