@@ -288,6 +288,36 @@ TEST(DocxReader, StylesResolveAlongTheirBases)
     EXPECT_EQ(r.sink.formatOf(QStringLiteral("нет стиля")).fontPointSize(), 12);
 }
 
+// Documents made in Word name the fonts of their theme rather than fonts.
+TEST(DocxReader, ThemeFontsStandForTheFontsTheyName)
+{
+    const QByteArray theme =
+        "<a:theme "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+        "<a:fontScheme><a:majorFont><a:latin typeface=\"Cambria\"/><a:ea typeface=\"\"/>"
+        "</a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme>"
+        "</a:themeElements></a:theme>";
+    const QByteArray styles = "<w:styles " + QByteArray(kW) +
+                              "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"X\" "
+                              "w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"/></w:rPr>"
+                              "</w:rPrDefault></w:docDefaults></w:styles>";
+    const QByteArray body =
+        "<w:p><w:r><w:t>текст</w:t></w:r><w:r><w:rPr><w:rFonts w:hAnsiTheme=\"majorHAnsi\"/>"
+        "</w:rPr><w:t>заголовок</w:t></w:r><w:r><w:rPr><w:rFonts w:hAnsi=\"Arial\"/></w:rPr>"
+        "<w:t>свой</w:t></w:r></w:p>";
+    const Read r =
+        read(kv::zip::makeArchive({{QStringLiteral("word/document.xml"), documentXml(body), {}},
+                                   {QStringLiteral("word/styles.xml"), styles, {}},
+                                   {QStringLiteral("word/theme/theme1.xml"), theme, {}}}));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const auto family = [&](const char *text) {
+        return r.sink.formatOf(QString::fromUtf8(text)).fontFamilies().toStringList();
+    };
+    EXPECT_EQ(family("текст"), QStringList{QStringLiteral("Calibri")});
+    EXPECT_EQ(family("заголовок"), QStringList{QStringLiteral("Cambria")});
+    EXPECT_EQ(family("свой"), QStringList{QStringLiteral("Arial")});
+}
+
 TEST(DocxReader, HiddenAndDeletedTextIsLeftOut)
 {
     const QByteArray body =

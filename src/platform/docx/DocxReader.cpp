@@ -178,14 +178,28 @@ std::optional<QColor> color(QStringView hex)
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 
-// Takes a property element inside w:rPr; false when it is none of them.
-void runProperty(const QXmlStreamReader &xml, RunProps &props)
+// The fonts of the document's theme, which styles and runs may name
+// instead of a font ("minorHAnsi": the body font, "major...": headings').
+struct ThemeFonts
+{
+    QString major, minor;
+};
+
+// Takes a property element inside w:rPr; others are passed over.
+void runProperty(const QXmlStreamReader &xml, RunProps &props, const ThemeFonts &theme)
 {
     const QStringView name = xml.name();
     if (name == u"rFonts") {
-        // Cyrillic text is in the range Word gives the hAnsi font.
+        // Cyrillic text is in the range Word gives the hAnsi font; a theme
+        // font, where one is named, stands before the font's own name.
         for (const char *which : {"hAnsi", "ascii", "cs"}) {
-            const QStringView font = attribute(xml, QLatin1StringView(which));
+            const QStringView themed =
+                attribute(xml, QLatin1StringView(QByteArray(which) + "Theme"));
+            const QString &fromTheme = themed.startsWith(u"major")   ? theme.major
+                                       : themed.startsWith(u"minor") ? theme.minor
+                                                                     : QString();
+            const QStringView font =
+                fromTheme.isEmpty() ? attribute(xml, QLatin1StringView(which)) : fromTheme;
             if (!font.isEmpty() && font.size() <= 256) {
                 props.font = font.toString();
                 break;
@@ -295,7 +309,9 @@ struct Style
 class Styles
 {
 public:
+    void readTheme(const kv::zip::ZipArchive &zip, const QString &member);
     void read(const kv::zip::ZipArchive &zip, const QString &member);
+    const ThemeFonts &theme() const { return m_theme; }
 
     const RunProps &defaultRun() const { return m_defaultRun; }
     const ParaProps &defaultPara() const { return m_defaultPara; }
@@ -307,6 +323,7 @@ public:
 private:
     std::vector<const Style *> chain(const QString &id) const;
 
+    ThemeFonts m_theme;
     RunProps m_defaultRun;
     ParaProps m_defaultPara;
     QString m_defaultParagraph;
@@ -363,11 +380,11 @@ void Styles::read(const kv::zip::ZipArchive &zip, const QString &member)
             } else if (name == u"basedOn" && up == u"style") {
                 current.basedOn = attribute(xml, QLatin1StringView("val")).left(256).toString();
             } else if (up == u"rPr" && up2 == u"style") {
-                runProperty(xml, current.run);
+                runProperty(xml, current.run, m_theme);
             } else if (up == u"pPr" && up2 == u"style") {
                 paraProperty(xml, current.para);
             } else if (up == u"rPr" && up2 == u"rPrDefault") {
-                runProperty(xml, m_defaultRun);
+                runProperty(xml, m_defaultRun, m_theme);
             } else if (up == u"pPr" && up2 == u"pPrDefault") {
                 paraProperty(xml, m_defaultPara);
             } else if (up == u"tblBorders" && up2 == u"tblPr" && up3 == u"style") {
@@ -378,6 +395,28 @@ void Styles::read(const kv::zip::ZipArchive &zip, const QString &member)
                 return;
             }
             names.push_back(name.toString());
+        },
+        options);
+}
+
+void Styles::readTheme(const kv::zip::ZipArchive &zip, const QString &member)
+{
+    QString *font = nullptr; // the theme font being read
+    kv::zip::XmlPartOptions options;
+    options.maxSize = DocxReader::kMaxStylesSize;
+    kv::zip::readXmlPart(
+        zip, member,
+        [&](const QXmlStreamReader &xml, XmlPlace &) {
+            if (xml.isEndElement() && (xml.name() == u"majorFont" || xml.name() == u"minorFont"))
+                font = nullptr;
+            if (!xml.isStartElement())
+                return;
+            if (xml.name() == u"majorFont")
+                font = &m_theme.major;
+            else if (xml.name() == u"minorFont")
+                font = &m_theme.minor;
+            else if (font && font->isEmpty() && xml.name() == u"latin")
+                *font = attribute(xml, QLatin1StringView("typeface")).left(256).toString();
         },
         options);
 }
@@ -630,7 +669,7 @@ void BodyReader::start(const QXmlStreamReader &xml, XmlPlace &place)
         if (name == u"rStyle")
             m_runStyle = attribute(xml, QLatin1StringView("val")).left(256).toString();
         else
-            runProperty(xml, m_run);
+            runProperty(xml, m_run, m_styles.theme());
         m_runFormat.reset();
     } else if (m_runDepth != 0 && (name == u"tab" || name == u"ptab")) {
         addText(QStringLiteral("\t"));
@@ -656,7 +695,7 @@ void BodyReader::start(const QXmlStreamReader &xml, XmlPlace &place)
         else
             paraProperty(xml, m_para);
     } else if (up == u"rPr" && up2 == u"pPr") {
-        runProperty(xml, m_mark);
+        runProperty(xml, m_mark, m_styles.theme());
     } else if (name == u"tbl") {
         Table table;
         table.depth = place.depth;
@@ -1055,6 +1094,16 @@ bool DocxReader::read(const QByteArray &bytes, kv::rtf::TextSink &sink, const QS
         if (!zip.contains(main))
             return fail(QStringLiteral("это не документ Word: в архиве нет части %1").arg(main));
         Styles styles;
+        // A theme that cannot be read leaves the fonts it names unset.
+        QString themePart = relatedPart(zip, main, u"theme");
+        if (themePart.isEmpty())
+            themePart = QStringLiteral("word/theme/theme1.xml");
+        if (zip.contains(themePart)) {
+            try {
+                styles.readTheme(zip, themePart);
+            } catch (const kv::zip::XmlPartError &) {
+            }
+        }
         QString stylesPart = relatedPart(zip, main, u"styles");
         if (stylesPart.isEmpty() && zip.contains(QStringLiteral("word/styles.xml")))
             stylesPart = QStringLiteral("word/styles.xml");
