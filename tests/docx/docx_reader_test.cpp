@@ -361,12 +361,20 @@ TEST(DocxReader, TablesGoThroughTheTableCalls)
         // A table in a cell gives its text as the cell's paragraphs.
         "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>внутри</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r>"
         "<w:t>рядом</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc>"
-        "<w:tc/></w:tr></w:tbl>"
+        "<w:tc/></w:tr>"
+        // Merged and left-out columns become empty cells.
+        "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/><w:shd "
+        "w:fill=\"00FF00\"/></w:tcPr><w:p><w:r><w:t>слито</w:t></w:r>"
+        "</w:p></w:tc></w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr><w:tc><w:p><w:r>"
+        "<w:t>справа</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:trPr><w:gridAfter w:val=\"1\"/>"
+        "</w:trPr><w:tc><w:p><w:r><w:t>слева</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
         "<w:p><w:r><w:t>после</w:t></w:r></w:p>";
     const Read r = read(docx(body, styles));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.sink.log,
-              QStringLiteral("до¶{<|УТВЕРЖДАЮ¶Зав. кафедрой|Кафедра<|внутри¶рядом¶|}после¶"));
+    EXPECT_EQ(
+        r.sink.log,
+        QStringLiteral("до¶{<|УТВЕРЖДАЮ¶Зав. кафедрой|Кафедра<|внутри¶рядом¶|<|слито|<||справа<|"
+                       "слева|}после¶"));
     ASSERT_EQ(r.sink.tables.size(), 1u);
     const QTextTableFormat &table = r.sink.tables[0];
     EXPECT_EQ(table.columnWidthConstraints(),
@@ -378,7 +386,9 @@ TEST(DocxReader, TablesGoThroughTheTableCalls)
     EXPECT_EQ(table.borderStyle(), QTextFrameFormat::BorderStyle_Solid);
     EXPECT_EQ(table.borderBrush().color(), QColor(0xFF, 0, 0));
 
-    ASSERT_EQ(r.sink.cells.size(), 4u);
+    ASSERT_EQ(r.sink.cells.size(), 10u);
+    // The column a merged cell also takes is an empty cell of its format.
+    EXPECT_EQ(r.sink.cells[5].background().color(), QColor(0, 0xFF, 0));
     const QTextTableCellFormat &first = r.sink.cells[0];
     EXPECT_EQ(kv::rtf::fixedRowHeight(first), 20);
     EXPECT_EQ(first.leftBorderStyle(), QTextFrameFormat::BorderStyle_None); // the frame's

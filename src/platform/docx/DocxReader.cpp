@@ -521,6 +521,9 @@ private:
         bool inCell = false;
         int cellDepth = 0;
         bool cellBegun = false;
+        int span = 1;      // the columns the cell takes
+        int gridAfter = 0; // columns left empty after the row's cells
+        QTextTableCellFormat cellFormat;
         double rowHeight = 0;
         Borders cellBorders;
         std::optional<QColor> cellFill;
@@ -545,6 +548,8 @@ private:
     QTextBlockFormat blockFormat() const;
     void beginTableIfDue(Table &table);
     void beginCellIfDue(Table &table);
+    // `count` empty cells of `format` in the current row, within its columns.
+    void fillCells(Table &table, int count, QTextTableCellFormat format);
     Table *emittingTable()
     {
         return !m_tables.empty() && m_tables.front().emitting ? &m_tables.front() : nullptr;
@@ -711,6 +716,7 @@ void BodyReader::start(const QXmlStreamReader &xml, XmlPlace &place)
             ++table.rows;
             table.cellsInRow = 0;
             table.rowHeight = 0;
+            table.gridAfter = 0;
         } else if (up == u"tblPr" && name == u"tblStyle") {
             table.style = attribute(xml, QLatin1StringView("val")).left(256).toString();
         } else if (up == u"tblPr" && name == u"jc") {
@@ -729,6 +735,16 @@ void BodyReader::start(const QXmlStreamReader &xml, XmlPlace &place)
                 table.columns.append(QTextLength(
                     QTextLength::FixedLength,
                     units(std::max(0, twips(xml, QLatin1StringView("w")).value_or(0)))));
+        } else if (up == u"trPr" && (name == u"gridBefore" || name == u"gridAfter")) {
+            const int count =
+                number(attribute(xml, QLatin1StringView("val")), 0, kMaxColumns).value_or(0);
+            if (name == u"gridAfter")
+                table.gridAfter = count;
+            else
+                fillCells(table, count, QTextTableCellFormat());
+        } else if (up == u"tcPr" && name == u"gridSpan") {
+            table.span =
+                number(attribute(xml, QLatin1StringView("val")), 1, kMaxColumns).value_or(1);
         } else if (up == u"trPr" && name == u"trHeight") {
             if (attribute(xml, QLatin1StringView("hRule")) == u"exact")
                 table.rowHeight =
@@ -742,6 +758,7 @@ void BodyReader::start(const QXmlStreamReader &xml, XmlPlace &place)
             table.inCell = true;
             table.cellDepth = place.depth;
             table.cellBegun = false;
+            table.span = 1;
             table.cellBorders = Borders();
             table.cellFill.reset();
             table.cellAlign.reset();
@@ -804,6 +821,27 @@ void BodyReader::end(QStringView name, int depth)
         // The cell's last paragraph is ended by what comes next.
         m_breakDue = false;
         table.cellBegun = false;
+        // A cell merged across columns: the columns after the first are
+        // empty cells of its format, so that every row has its columns.
+        fillCells(table, table.span - 1, table.cellFormat);
+    } else if (name == u"tr" && table.emitting) {
+        fillCells(table, table.gridAfter, QTextTableCellFormat());
+        table.gridAfter = 0;
+    }
+}
+
+void BodyReader::fillCells(Table &table, int count, QTextTableCellFormat format)
+{
+    if (!table.emitting || !table.begun || table.inCell)
+        return;
+    if (table.rowHeight > 0)
+        format.setProperty(kv::rtf::kFixedRowHeightProperty, table.rowHeight);
+    for (int i = 0; i < count && table.cellsInRow < kMaxColumns; ++i) {
+        flushText();
+        m_sink.beginTableCell(format);
+        ++table.cellsInRow;
+        m_breakDue = false;
+        m_blockHasText = false;
     }
 }
 
@@ -874,6 +912,7 @@ void BodyReader::beginCellIfDue(Table &table)
     if (table.rowHeight > 0)
         format.setProperty(kv::rtf::kFixedRowHeightProperty, table.rowHeight);
     m_sink.beginTableCell(format);
+    table.cellFormat = format;
     table.cellBegun = true;
     m_breakDue = false;
     m_blockHasText = false;
