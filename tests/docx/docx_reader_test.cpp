@@ -3,6 +3,7 @@
 #include "platform/docx/DocxReader.h"
 #include "platform/rtf/ParagraphKeeps.h"
 #include "platform/rtf/RtfPageSettings.h"
+#include "platform/rtf/RtfReader.h"
 #include "platform/rtf/TableRows.h"
 #include "platform/rtf/TextSink.h"
 #include "platform/zip/ZipArchive.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,17 +32,28 @@ namespace {
 class Recorder : public kv::rtf::TextSink
 {
 public:
-    void setBlockFormat(const QTextBlockFormat &format) override { blocks.push_back(format); }
+    void setBlockFormat(const QTextBlockFormat &format) override
+    {
+        blocks.push_back(format);
+        paragraphs.back().format = format;
+    }
     void insertText(const QString &text, const QTextCharFormat &format) override
     {
+        paragraphs.back().text += text;
+        paragraphs.back().runs += describe(text, format);
         log += text;
         pieces.push_back({text, format});
         longestPiece = std::max(longestPiece, text.size());
     }
-    void insertBlock(const QTextBlockFormat &, const QTextCharFormat &) override { log += u'¶'; }
+    void insertBlock(const QTextBlockFormat &, const QTextCharFormat &) override
+    {
+        log += u'¶';
+        paragraphs.emplace_back();
+    }
     void beginTable(const QTextTableFormat &format) override
     {
         log += u'{';
+        paragraphs.emplace_back();
         tables.push_back(format);
     }
     void beginTableRow() override { log += u'<'; }
@@ -48,8 +61,13 @@ public:
     {
         log += u'|';
         cells.push_back(format);
+        paragraphs.emplace_back();
     }
-    void endTable() override { log += u'}'; }
+    void endTable() override
+    {
+        log += u'}';
+        paragraphs.emplace_back();
+    }
 
     // The format of the first piece of text that holds `text`.
     QTextCharFormat formatOf(const QString &text) const
@@ -61,6 +79,34 @@ public:
         return {};
     }
 
+    // A paragraph's text, its runs' formats and its own format, in words.
+    struct Paragraph
+    {
+        QString text;
+        QString runs;
+        QTextBlockFormat format;
+        QString described() const
+        {
+            return runs + QStringLiteral(" align %1 left %2 indent %3 above %4 below %5")
+                              .arg(int(format.alignment()))
+                              .arg(format.leftMargin())
+                              .arg(format.textIndent())
+                              .arg(format.topMargin())
+                              .arg(format.bottomMargin());
+        }
+    };
+    static QString describe(const QString &text, const QTextCharFormat &f)
+    {
+        return QStringLiteral("[%1: %2 %3pt weight %4 italic %5 underline %6 colour %7]")
+            .arg(text, f.fontFamilies().toStringList().join(u','))
+            .arg(f.fontPointSize())
+            .arg(f.fontWeight())
+            .arg(f.fontItalic())
+            .arg(f.fontUnderline())
+            .arg(f.foreground().color().name());
+    }
+
+    std::vector<Paragraph> paragraphs = std::vector<Paragraph>(1);
     QString log;
     std::vector<std::pair<QString, QTextCharFormat>> pieces;
     std::vector<QTextBlockFormat> blocks; // one per paragraph ended, in order
@@ -447,6 +493,29 @@ TEST(DocxReader, PageSettingsAreRtfKeywords)
     EXPECT_EQ(docxPage.marginTop, rtfPage.marginTop);
     EXPECT_EQ(docxPage.marginBottom, rtfPage.marginBottom);
     EXPECT_EQ(docxPage.paperWidth, 11906);
+}
+
+// The template saved by LibreOffice as RTF and as a Word document: every
+// paragraph outside the table comes with the same formats from both readers.
+TEST(DocxReader, FormatsAreTheOnesTheRtfTwinGives)
+{
+    const Read docx = read(fixture("header-table.docx"));
+    ASSERT_TRUE(docx.ok) << docx.error.toStdString();
+    Recorder rtf;
+    ASSERT_TRUE(kv::rtf::RtfReader().read(fixture("header-table.rtf"), rtf));
+    int compared = 0;
+    for (const Recorder::Paragraph &p : docx.sink.paragraphs) {
+        if (p.text.isEmpty() || p.text.contains(QStringLiteral("Кафедра")) ||
+            p.text.contains(QStringLiteral("УТВЕРЖДАЮ")) ||
+            p.text.contains(QStringLiteral("Зав.")) || p.text.contains(QStringLiteral("Фамилия")))
+            continue; // the table's cells: the RTF reader may join them
+        const auto twin = std::find_if(rtf.paragraphs.begin(), rtf.paragraphs.end(),
+                                       [&](const auto &q) { return q.text == p.text; });
+        ASSERT_NE(twin, rtf.paragraphs.end()) << p.text.toStdString();
+        EXPECT_EQ(p.described(), twin->described());
+        ++compared;
+    }
+    EXPECT_EQ(compared, 7);
 }
 
 // Word leaves text typed in several goes as several runs, with marks
