@@ -269,6 +269,7 @@ public:
         m_padding = writer.logicalDpiX() * 2.0 / 72.0;
         m_pen = QPen(Qt::black, writer.logicalDpiX() * 0.5 / 72.0);
         m_painter.setPen(m_pen);
+        m_lineHeight = QFontMetricsF(m_font, &writer).height();
     }
 
     // A table under its heading: the heading, the header row and the first
@@ -336,7 +337,8 @@ private:
             row.height = std::max(row.height, y);
             row.cells.push_back({std::move(layout)});
         }
-        row.height += 2 * m_padding;
+        // Even a row of empty cells is as tall as a line.
+        row.height = std::max(row.height, m_lineHeight) + 2 * m_padding;
         return row;
     }
 
@@ -362,7 +364,7 @@ private:
         // Each cell's next line to draw; all lines fit at once unless the
         // row is taller than a page.
         std::vector<int> next(row.cells.size(), 0);
-        for (;;) {
+        for (bool whole = true;; whole = false) {
             const double room = m_height - m_y - 2 * m_padding;
             double used = 0;
             bool more = false;
@@ -384,7 +386,7 @@ private:
                 next[c] = i;
                 more = more || i < layout.lineCount();
             }
-            const double height = used + 2 * m_padding;
+            const double height = whole && !more ? row.height : used + 2 * m_padding;
             for (std::size_t c = 0; c < row.cells.size(); ++c)
                 m_painter.drawRect(QRectF(m_left[c], m_y, m_left[c + 1] - m_left[c], height));
             m_y += height;
@@ -408,7 +410,7 @@ private:
     QPen m_pen;
     Row m_header;
     std::vector<double> m_left; // the columns' left edges, then the right edge
-    double m_width = 0, m_height = 0, m_padding = 0, m_y = 0, m_rowsTop = 0;
+    double m_width = 0, m_height = 0, m_padding = 0, m_lineHeight = 0, m_y = 0, m_rowsTop = 0;
 };
 
 } // namespace
