@@ -2,9 +2,12 @@
 // through a five-line template, in a window's text area, and saving the
 // result as RTF; one ticket question through a template line of 10,000,
 // 30,000 and 100,000 variables, and through a 50 MB template of marker lines
-// (into a document, and saved as RTF without one, beside a copy of its bytes).
+// (into a document, and saved as RTF without one, beside a copy of its bytes);
+// the examiner's sheet of 1,000 tickets as CSV, RTF and PDF.
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
+#include "core/basefile/BaseData.h"
+#include "core/output/ExaminerSheet.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "platform/rtf/RtfWriter.h"
@@ -304,5 +307,65 @@ BENCHMARK(BM_TemplateLineOfVariables)
 BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TemplateOf50MBSavedAsRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyOfTemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The examiner's sheet of 1,000 tickets of 3 questions over a base of 3,000
+// questions in 30 named groups, texts of one to three lines, from the base's
+// data to the saved file: PDF and RTF against CSV, which only writes the
+// same cells as text.
+const kv::basefile::BaseData &sheetBase()
+{
+    static const kv::basefile::BaseData base = [] {
+        kv::basefile::BaseData data;
+        for (int g = 1; g <= 30; ++g)
+            data.groups.push_back(
+                {g, kv::text::toCp1251(QStringLiteral("Раздел курса № %1").arg(g))});
+        for (int q = 1; q <= 3000; ++q) {
+            QString text = QStringLiteral("Вопрос %1: объясните, как связаны понятия "
+                                          "раздела и приведите пример из практики")
+                               .arg(q);
+            for (int line = 0; line < q % 3; ++line)
+                text += QStringLiteral("\r\nПоясните ответ расчётом и сравните с другим "
+                                       "подходом, назвав их сильные и слабые стороны.");
+            data.questions.push_back({q, 1 + (q - 1) % 30, kv::text::toCp1251(text)});
+        }
+        for (int t = 1; t <= 1000; ++t)
+            for (int k = 1; k <= 3; ++k) {
+                const auto &q = data.questions[std::size_t((t - 1) * 3 + k - 1)];
+                data.tickets.push_back({t, k, q.number, q.group, q.fullText});
+            }
+        return data;
+    }();
+    return base;
+}
+
+void saveSheet(benchmark::State &state, kv::output::SheetFormat format)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet"));
+    for (auto _ : state) {
+        const kv::output::ExaminerSheet sheet = kv::output::makeExaminerSheet(sheetBase());
+        if (!kv::output::saveExaminerSheet(sheet, format, path))
+            std::abort();
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+void BM_ExaminerSheetCsv(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Csv);
+}
+void BM_ExaminerSheetRtf(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Rtf);
+}
+void BM_ExaminerSheetPdf(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Pdf);
+}
+
+BENCHMARK(BM_ExaminerSheetCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -331,8 +331,8 @@ TEST_F(PrintTabTest, SheetButtonSavesTheChosenFormat)
     QTest::mouseClick(child<QPushButton>(*form, "sheetButton"), Qt::LeftButton);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("ведомость.csv"))));
-    EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билетов\r\n")));
-    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 + 1 + 1 + 6);
+    EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билеты;Билетов\r\n")));
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 * 2 + 1 + 1 + 6); // a row a place
 
     MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость")));
     QTest::mouseClick(child<QPushButton>(*form, "sheetButton"), Qt::LeftButton);

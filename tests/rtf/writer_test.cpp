@@ -2,6 +2,7 @@
 // independent reader (unrtf) gets the whole text out of it.
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
+#include "platform/rtf/TableRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,6 +284,21 @@ TEST(RtfWriterTables, RowsAndCellsWithBordersAndTheTextAround)
     ASSERT_TRUE(reader.read(rtf, &back));
     // (The cursor left an empty paragraph before the table.)
     EXPECT_EQ(back.toPlainText(), QStringLiteral("До\n\nА\n\tв1\nв2\nПосле")) << rtf.constData();
+}
+
+// A table whose rows are to stay whole marks each row so; others mark none.
+TEST(RtfWriterTables, RowsKeptWholeWhenTheTableAsks)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTable *table = c.insertTable(3, 2);
+    EXPECT_EQ(kv::rtf::writeRtf(doc).count("\\trkeep"), 0);
+    QTextTableFormat format = table->format();
+    format.setProperty(kv::rtf::kUnbrokenRowsProperty, true);
+    table->setFormat(format);
+    const QByteArray rtf = kv::rtf::writeRtf(doc);
+    EXPECT_EQ(rtf.count("\\trkeep"), 3);
+    EXPECT_EQ(rtf.count("\\trowd\\trgaph70\\trkeep"), 3) << rtf.constData();
 }
 
 // Written as the reader goes, every fixture gives the bytes of writing the

@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include "TableRows.h"
 #include "TextSink.h"
 
 #include "platform/text/Cp1251.h"
@@ -377,10 +378,13 @@ private:
             right[std::size_t(c)] = int(std::lround(edge));
         }
         const int headerRows = table.format().headerRowCount();
+        const bool unbroken = rowsUnbroken(table.format());
         for (int r = 0; r < table.rows(); ++r) {
             out.append("\\trowd\\trgaph70");
             if (r < headerRows)
                 out.append("\\trhdr");
+            if (unbroken)
+                out.append("\\trkeep");
             for (int c = 0; c < columns; ++c) {
                 out.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
                            "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx");
