@@ -69,6 +69,26 @@ enum class Word {
     SpaceAfter,
     InTable,
     PageBreakBefore,
+    // Tables: the row's definition (its cells' right edges and borders, its
+    // height), and how deep a paragraph is nested in tables.
+    RowDefaults,
+    RowHeight,
+    RowGap,
+    RowLeft,
+    RowHeader,
+    CellRight,
+    CellBorderTop,
+    CellBorderLeft,
+    CellBorderBottom,
+    CellBorderRight,
+    OtherBorder, // a border of a paragraph or a row: the next border words are not a cell's
+    BorderSingle,
+    BorderDash,
+    BorderDot,
+    BorderDouble,
+    BorderNone,
+    BorderWidth,
+    TableDepth,
     // Character formats.
     Plain,
     Bold,

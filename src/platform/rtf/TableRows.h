@@ -4,6 +4,7 @@
 // (\trrhN with a negative N, w:trHeight with w:hRule="exact").
 
 #include <QTextTableCellFormat>
+#include <QTextTableFormat>
 
 namespace kv::rtf {
 
@@ -14,6 +15,22 @@ inline constexpr int kFixedRowHeightProperty = QTextFormat::UserProperty + 0x120
 inline double fixedRowHeight(const QTextTableCellFormat &format)
 {
     return format.doubleProperty(kFixedRowHeightProperty);
+}
+
+// Word processors make no more columns than this; the readers put the cells
+// past it into the last one.
+inline constexpr int kMaxTableColumns = 63;
+
+// A table as word processors draw one: each cell with its own borders (a
+// cell's edge without a border property has none), no space between cells.
+inline QTextTableFormat wordProcessorTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorderCollapse(true);
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    return format;
 }
 
 } // namespace kv::rtf
