@@ -221,7 +221,7 @@ TEST(RtfReaderTables, HostileTablesAreBounded)
 const std::string kTablesRtf =
     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Arial;}}\f0\fs24 )"
     R"(\trowd\trgaph108\trrh-800\clbrdrt\brdrs\brdrw10\clbrdrl\brdrs\brdrw10\clbrdrb\brdrs\brdrw10)"
-    R"(\clbrdrr\brdrs\brdrw10\cellx3000\clbrdrt\brdrdash\brdrw30\clbrdrb\brdrdash\brdrw30\cellx7000)"
+    R"(\clbrdrr\brdrs\brdrw10\clpadt40\cellx3000\clbrdrt\brdrdash\brdrw30\clbrdrb\brdrdash\brdrw30\cellx7000)"
     R"(\pard\intbl \'ca\'e0\'f4\'e5\'e4\'f0\'e0\cell\pard\intbl\qr\b \'d3\'d2\'c2\'c5\'d0\'c6\'c4\'c0\'de\par\b0 )"
     R"(\'c7\'e0\'e2. \'ea\'e0\'f4\'e5\'e4\'f0\'ee\'e9\cell\row)"
     R"(\trowd\cellx3000\cellx7000\pard\intbl a\cell b\cell\row\pard\par)"
@@ -264,6 +264,8 @@ TEST(RtfWriterTables, RoundTripKeepsCellsWidthsBordersAndHeights)
                 EXPECT_EQ(f.rightBorderStyle(), g.rightBorderStyle()) << where;
                 EXPECT_DOUBLE_EQ(f.rightBorder(), g.rightBorder()) << where;
                 EXPECT_DOUBLE_EQ(kv::rtf::fixedRowHeight(f), kv::rtf::fixedRowHeight(g)) << where;
+                EXPECT_DOUBLE_EQ(f.leftPadding(), g.leftPadding()) << where;
+                EXPECT_DOUBLE_EQ(f.topPadding(), g.topPadding()) << where;
             }
     }
     EXPECT_TRUE(rtf.contains("\\trrh-800")) << rtf.constData();

@@ -81,6 +81,10 @@ enum class Word {
     CellBorderLeft,
     CellBorderBottom,
     CellBorderRight,
+    CellPadTop,
+    CellPadLeft,
+    CellPadBottom,
+    CellPadRight,
     OtherBorder, // a border of a paragraph or a row: the next border words are not a cell's
     BorderSingle,
     BorderDash,

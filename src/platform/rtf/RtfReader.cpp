@@ -79,11 +79,12 @@ struct CellBorder
     int widthTwips = -1; // -1: not given
 };
 
-// A cell of a row's definition: its edges (top, left, bottom, right) and its
-// right end, from the left margin.
+// A cell of a row's definition: its edges and paddings (top, left, bottom,
+// right; a padding of -1 not given) and its right end, from the left margin.
 struct CellDefinition
 {
     std::array<CellBorder, 4> borders;
+    std::array<int, 4> padding = {-1, -1, -1, -1};
     int rightTwips = 0;
 };
 
@@ -1055,6 +1056,13 @@ bool Parser::tableWord(Word word, const Token &token)
     case Word::OtherBorder:
         m_borderEdge = -1;
         return true;
+    case Word::CellPadTop:
+    case Word::CellPadLeft:
+    case Word::CellPadBottom:
+    case Word::CellPadRight:
+        m_cellDefinition.padding[std::size_t(int(word) - int(Word::CellPadTop))] =
+            std::clamp(param, 0, kMaxTableTwips);
+        return true;
     case Word::BorderSingle:
         style(QTextFrameFormat::BorderStyle_Solid);
         return true;
@@ -1224,10 +1232,20 @@ QTextTableCellFormat Parser::cellFormat(int index) const
             break;
         }
     }
-    if (m_rowDefinition.gapTwips >= 0) {
-        format.setLeftPadding(m_rowDefinition.gapTwips * unitsPerTwip());
-        format.setRightPadding(m_rowDefinition.gapTwips * unitsPerTwip());
-    }
+    // The cell's own padding, or the row's space between cells.
+    const int gap = m_rowDefinition.gapTwips;
+    const auto padding = [&](std::size_t edge, int otherwise) {
+        const int twips = cell.padding[edge] >= 0 ? cell.padding[edge] : otherwise;
+        return twips >= 0 ? std::optional<double>(twips * unitsPerTwip()) : std::nullopt;
+    };
+    if (const auto top = padding(0, -1))
+        format.setTopPadding(*top);
+    if (const auto left = padding(1, gap))
+        format.setLeftPadding(*left);
+    if (const auto bottom = padding(2, -1))
+        format.setBottomPadding(*bottom);
+    if (const auto right = padding(3, gap))
+        format.setRightPadding(*right);
     if (m_rowDefinition.heightTwips < 0)
         format.setProperty(kFixedRowHeightProperty, -m_rowDefinition.heightTwips * unitsPerTwip());
     return format;

@@ -335,12 +335,18 @@ struct Edge
     const char *word;
     QTextFormat::Property width;
     QTextFormat::Property style;
+    const char *paddingWord; // with its unit: twips
+    QTextFormat::Property padding;
 };
 constexpr Edge kEdges[] = {
-    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle},
-    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle},
-    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle},
-    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle},
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     "\\clpadft3\\clpadt", QTextFormat::TableCellTopPadding},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     "\\clpadfl3\\clpadl", QTextFormat::TableCellLeftPadding},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     "\\clpadfb3\\clpadb", QTextFormat::TableCellBottomPadding},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     "\\clpadfr3\\clpadr", QTextFormat::TableCellRightPadding},
 };
 
 // The border words of a cell's edge: the cell's own border when it has one,
@@ -382,7 +388,8 @@ void appendBorder(QByteArray &out, const Edge &edge, const QTextFormat &cell,
 // A table as RTF rows: each cell's borders, the column widths of the table's
 // constraints (over the text width of an A4 page with 2 cm margins, equal
 // shares where it has none), the padding of a row's first cell as the space
-// between cells, the exact height of a row's cells. Cells spanning several
+// between cells and the cells' paddings unlike it, the exact height of a
+// row's cells. Cells spanning several
 // columns are written as their first cell.
 void writeTable(QByteArray &out, const QTextTable &table, RtfParts &parts)
 {
@@ -407,12 +414,17 @@ void writeTable(QByteArray &out, const QTextTable &table, RtfParts &parts)
     }
     const int headerRows = format.headerRowCount();
     for (int r = 0; r < table.rows(); ++r) {
+        // The space between cells: the first cell's left padding, the
+        // table's padding, or what word processors take without either.
         const QTextFormat first = table.cellAt(r, 0).format();
+        int gap = 70;
+        if (first.hasProperty(QTextFormat::TableCellLeftPadding))
+            gap = twips(first.doubleProperty(QTextFormat::TableCellLeftPadding) / unitsPerPoint);
+        else if (format.hasProperty(QTextFormat::TableCellPadding))
+            gap = twips(format.cellPadding() / unitsPerPoint);
+        gap = std::max(gap, 0);
         out.append("\\trowd\\trgaph");
-        appendNumber(out, first.hasProperty(QTextFormat::TableCellLeftPadding)
-                              ? twips(first.doubleProperty(QTextFormat::TableCellLeftPadding) /
-                                      unitsPerPoint)
-                              : 70);
+        appendNumber(out, gap);
         if (r < headerRows)
             out.append("\\trhdr");
         double height = 0;
@@ -425,8 +437,18 @@ void writeTable(QByteArray &out, const QTextTable &table, RtfParts &parts)
         }
         for (int c = 0; c < columns; ++c) {
             const QTextFormat cell = table.cellAt(r, c).format();
-            for (const Edge &e : kEdges)
+            for (const Edge &e : kEdges) {
                 appendBorder(out, e, cell, format, unitsPerPoint);
+                // A padding the space between cells gives is not repeated.
+                const int padding =
+                    std::max(0, twips(cell.doubleProperty(e.padding) / unitsPerPoint));
+                const bool side = e.padding == QTextFormat::TableCellLeftPadding ||
+                                  e.padding == QTextFormat::TableCellRightPadding;
+                if (cell.hasProperty(e.padding) && !(side && padding == gap)) {
+                    out.append(e.paddingWord);
+                    appendNumber(out, padding);
+                }
+            }
             out.append("\\cellx");
             appendNumber(out, right[std::size_t(c)]);
         }
