@@ -17,10 +17,12 @@ namespace kv::output {
 QString ticketsText(const QTextDocument &document)
 {
     // The raw text keeps every character; plain text would turn non-breaking
-    // spaces into ordinary ones.
+    // spaces into ordinary ones. A table's cells begin and end with frame
+    // marks: each cell's text is on lines of its own.
     QString text = document.toRawText();
     for (QChar &c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(u'\xfdd0') ||
+            c == QChar(u'\xfdd1'))
             c = u'\n';
     return text;
 }

@@ -118,10 +118,20 @@ class TemplateLayout
 public:
     TemplateLayout(kv::rtf::TextSink &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_end(end), m_template(ticketTemplate), m_groupName(groupName)
+        : m_end(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
     {
         m_row.reset();
     }
+    // A layout cut short leaves no table of the template open.
+    ~TemplateLayout()
+    {
+        try {
+            m_template.close(m_output);
+        } catch (...) {
+        }
+    }
+    TemplateLayout(const TemplateLayout &) = delete;
+    TemplateLayout &operator=(const TemplateLayout &) = delete;
 
     void add(const kv::store::Table &tickets, bool first)
     {
@@ -175,7 +185,7 @@ public:
     }
 
 private:
-    void emitMarker(std::string_view marker) { m_template.emitLines(marker, m_row, m_end); }
+    void emitMarker(std::string_view marker) { m_template.emitLines(marker, m_row, m_output); }
 
     // The group table does not change during a layout: each group is looked
     // up once.
@@ -192,6 +202,7 @@ private:
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
     TicketRow m_row;
+    TicketTemplate::Output m_output;
 };
 
 // Walks the tickets in stored order, asking the record count at each step.
@@ -311,6 +322,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
                 TicketTemplate::Builder lines;
                 kv::rtf::RtfReadOptions readOptions;
                 readOptions.unitsPerPoint = options.unitsPerPoint;
+                readOptions.tables = true;
                 kv::rtf::RtfReader reader(readOptions);
                 std::string bytes;
                 if (!reader.readFile(*path, lines, &bytes))

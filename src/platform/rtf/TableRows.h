@@ -27,4 +27,20 @@ inline bool rowsUnbroken(const QTextTableFormat &format)
     return format.boolProperty(kUnbrokenRowsProperty);
 }
 
+// Word processors make no more columns than this; the readers put the cells
+// past it into the last one.
+inline constexpr int kMaxTableColumns = 63;
+
+// A table as word processors draw one: each cell with its own borders (a
+// cell's edge without a border property has none), no space between cells.
+inline QTextTableFormat wordProcessorTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorderCollapse(true);
+    format.setBorder(0);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    return format;
+}
+
 } // namespace kv::rtf
