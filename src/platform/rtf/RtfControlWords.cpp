@@ -100,6 +100,8 @@ constexpr std::array kWords = std::to_array<Entry>({
     {"i", Word::Italic},
     {"info", Word::Info},
     {"intbl", Word::InTable},
+    {"keep", Word::KeepLinesTogether},
+    {"keepn", Word::KeepWithNext},
     {"keywords", S},
     {"latentstyles", S},
     {"lchars", S},

@@ -69,6 +69,8 @@ enum class Word {
     SpaceAfter,
     InTable,
     PageBreakBefore,
+    KeepWithNext,
+    KeepLinesTogether,
     // Character formats.
     Plain,
     Bold,

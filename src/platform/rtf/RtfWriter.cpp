@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include "ParagraphKeeps.h"
 #include "TextSink.h"
 
 #include "platform/text/Cp1251.h"
@@ -237,6 +238,10 @@ private:
         property("\\sa", bf.bottomMargin());
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out.append("\\pagebb");
+        if (keepsWithNext(bf))
+            out.append("\\keepn");
+        if (keepsLinesTogether(bf))
+            out.append("\\keep");
         out.append(' ');
     }
 
