@@ -4,12 +4,15 @@
 // 30,000 and 100,000 variables, and through a 50 MB template of marker lines
 // (into a document, and saved as RTF without one, beside a copy of its bytes);
 // the examiner's sheet of 1,000 tickets as CSV, RTF and PDF.
+// 1,000 tickets of 3 questions saved as PDF, a ticket a page and four a
+// sheet, beside their plain layout as the reference.
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/basefile/BaseData.h"
 #include "core/output/ExaminerSheet.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "core/output/TicketPdf.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
@@ -19,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -293,6 +298,120 @@ void BM_CopyOfTemplateOf50MB(benchmark::State &state)
     layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB, Way::CopyOnly);
 }
 
+// 1,000 tickets of 3 questions, laid out plainly for PDF (the reference) and
+// saved as PDF with whole tickets on the pages, one a page and four a sheet.
+class PdfTickets
+{
+public:
+    static PdfTickets &instance()
+    {
+        static PdfTickets tickets;
+        return tickets;
+    }
+    QString folder() const { return m_dir.path(); }
+    QString file(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private:
+    PdfTickets()
+    {
+        kv::base::createMissingBaseTables(m_dir.path());
+        kv::store::Table tickets;
+        tickets.setFileName(
+            m_dir.filePath(QString::fromLatin1(kv::base::kTicketsFile)).toStdString());
+        tickets.open();
+        for (int t = 1; t <= 1000; ++t)
+            for (int q = 1; q <= 3; ++q) {
+                tickets.append();
+                tickets.setIntegerField("NBILETA", t);
+                tickets.setIntegerField("NVOPROSA", q);
+                tickets.setIntegerField("NGRUPPY", q);
+                tickets.setIntegerField("NPOR", t * 3 + q);
+                tickets.setTextField(
+                    "VOPRMEMO",
+                    kv::text::toCp1251(
+                        QStringLiteral("Сформулируйте и докажите теорему о среднем значении "
+                                       "для функции, непрерывной на отрезке (вариант %1)")
+                            .arg(t * 10 + q)));
+                tickets.post();
+            }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+kv::output::LayoutOptions pdfOptions()
+{
+    kv::output::LayoutOptions options;
+    options.unitsPerPoint = kv::output::screenUnitsPerPoint();
+    return options;
+}
+
+void BM_PdfTicketsLayout(benchmark::State &state)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setDefaultFont(kv::output::outputFont());
+        if (!kv::output::layOutStoredTickets(data.folder(), document, pdfOptions()).complete)
+            state.SkipWithError("the layout failed");
+    }
+}
+
+void savePdf(benchmark::State &state, kv::output::TicketsPerSheet perSheet)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
+    for (auto _ : state) {
+        QString error;
+        if (!kv::output::saveTicketsPdf(document, "", data.file("out.pdf"), perSheet, &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["bytes"] = double(QFile(data.file("out.pdf")).size());
+}
+
+// The reference: Qt's own print of the same document, which splits tickets
+// and draws the lines at page ends twice.
+void BM_SavePdfThroughQtPrint(benchmark::State &state)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
+    for (auto _ : state) {
+        QByteArray bytes;
+        kv::output::writePdf(
+            QStringLiteral("Билеты"), kv::output::ticketsPageLayout(""),
+            [&](QPdfWriter &writer) {
+                std::unique_ptr<QTextDocument> copy(document.clone());
+                copy->setDocumentMargin(0);
+                const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+                copy->setPageSize(QSizeF(writer.width() * dpi / writer.logicalDpiX(),
+                                         writer.height() * dpi / writer.logicalDpiY()));
+                copy->print(&writer);
+            },
+            bytes);
+        kv::text::saveFileSafely(data.file("qt.pdf"), bytes);
+    }
+}
+
+void BM_SavePdf(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::Fit);
+}
+void BM_SavePdfTicketAPage(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::One);
+}
+void BM_SavePdfFourASheet(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::Four);
+}
+
 BENCHMARK(BM_PlainLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayout)->Unit(benchmark::kMillisecond);
@@ -307,6 +426,11 @@ BENCHMARK(BM_TemplateLineOfVariables)
 BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TemplateOf50MBSavedAsRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyOfTemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfTicketsLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfThroughQtPrint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfTicketAPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfFourASheet)->Unit(benchmark::kMillisecond);
 
 // The examiner's sheet of 1,000 tickets of 3 questions over a base of 3,000
 // questions in 30 named groups, texts of one to three lines, from the base's

@@ -250,7 +250,7 @@ TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
     const QString path = dir.filePath(QStringLiteral("indent.rtf"));
     MessageService::queueFileName(path);
     QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
-    EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180 "));
+    EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180\\keep"));
 }
 
 TEST_F(PrintTabTest, FailedSaveIsReportedAndNothingOpens)

@@ -15,11 +15,28 @@
 #include <QTextDocument>
 
 namespace kv::cli {
+namespace {
+
+kv::output::TicketsPerSheet perSheet(const std::optional<std::string> &value)
+{
+    using kv::output::TicketsPerSheet;
+    if (!value || *value == "fit")
+        return TicketsPerSheet::Fit;
+    if (*value == "1")
+        return TicketsPerSheet::One;
+    if (*value == "2")
+        return TicketsPerSheet::Two;
+    if (*value == "4")
+        return TicketsPerSheet::Four;
+    throw UsageError("--per-page принимает fit, 1, 2 или 4");
+}
+
+} // namespace
 
 int runLayout(Context &context)
 {
     const Args args(context.args, {"--group-numbers", "--question-numbers", "--text"},
-                    {"--template", "--indent", "--rtf", "--pdf"});
+                    {"--template", "--indent", "--rtf", "--pdf", "--per-page"});
     if (!args.positional().empty())
         throw UsageError("лишний аргумент " + args.positional()[0]);
     const auto rtf = args.value("--rtf");
@@ -32,6 +49,13 @@ int runLayout(Context &context)
     options.indent = int(args.number("--indent").value_or(0));
     if (options.indent > 80)
         throw UsageError("--indent принимает число от 0 до 80");
+    options.perSheet = perSheet(args.value("--per-page"));
+    // Halves and quarters in a word processor need frames the RTF does not
+    // have yet; a ticket a page is the layout's own page breaks.
+    if (rtf && (options.perSheet == kv::output::TicketsPerSheet::Two ||
+                options.perSheet == kv::output::TicketsPerSheet::Four))
+        throw UsageError("в RTF пока можно только --per-page fit или 1; 2 и 4 билета на листе "
+                         "сохраняются в PDF (--pdf)");
     if (const auto name = args.value("--template")) {
         options.useTemplate = true;
         options.templateName = kv::text::toCp1251(QString::fromStdString(*name));
@@ -71,9 +95,9 @@ int runLayout(Context &context)
     QString error;
     const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
-    const bool saved = rtf ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
-                           : kv::output::saveTicketsPdf(document, pageSettings, path,
-                                                        kv::output::TicketsPerSheet::Fit, &error);
+    const bool saved =
+        rtf ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
+            : kv::output::saveTicketsPdf(document, pageSettings, path, options.perSheet, &error);
     if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()
                     << ": " << error.toStdString() << '\n';

@@ -4,13 +4,9 @@
 #include "platform/rtf/RtfWriter.h"
 #include "platform/text/SafeFile.h"
 
-#include <QGuiApplication>
-#include <QPagedPaintDevice>
-#include <QScreen>
 #include <QTextDocument>
 
 #include <array>
-#include <memory>
 
 namespace kv::output {
 
@@ -53,21 +49,7 @@ bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSet
 bool printTickets(const QTextDocument &document, QPagedPaintDevice &device,
                   TicketsPerSheet perSheet, QString *error)
 {
-    (void)perSheet;
-    (void)error;
-    // A document with a page size prints page by page as it stands; the
-    // page size is the printable area in the document's (screen) units, so
-    // that sizes come out true on paper.
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->setDefaultFont(document.defaultFont());
-    copy->setDocumentMargin(0);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal screenDpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-    const qreal screenDpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-    copy->setPageSize(QSizeF(device.width() * screenDpiX / device.logicalDpiX(),
-                             device.height() * screenDpiY / device.logicalDpiY()));
-    copy->print(&device);
-    return true;
+    return paintTicketPages(document, device, perSheet, error);
 }
 
 } // namespace kv::output

@@ -129,6 +129,8 @@ constexpr std::array kWords = std::to_array<Entry>({
     {"info", Word::Info},
     {"intbl", Word::InTable},
     {"itap", Word::TableDepth},
+    {"keep", Word::KeepLinesTogether},
+    {"keepn", Word::KeepWithNext},
     {"keywords", S},
     {"latentstyles", S},
     {"lchars", S},

@@ -93,6 +93,8 @@ enum class Word {
     BorderNone,
     BorderWidth,
     TableDepth,
+    KeepWithNext,
+    KeepLinesTogether,
     // Character formats.
     Plain,
     Bold,

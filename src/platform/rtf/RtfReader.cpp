@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "CodePages.h"
+#include "ParagraphKeeps.h"
 #include "RtfControlWords.h"
 #include "RtfTables.h"
 #include "RtfTokenizer.h"
@@ -69,6 +70,8 @@ struct ParaState
     int afterTwips = 0;
     bool inTable = false;
     bool pageBreakBefore = false;
+    bool keepWithNext = false;
+    bool keepLinesTogether = false;
     bool operator==(const ParaState &) const = default;
 };
 
@@ -206,6 +209,12 @@ bool applyParagraphWord(Word word, const Token &token, ParaState &para)
         return true;
     case Word::TableDepth:
         para.inTable = param > 0;
+        return true;
+    case Word::KeepWithNext:
+        para.keepWithNext = !token.hasParameter || param != 0;
+        return true;
+    case Word::KeepLinesTogether:
+        para.keepLinesTogether = !token.hasParameter || param != 0;
         return true;
     default:
         return false;
@@ -1320,6 +1329,10 @@ QTextBlockFormat Parser::makeBlockFormat(const ParaState &para) const
         f.setBottomMargin(para.afterTwips * unitsPerTwip());
     if (para.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (para.keepWithNext)
+        f.setProperty(kKeepWithNextProperty, true);
+    if (para.keepLinesTogether)
+        f.setProperty(kKeepLinesTogetherProperty, true);
     return f;
 }
 

@@ -1,6 +1,7 @@
 #include "RtfWriter.h"
 
 #include "TableRows.h"
+#include "ParagraphKeeps.h"
 #include "TextSink.h"
 
 #include "platform/text/Cp1251.h"
@@ -241,6 +242,10 @@ private:
         property("\\sa", bf.bottomMargin());
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out.append("\\pagebb");
+        if (keepsWithNext(bf))
+            out.append("\\keepn");
+        if (keepsLinesTogether(bf))
+            out.append("\\keep");
         out.append(' ');
     }
 
