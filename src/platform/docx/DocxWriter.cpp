@@ -635,14 +635,32 @@ private:
         }
     }
 
+    // The paper in twips: a standard size (within a few points) as word
+    // processors know it, from its millimetres, so that they name it.
+    QSize paperTwips() const
+    {
+        const QSizeF points = m_page.fullRect(QPageLayout::Point).size();
+        const QPageSize::PageSizeId id =
+            QPageSize::id(points, QPageSize::Point, QPageSize::FuzzyOrientationMatch);
+        if (id == QPageSize::Custom)
+            return QSize(twipsOfPoints(points.width()), twipsOfPoints(points.height()));
+        QSizeF mm = QPageSize::size(id, QPageSize::Millimeter);
+        if ((points.width() > points.height()) != (mm.width() > mm.height()))
+            mm.transpose();
+        const auto twips = [](double millimetres) {
+            return int(std::lround(millimetres / 25.4 * 72.0 * kTwipsPerPoint));
+        };
+        return QSize(twips(mm.width()), twips(mm.height()));
+    }
+
     void writeSection()
     {
-        const QSizeF paper = m_page.fullRect(QPageLayout::Point).size();
+        const QSize paper = paperTwips();
         const QMarginsF margins = m_page.margins(QPageLayout::Point);
         m_xml.writeStartElement(QStringLiteral("w:sectPr"));
         m_xml.writeEmptyElement(QStringLiteral("w:pgSz"));
-        m_xml.writeAttribute(QStringLiteral("w:w"), number(twipsOfPoints(paper.width())));
-        m_xml.writeAttribute(QStringLiteral("w:h"), number(twipsOfPoints(paper.height())));
+        m_xml.writeAttribute(QStringLiteral("w:w"), number(paper.width()));
+        m_xml.writeAttribute(QStringLiteral("w:h"), number(paper.height()));
         if (paper.width() > paper.height())
             m_xml.writeAttribute(QStringLiteral("w:orient"), QStringLiteral("landscape"));
         m_xml.writeEmptyElement(QStringLiteral("w:pgMar"));
