@@ -279,6 +279,7 @@ TEST(DocxWriter, TablesKeepWidthsBordersExactHeightsAndMergedCells)
     cut.setBottomBorder(2);
     cut.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
     cut.setProperty(kv::rtf::kFixedRowHeightProperty, 144.0);
+    cut.setLeftPadding(10);
     table->cellAt(0, 0).setFormat(cut);
     table->mergeCells(1, 0, 1, 2);
     table->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("Вся строка"));
@@ -309,6 +310,10 @@ TEST(DocxWriter, TablesKeepWidthsBordersExactHeightsAndMergedCells)
               QStringLiteral("8"));
     EXPECT_EQ(borders->at(QStringLiteral("w:top"))->attr(QStringLiteral("w:val")),
               QStringLiteral("nil"));
+    const XmlNode *padding = rows[0]->at(QStringLiteral("w:tc/w:tcPr/w:tcMar/w:left"));
+    ASSERT_TRUE(padding) << "the cell's own padding";
+    EXPECT_EQ(padding->attr(QStringLiteral("w:w")), QStringLiteral("100"));
+    EXPECT_FALSE(rows[0]->at(QStringLiteral("w:tc/w:tcPr/w:tcMar/w:top")));
     EXPECT_EQ(rows[0]->all(QStringLiteral("w:tc"))[1]->allText(), QStringLiteral("Кафедра"));
     // The merged rows: one cell spanning both columns, then its covered part.
     ASSERT_EQ(rows[1]->all(QStringLiteral("w:tc")).size(), 1u);

@@ -169,7 +169,7 @@ std::unique_ptr<QTextDocument> ticketsOnSheets(const QTextDocument &document,
         if (measured.documentLayout()->documentSize().height() > roomHeight) {
             if (error)
                 *error = QStringLiteral("Билет «%1» не помещается на %2 листа: выберите меньше "
-                                        "билетов на листе или сократите текст.")
+                                        "билетов на листе или сократите его текст.")
                              .arg(ticketName(document, span),
                                   four ? QStringLiteral("четверть") : QStringLiteral("половину"));
             return nullptr;
@@ -212,6 +212,8 @@ std::unique_ptr<QTextDocument> ticketsOnSheets(const QTextDocument &document,
             for (int c = 0; c < columns; ++c) {
                 QTextTableCellFormat cell;
                 cell.setProperty(kv::rtf::kFixedRowHeightProperty, rowPoints * unitsPerPoint);
+                // Each cell's own padding too: the RTF writer takes it from there.
+                cell.setPadding(kCellPaddingPoints * unitsPerPoint);
                 const auto side = [&](bool cut, QTextFormat::Property width,
                                       QTextFormat::Property style, QTextFormat::Property brush) {
                     cell.setProperty(width, cut ? kCutLinePoints * unitsPerPoint : 0.0);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace kv::docx {
@@ -595,6 +596,7 @@ private:
             m_xml.writeAttribute(QStringLiteral("w:color"), QStringLiteral("auto"));
             m_xml.writeAttribute(QStringLiteral("w:fill"), hexColor(format.background().color()));
         }
+        writeCellMargins(format);
         const QTextCharFormat::VerticalAlignment valign = format.verticalAlignment();
         if (valign == QTextCharFormat::AlignMiddle)
             empty(QStringLiteral("w:vAlign"), QStringLiteral("center"));
@@ -613,6 +615,32 @@ private:
                 m_xml.writeEmptyElement(QStringLiteral("w:p"));
         }
         m_xml.writeEndElement(); // tc
+    }
+
+    // A cell's own padding, where it has one.
+    void writeCellMargins(const QTextTableCellFormat &format)
+    {
+        static constexpr std::pair<QTextFormat::Property, const char *> kSides[] = {
+            {QTextFormat::TableCellTopPadding, "w:top"},
+            {QTextFormat::TableCellLeftPadding, "w:left"},
+            {QTextFormat::TableCellBottomPadding, "w:bottom"},
+            {QTextFormat::TableCellRightPadding, "w:right"},
+        };
+        bool any = false;
+        for (const auto &[property, side] : kSides)
+            any = any || format.hasProperty(property);
+        if (!any)
+            return;
+        m_xml.writeStartElement(QStringLiteral("w:tcMar"));
+        for (const auto &[property, side] : kSides) {
+            if (!format.hasProperty(property))
+                continue;
+            m_xml.writeEmptyElement(QLatin1StringView(side));
+            m_xml.writeAttribute(QStringLiteral("w:w"),
+                                 number(twips(format.doubleProperty(property))));
+            m_xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("dxa"));
+        }
+        m_xml.writeEndElement();
     }
 
     void writeCellContents(const QTextTableCell &cell, int depth)
