@@ -294,6 +294,8 @@ TEST(DocxWriter, TablesKeepWidthsBordersExactHeightsAndMergedCells)
          tbl->at(QStringLiteral("w:tblGrid"))->all(QStringLiteral("w:gridCol")))
         grid << col->attr(QStringLiteral("w:w"));
     EXPECT_EQ(grid, QStringList({"2000", "4000"}));
+    EXPECT_EQ(tbl->at(QStringLiteral("w:tblPr/w:tblLayout"))->attr(QStringLiteral("w:type")),
+              QStringLiteral("fixed"));
     EXPECT_EQ(tbl->at(QStringLiteral("w:tblPr/w:tblCellMar/w:left"))->attr(QStringLiteral("w:w")),
               QStringLiteral("40"));
     const auto rows = tbl->all(QStringLiteral("w:tr"));

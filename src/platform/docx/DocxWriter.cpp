@@ -505,7 +505,8 @@ private:
             empty(QStringLiteral("w:jc"), QStringLiteral("center"));
         else if (align & Qt::AlignRight)
             empty(QStringLiteral("w:jc"), QStringLiteral("right"));
-        empty(QStringLiteral("w:tblLayout"), QStringLiteral("fixed"));
+        m_xml.writeEmptyElement(QStringLiteral("w:tblLayout"));
+        m_xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("fixed"));
         // Qt pads cells by the table's padding; word processors by these.
         const QString padding = number(twips(format.cellPadding()));
         m_xml.writeStartElement(QStringLiteral("w:tblCellMar"));
