@@ -1,15 +1,16 @@
 // Laying out 1,000 tickets of 9 questions from the tickets table: plainly,
 // through a five-line template, in a window's text area, and saving the
-// result as RTF; one ticket question through a template line of 10,000,
-// 30,000 and 100,000 variables, and through a 50 MB template of marker lines
-// (into a document, and saved as RTF without one, beside a copy of its bytes);
-// the examiner's sheet of 1,000 tickets as CSV, RTF and PDF.
-// 1,000 tickets of 3 questions saved as PDF, a ticket a page and four a
-// sheet, beside their plain layout as the reference.
+// result as RTF and as a Word document; one ticket question through a
+// template line of 10,000, 30,000 and 100,000 variables, and through a 50 MB
+// template of marker lines (into a document, and saved as RTF without one,
+// beside a copy of its bytes); the examiner's sheet of 1,000 tickets as CSV,
+// RTF and PDF; 1,000 tickets of 3 questions saved as PDF, a ticket a page and
+// four a sheet, beside their plain layout as the reference.
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/basefile/BaseData.h"
 #include "core/output/ExaminerSheet.h"
+#include "core/output/TicketDocx.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
@@ -186,6 +187,45 @@ void BM_SaveRtf(benchmark::State &state)
     for (auto _ : state)
         kv::output::saveTicketsRtf(document, *result.pageSettings, data.file("out.rtf"));
     state.counters["bytes"] = double(QFile(data.file("out.rtf")).size());
+}
+
+// The 1,000 tickets laid out plainly, as the window's area holds them, and
+// saved as a Word document: as many a page as fit, or two a sheet in
+// tables (each ticket measured against its half). BM_PlainLayout is the
+// reference.
+void saveDocx(benchmark::State &state, kv::output::TicketsPerSheet perSheet)
+{
+    ensureApplication();
+    Tickets &data = Tickets::instance();
+    kv::store::Table tickets;
+    tickets.setFileName(data.path(kv::base::kTicketsFile));
+    tickets.open();
+    kv::store::Table groups;
+    groups.setFileName(data.path(kv::base::kGroupsFile));
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::LayoutOptions options;
+    options.unitsPerPoint = kv::output::screenUnitsPerPoint();
+    kv::output::layOutTickets(tickets, document, options, data.sys(),
+                              [&](std::int64_t g) { return kv::base::lookupGroupName(groups, g); });
+    const QString out = data.file("out.docx");
+    for (auto _ : state) {
+        QString error;
+        if (!kv::output::saveTicketsDocx(document, "", out, perSheet, &error,
+                                         options.unitsPerPoint))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["bytes"] = double(QFile(out).size());
+    state.counters["paragraphs"] = document.blockCount();
+}
+
+void BM_SaveDocx(benchmark::State &state)
+{
+    saveDocx(state, kv::output::TicketsPerSheet::Fit);
+}
+void BM_SaveDocxTwoPerSheet(benchmark::State &state)
+{
+    saveDocx(state, kv::output::TicketsPerSheet::Two);
 }
 
 // How the template is laid out: into a document (the window's path), or
@@ -417,6 +457,8 @@ BENCHMARK(BM_PlainLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocxTwoPerSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLineOfVariables)
     ->Arg(10000)
     ->Arg(30000)

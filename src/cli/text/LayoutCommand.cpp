@@ -1,10 +1,11 @@
 // layout: the tickets as text, plainly or through a template, as the
-// "Печать билетов" tab lays them out; saved as RTF or PDF or printed as plain
-// text.
+// "Печать билетов" tab lays them out; saved as RTF, PDF or DOCX or printed as
+// plain text.
 #include "TextCommands.h"
 #include "cli/Args.h"
 #include "cli/Progress.h"
 
+#include "core/output/TicketDocx.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
@@ -36,13 +37,16 @@ kv::output::TicketsPerSheet perSheet(const std::optional<std::string> &value)
 int runLayout(Context &context)
 {
     const Args args(context.args, {"--group-numbers", "--question-numbers", "--text"},
-                    {"--template", "--indent", "--rtf", "--pdf", "--per-page"});
+                    {"--template", "--indent", "--rtf", "--pdf", "--docx", "--per-page"});
     if (!args.positional().empty())
         throw UsageError("лишний аргумент " + args.positional()[0]);
     const auto rtf = args.value("--rtf");
     const auto pdf = args.value("--pdf");
-    if (int(rtf.has_value()) + int(pdf.has_value()) + int(args.has("--text")) != 1)
-        throw UsageError("нужен ровно один из ключей --rtf ФАЙЛ, --pdf ФАЙЛ и --text");
+    const auto docx = args.value("--docx");
+    if (int(rtf.has_value()) + int(pdf.has_value()) + int(docx.has_value()) +
+            int(args.has("--text")) !=
+        1)
+        throw UsageError("нужен ровно один из ключей --rtf ФАЙЛ, --pdf ФАЙЛ, --docx ФАЙЛ и --text");
     kv::output::LayoutOptions options;
     options.groupNumbers = args.has("--group-numbers");
     options.runningNumbers = args.has("--question-numbers");
@@ -61,8 +65,9 @@ int runLayout(Context &context)
         options.templateName = kv::text::toCp1251(QString::fromStdString(*name));
     }
     // A PDF is printed as the window's area shows the document: lengths in
-    // screen units. RTF and text keep points (the same bytes as always).
-    if (pdf) {
+    // screen units, as a DOCX measures its tickets against parts of a sheet.
+    // RTF and text keep points (the same bytes as always).
+    if (pdf || docx) {
         options.unitsPerPoint = kv::output::screenUnitsPerPoint();
     }
 
@@ -93,11 +98,13 @@ int runLayout(Context &context)
         return kExitOk;
     }
     QString error;
-    const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
+    const QString path = QString::fromStdString(rtf ? *rtf : pdf ? *pdf : *docx);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
     const bool saved =
-        rtf ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
-            : kv::output::saveTicketsPdf(document, pageSettings, path, options.perSheet, &error);
+        rtf    ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
+        : docx ? kv::output::saveTicketsDocx(document, pageSettings, path, options.perSheet, &error,
+                                             options.unitsPerPoint)
+               : kv::output::saveTicketsPdf(document, pageSettings, path, options.perSheet, &error);
     if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()
                     << ": " << error.toStdString() << '\n';
