@@ -1,5 +1,6 @@
 #include "TicketLayout.h"
 
+#include "TemplateFile.h"
 #include "TicketTemplate.h"
 
 #include "core/base/BaseTables.h"
@@ -458,7 +459,7 @@ std::vector<QString> templateNames(const QString &sysFolder)
     if (!folder.exists())
         return names;
     const QStringList found =
-        folder.entryList({QStringLiteral("*.rtf")}, QDir::Files | QDir::Hidden | QDir::System,
+        folder.entryList(templateFilePatterns(), QDir::Files | QDir::Hidden | QDir::System,
                          QDir::Name | QDir::IgnoreCase);
     names.assign(found.begin(), found.end());
     return names;
@@ -498,14 +499,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
             // are let go once its page settings are taken.
             const TicketTemplate ticketTemplate = [&] {
                 TicketTemplate::Builder lines;
-                kv::rtf::RtfReadOptions readOptions;
-                readOptions.unitsPerPoint = options.unitsPerPoint;
-                readOptions.tables = true;
-                kv::rtf::RtfReader reader(readOptions);
-                std::string bytes;
-                if (!reader.readFile(*path, lines, &bytes))
-                    throw std::runtime_error(reader.errorString().toStdString());
-                result.pageSettings = kv::rtf::templatePageSettings(bytes);
+                result.pageSettings = readTemplateFile(*path, lines, options.unitsPerPoint);
                 return lines.take();
             }();
             TemplateLayout layout(marked, ticketTemplate, groupName);
