@@ -3,6 +3,8 @@
 #include "ZipErrors.h"
 #include "ZipWriter.h"
 
+#include <sys/stat.h>
+
 #include <zip.h>
 
 namespace kv::zip {
