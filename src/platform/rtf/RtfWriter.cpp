@@ -1,7 +1,7 @@
 #include "RtfWriter.h"
 
-#include "TableRows.h"
 #include "ParagraphKeeps.h"
+#include "TableRows.h"
 #include "TextSink.h"
 
 #include "platform/text/Cp1251.h"
