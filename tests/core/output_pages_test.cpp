@@ -411,7 +411,9 @@ TEST(TicketPages, TablesPrintEachCellOnce)
 
 // --- RTF in a word processor --------------------------------------------------
 
-// LibreOffice's rendering of the saved RTF keeps every ticket on one page.
+// LibreOffice's rendering of the saved RTF keeps every ticket on one page;
+// a page break before the template's heading, or a ticket a page, gives one
+// ticket on each page from the first.
 TEST(TicketPages, WordProcessorKeepsTheSavedTicketsWhole)
 {
     KV_REQUIRE_PDFTOTEXT();
@@ -419,11 +421,20 @@ TEST(TicketPages, WordProcessorKeepsTheSavedTicketsWhole)
         GTEST_SKIP() << "soffice (LibreOffice) is not installed";
     PagesFolder folder(30, 3, longText);
     folder.writeTemplate(QStringLiteral("t.rtf"), ticketTemplate(false));
-    for (const char *name : {"", "t.rtf"}) {
-        SCOPED_TRACE(name);
+    folder.writeTemplate(QStringLiteral("paged.rtf"), ticketTemplate(true));
+    struct Case
+    {
+        const char *name;
+        TicketsPerSheet perSheet;
+    };
+    for (const Case &c :
+         {Case{"", TicketsPerSheet::Fit}, Case{"t.rtf", TicketsPerSheet::Fit},
+          Case{"paged.rtf", TicketsPerSheet::Fit}, Case{"", TicketsPerSheet::One}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.perSheet)));
         LayoutOptions options;
-        options.useTemplate = *name != 0;
-        options.templateName = name;
+        options.useTemplate = *c.name != 0;
+        options.templateName = c.name;
+        options.perSheet = c.perSheet;
         QTextDocument document;
         const LayoutResult result = folder.layOut(document, options);
         const QString rtf = folder.file(QStringLiteral("tickets.rtf"));
@@ -435,8 +446,12 @@ TEST(TicketPages, WordProcessorKeepsTheSavedTicketsWhole)
                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                          QStringLiteral("pdf"), QStringLiteral("--outdir"), folder.file({}), rtf}));
         const std::vector<QString> pages = pageTexts(folder.file(QStringLiteral("tickets.pdf")));
-        EXPECT_GT(pages.size(), 10u);
-        expectWholeTickets(pages, 30, 3);
+        const std::map<int, int> pageOf = expectWholeTickets(pages, 30, 3);
+        if (std::string(c.name) == "paged.rtf" || c.perSheet == TicketsPerSheet::One) {
+            EXPECT_EQ(pages.size(), 30u);
+            for (const auto &[ticket, page] : pageOf)
+                EXPECT_EQ(page, ticket);
+        }
     }
 }
 
