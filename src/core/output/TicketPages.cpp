@@ -175,8 +175,13 @@ std::vector<Page> placeOnPages(const std::vector<Band> &bands, qreal height, boo
         std::size_t end = first;
         while (end < bands.size() && bands[end].ticket == bands[first].ticket)
             ++end;
+        // Empty lines at a ticket's end need not fit: they are left out at
+        // the top of the next page.
+        std::size_t last = end - 1;
+        while (last > first && bands[last].blank)
+            --last;
         bool open = pages.empty() || (ticketPerPage && first > 0) || bands[first].breakBefore ||
-                    bands[end - 1].bottom - pages.back().back().top > height;
+                    bands[last].bottom - pages.back().back().top > height;
         for (std::size_t i = first; i < end; ++i) {
             const Band &band = bands[i];
             if (!open && i > first && band.breakBefore)
