@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -376,7 +377,8 @@ TEST(TicketPages, TicketsPerSheetAndTicketsTooBigForTheirPart)
     EXPECT_EQ(wordCount(all), wordCount(bigDocument.toPlainText()));
 }
 
-// A table's cells print, each once, over pages that break between its rows.
+// A table's cells, list items and shaded paragraphs print, each once, over
+// pages that break between the table's rows.
 TEST(TicketPages, TablesPrintEachCellOnce)
 {
     KV_REQUIRE_PDFTOTEXT();
@@ -386,6 +388,17 @@ TEST(TicketPages, TablesPrintEachCellOnce)
     for (int i = 0; i < 40; ++i) {
         cursor.insertText(QStringLiteral("строка%1").arg(i));
         cursor.insertBlock();
+    }
+    // List items and shaded paragraphs, drawn whole with their marks.
+    QTextBlockFormat shaded;
+    shaded.setBackground(Qt::lightGray);
+    for (int i = 0; i < 60; ++i) {
+        if (i % 2 == 0)
+            cursor.insertList(QTextListFormat::ListDisc);
+        else
+            cursor.setBlockFormat(shaded);
+        cursor.insertText(QStringLiteral("пункт%1").arg(i));
+        cursor.insertBlock(QTextBlockFormat());
     }
     QTextTable *table = cursor.insertTable(30, 2);
     for (int r = 0; r < 30; ++r)
@@ -406,6 +419,8 @@ TEST(TicketPages, TablesPrintEachCellOnce)
     for (int r = 0; r < 30; ++r)
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(words.count(QStringLiteral("ячейка%1x%2").arg(r).arg(c)), 1) << r;
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(words.count(QStringLiteral("пункт%1").arg(i)), 1) << i;
     EXPECT_EQ(wordCount(all), wordCount(document.toPlainText()));
 }
 

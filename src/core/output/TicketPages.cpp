@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <memory>
@@ -246,12 +247,24 @@ void drawSlice(QPainter &painter, const QTextDocument &document, const std::vect
         ++from;
     for (std::size_t i = from; i < items.size() && items[i].top < slice.bottom - kInside; ++i) {
         const Item &item = items[i];
-        if (item.frame) {
+        // A paragraph with more than text (a list mark, a background, a
+        // rule) is drawn whole by the document layout when it lies inside.
+        const QTextBlockFormat format = item.frame ? QTextBlockFormat() : item.block.blockFormat();
+        const bool decorated =
+            !item.frame &&
+            (item.block.textList() || format.hasProperty(QTextFormat::BackgroundBrush) ||
+             format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+        const bool inside =
+            item.top >= slice.top - kInside && item.bottom <= slice.bottom + kInside;
+        if (item.frame || (decorated && inside)) {
             // Rows never straddle a slice: the document layout draws the
             // cells whose lines lie inside.
+            // The clip stays clear of the paragraphs beside, whose bounds
+            // the layout rounds up: it would draw their nearest line.
+            constexpr qreal kClear = 1.5;
             QAbstractTextDocumentLayout::PaintContext context;
-            const qreal top = std::max(slice.top, item.top) + kInside;
-            const qreal bottom = std::min(slice.bottom, item.bottom) - kInside;
+            const qreal top = std::max(slice.top, item.top) + kClear;
+            const qreal bottom = std::min(slice.bottom, item.bottom) - kClear;
             context.clip = QRectF(-1e6, top, 2e6, std::max<qreal>(0, bottom - top));
             document.documentLayout()->draw(&painter, context);
             continue;
