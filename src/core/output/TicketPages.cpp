@@ -214,11 +214,15 @@ bool placeInParts(const Bands &bands, qreal height, int parts, std::vector<Page>
         std::size_t end = first;
         while (end < all.size() && all[end].ticket == all[first].ticket)
             ++end;
+        // Empty lines at either end are left out.
         std::size_t from = first;
         while (from < end && all[from].blank)
             ++from;
-        if (from < end) {
-            if (all[end - 1].bottom - all[from].top > height) {
+        std::size_t to = end;
+        while (to > from && all[to - 1].blank)
+            --to;
+        if (from < to) {
+            if (all[to - 1].bottom - all[from].top > height) {
                 if (error)
                     *error = QStringLiteral("Билет %1 не помещается на %2 листа: выберите меньше "
                                             "билетов на листе или сократите его текст.")
@@ -229,7 +233,7 @@ bool placeInParts(const Bands &bands, qreal height, int parts, std::vector<Page>
             }
             if (part == 0)
                 pages.emplace_back();
-            pages.back().push_back(Slice{part, all[from].top, all[end - 1].bottom});
+            pages.back().push_back(Slice{part, all[from].top, all[to - 1].bottom});
             part = (part + 1) % parts;
         }
         first = end;
