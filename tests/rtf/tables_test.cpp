@@ -323,6 +323,11 @@ void tableCalls(kv::rtf::TextSink &sink, int variant)
         sink.endTable();
         table(1, 1);
         break;
+    case 3: // an empty paragraph of its own format before the table's place
+        sink.setBlockFormat(centred);
+        sink.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        table(1, 2);
+        break;
     default: // nested tables and a table never ended
         sink.beginTable(format);
         sink.beginTableRow();
@@ -337,14 +342,14 @@ void tableCalls(kv::rtf::TextSink &sink, int variant)
 
 TEST(RtfStreamWriter, TablesGiveTheBytesOfTheDocument)
 {
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 5; ++variant) {
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
         {
             QTextCursor cursor(&document);
             kv::rtf::CursorSink sink(cursor);
             tableCalls(sink, variant);
-            if (variant == 3)
+            if (variant == 4)
                 sink.endTable(); // the cursor's table is in the document once ended
         }
         kv::rtf::RtfStreamWriter writer(document.defaultFont());

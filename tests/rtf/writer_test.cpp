@@ -286,8 +286,9 @@ TEST(RtfWriterTables, RowsAndCellsWithBordersAndTheTextAround)
 }
 
 // Written as the reader goes, every fixture gives the bytes of writing the
-// document the reader makes of it: runs of one format joined, paragraphs
-// ended at frame marks inside the text as a document ends them.
+// document the reader makes of it, its tables as tables or as text: runs of
+// one format joined, paragraphs ended at frame marks inside the text as a
+// document ends them.
 TEST(RtfStreamWriter, SameBytesAsWritingTheReadDocument)
 {
     QStringList files;
@@ -305,14 +306,19 @@ TEST(RtfStreamWriter, SameBytesAsWritingTheReadDocument)
     }
     inputs.push_back("{\\rtf1\\ansi a\\u-560?b{\\b c\\u-559?}\\par\\qc\\b d\\b0\\b e\\line\\par}");
     inputs.push_back("{\\rtf1\\ansi \\pard\\qc {\\b x}{\\b y}\\par\\pard\\li720\\fi-360 \\par}");
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        QTextDocument document;
-        document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
-        kv::rtf::RtfReader().read(inputs[i], &document);
-        kv::rtf::RtfStreamWriter writer(document.defaultFont());
-        kv::rtf::RtfReader().read(inputs[i], writer);
-        const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
-        EXPECT_EQ(parts.head + parts.body + parts.tail, kv::rtf::writeRtf(document))
-            << (i < std::size_t(files.size()) ? files[qsizetype(i)].toStdString() : "inline");
+    for (const bool tables : {false, true}) {
+        kv::rtf::RtfReadOptions options;
+        options.tables = tables;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            QTextDocument document;
+            document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
+            kv::rtf::RtfReader(options).read(inputs[i], &document);
+            kv::rtf::RtfStreamWriter writer(document.defaultFont());
+            kv::rtf::RtfReader(options).read(inputs[i], writer);
+            const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
+            EXPECT_EQ(parts.head + parts.body + parts.tail, kv::rtf::writeRtf(document))
+                << (i < std::size_t(files.size()) ? files[qsizetype(i)].toStdString() : "inline")
+                << (tables ? " with tables" : "");
+        }
     }
 }

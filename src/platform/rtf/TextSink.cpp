@@ -111,8 +111,16 @@ void CursorSink::insertTable()
         // Text in the paragraph: the table comes after it.
         m_cursor.movePosition(QTextCursor::EndOfBlock);
     } else if (at > 0 && document->characterAt(at - 1) == QChar::ParagraphSeparator) {
-        // The empty paragraph the table takes the place of.
+        // The empty paragraph the table takes the place of. Joined to an
+        // empty one, it would leave its own formats: the one before keeps
+        // its.
+        QTextCursor before(m_cursor);
+        before.movePosition(QTextCursor::PreviousBlock);
+        const QTextBlockFormat format = before.blockFormat();
+        const QTextCharFormat charFormat = before.blockCharFormat();
         m_cursor.deletePreviousChar();
+        m_cursor.setBlockFormat(format);
+        m_cursor.setBlockCharFormat(charFormat);
     }
     QList<QTextLength> widths = m_tableFormat.columnWidthConstraints();
     if (!widths.isEmpty())
