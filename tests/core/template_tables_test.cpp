@@ -237,6 +237,11 @@ TEST(TemplateTables, HeaderTableFromLibreOfficeLaidOutAndSaved)
     ASSERT_TRUE(layOutStoredTickets(folder.path(), writer, templateOptions()).complete);
     const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
     EXPECT_EQ(kv::rtf::insertPageSettings(parts.head, settings) + parts.body + parts.tail, rtf);
+
+    // The start indent moves the paragraphs, not the cells' text.
+    setStartIndent(document, 40);
+    EXPECT_DOUBLE_EQ(table->cellAt(0, 0).firstCursorPosition().blockFormat().leftMargin(), 0);
+    EXPECT_GT(document.lastBlock().previous().blockFormat().leftMargin(), 0);
 }
 
 } // namespace

@@ -264,11 +264,14 @@ void setStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        cursor.setPosition(block.position());
+        // A table's cells keep their paragraphs as the template has them.
+        if (cursor.currentTable())
+            continue;
         QTextBlockFormat format = block.blockFormat();
         // The first line starts at the start indent; later lines keep their
         // offset from it.
         format.setLeftMargin(std::max(0.0, start - format.textIndent()));
-        cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
     cursor.endEditBlock();
