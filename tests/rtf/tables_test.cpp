@@ -328,6 +328,23 @@ void tableCalls(kv::rtf::TextSink &sink, int variant)
         sink.insertBlock(QTextBlockFormat(), QTextCharFormat());
         table(1, 2);
         break;
+    case 4: // calls out of order: an end and a cell without a table, text
+            // before the first cell, rows without cells, an end too many
+        sink.endTable();
+        sink.beginTableCell(cell);
+        sink.insertText(QStringLiteral("x"), bold);
+        sink.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        sink.beginTable(format);
+        sink.insertText(QStringLiteral("до ячейки"), bold);
+        sink.beginTableCell(cell);
+        sink.insertText(QStringLiteral("a"), QTextCharFormat());
+        sink.beginTableRow();
+        sink.beginTableRow();
+        sink.beginTableCell(QTextTableCellFormat());
+        sink.endTable();
+        sink.endTable();
+        sink.insertText(QStringLiteral("после"), QTextCharFormat());
+        break;
     default: // nested tables and a table never ended
         sink.beginTable(format);
         sink.beginTableRow();
@@ -342,14 +359,14 @@ void tableCalls(kv::rtf::TextSink &sink, int variant)
 
 TEST(RtfStreamWriter, TablesGiveTheBytesOfTheDocument)
 {
-    for (int variant = 0; variant < 5; ++variant) {
+    for (int variant = 0; variant < 6; ++variant) {
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
         {
             QTextCursor cursor(&document);
             kv::rtf::CursorSink sink(cursor);
             tableCalls(sink, variant);
-            if (variant == 4)
+            if (variant == 5)
                 sink.endTable(); // the cursor's table is in the document once ended
         }
         kv::rtf::RtfStreamWriter writer(document.defaultFont());
