@@ -7,6 +7,7 @@
 #include "platform/rtf/TableRows.h"
 #include "platform/rtf/TextSink.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -178,6 +179,32 @@ TEST(RtfReaderTables, WidthsBordersHeightsAndFormats)
     EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().blockFormat().alignment() &
                   Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
+}
+
+// A page break before a table's first paragraph, or a page's end before it,
+// breaks the page before the table.
+TEST(RtfReaderTables, PageBreakBeforeATable)
+{
+    for (const std::string rtf :
+         {R"({\rtf1 a\par\intbl\pagebb b\cell\row})", R"({\rtf1 a\page\intbl b\cell\row})"}) {
+        QTextDocument document;
+        readTables(rtf, document);
+        const QTextTable *table = firstTable(document);
+        ASSERT_NE(table, nullptr) << rtf;
+        EXPECT_TRUE(table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) << rtf;
+        document.setPageSize(QSizeF(300, 300));
+        EXPECT_GE(
+            document.documentLayout()->frameBoundingRect(const_cast<QTextTable *>(table)).top(),
+            300)
+            << rtf;
+        EXPECT_TRUE(kv::rtf::writeRtf(document).contains("\\pagebb")) << rtf;
+    }
+    // At the start of the document there is nothing to break from.
+    QTextDocument first;
+    readTables(R"({\rtf1\intbl\pagebb b\cell\row})", first);
+    ASSERT_NE(firstTable(first), nullptr);
+    EXPECT_FALSE(firstTable(first)->format().pageBreakPolicy() &
+                 QTextFormat::PageBreak_AlwaysBefore);
 }
 
 // Hostile tables stay bounded: a row of thousands of cells keeps the columns
