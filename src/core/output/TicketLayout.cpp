@@ -118,7 +118,7 @@ class TemplateLayout
 public:
     TemplateLayout(kv::rtf::TextSink &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_end(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
+        : m_template(ticketTemplate), m_groupName(groupName), m_output(end)
     {
         m_row.reset();
     }
@@ -197,7 +197,6 @@ private:
         return it->second;
     }
 
-    kv::rtf::TextSink &m_end;
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
