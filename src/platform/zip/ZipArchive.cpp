@@ -3,6 +3,7 @@
 #include "ZipErrors.h"
 #include "ZipWriter.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace kv::zip {
