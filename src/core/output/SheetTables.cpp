@@ -22,9 +22,10 @@ namespace {
 
 // Room between a ticket and the cut lines around its cell.
 constexpr double kCellPaddingPoints = 6.0;
-// What the pages keep free beside the cells: the paragraph a word processor
-// puts before and after each table, each one point high.
-constexpr double kSheetReservePoints = 4.0;
+// What the pages keep free beside the cells: the paragraphs a word processor
+// puts before and after each table, one point high, and a full line for the
+// last one, which LibreOffice gives the height of its font when reading RTF.
+constexpr double kSheetReservePoints = 20.0;
 constexpr double kTinyPoints = 1.0;
 constexpr double kCutLinePoints = 0.5;
 // How much of a ticket's first line names it in a refusal.
@@ -116,15 +117,21 @@ QString ticketName(const QTextDocument &document, TicketSpan span)
     return QStringLiteral("без текста");
 }
 
+// A cell is never broken: its paragraphs lose their page breaks and keeps,
+// which a word processor would apply to the table around them.
 void clearPageBreaks(QTextDocument &document, int from, int to)
 {
     QTextCursor cursor(&document);
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        if (format.pageBreakPolicy() == QTextFormat::PageBreak_Auto)
+        if (format.pageBreakPolicy() == QTextFormat::PageBreak_Auto &&
+            !format.hasProperty(kv::rtf::kKeepWithNextProperty) &&
+            !format.hasProperty(kv::rtf::kKeepLinesTogetherProperty))
             continue;
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        format.clearProperty(kv::rtf::kKeepWithNextProperty);
+        format.clearProperty(kv::rtf::kKeepLinesTogetherProperty);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }

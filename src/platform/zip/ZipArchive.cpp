@@ -4,7 +4,6 @@
 #include "ZipWriter.h"
 
 #include <sys/stat.h>
-
 #include <zip.h>
 
 namespace kv::zip {
