@@ -34,6 +34,7 @@ std::string readTemplateFile(const QString &path, kv::rtf::TextSink &sink, doubl
     }
     kv::rtf::RtfReadOptions options;
     options.unitsPerPoint = unitsPerPoint;
+    options.tables = true;
     kv::rtf::RtfReader reader(options);
     std::string bytes;
     if (!reader.readFile(path, sink, &bytes))

@@ -1,15 +1,17 @@
 #include "TicketFile.h"
 
+#include "SheetTables.h"
+#include "TicketPdf.h"
+
 #include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/text/SafeFile.h"
 
-#include <QGuiApplication>
-#include <QPagedPaintDevice>
-#include <QScreen>
+#include <QPageLayout>
 #include <QTextDocument>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace kv::output {
@@ -17,10 +19,12 @@ namespace kv::output {
 QString ticketsText(const QTextDocument &document)
 {
     // The raw text keeps every character; plain text would turn non-breaking
-    // spaces into ordinary ones.
+    // spaces into ordinary ones. A table's cells begin and end with frame
+    // marks: each cell's text is on lines of its own.
     QString text = document.toRawText();
     for (QChar &c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(u'\xfdd0') ||
+            c == QChar(u'\xfdd1'))
             c = u'\n';
     return text;
 }
@@ -38,6 +42,35 @@ bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettin
     return kv::text::saveFileSafely(path, bytes, error);
 }
 
+namespace {
+
+// The RTF page-setup keywords of `page`.
+std::string pageSettingsOf(const QPageLayout &page)
+{
+    const QRectF paper = page.fullRect(QPageLayout::Point);
+    const QMarginsF margins = page.margins(QPageLayout::Point);
+    const auto twips = [](double points) { return std::to_string(std::lround(points * 20)); };
+    return "\\paperw" + twips(paper.width()) + "\\paperh" + twips(paper.height()) + "\\margl" +
+           twips(margins.left()) + "\\margr" + twips(margins.right()) + "\\margt" +
+           twips(margins.top()) + "\\margb" + twips(margins.bottom()) + ' ';
+}
+
+} // namespace
+
+bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+                    const QString &path, TicketsPerSheet perSheet, QString *error,
+                    double unitsPerPoint)
+{
+    if (perSheet != TicketsPerSheet::Two && perSheet != TicketsPerSheet::Four)
+        return saveTicketsRtf(document, pageSettings, path, error, unitsPerPoint);
+    const QPageLayout page = ticketsPageLayout(pageSettings);
+    const std::unique_ptr<QTextDocument> sheets =
+        ticketsOnSheets(document, page, perSheet, unitsPerPoint, error);
+    if (!sheets)
+        return false;
+    return saveTicketsRtf(*sheets, pageSettingsOf(page), path, error, unitsPerPoint);
+}
+
 bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSettings,
                     const QString &path, QString *error)
 {
@@ -51,21 +84,7 @@ bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSet
 bool printTickets(const QTextDocument &document, QPagedPaintDevice &device,
                   TicketsPerSheet perSheet, QString *error)
 {
-    (void)perSheet;
-    (void)error;
-    // A document with a page size prints page by page as it stands; the
-    // page size is the printable area in the document's (screen) units, so
-    // that sizes come out true on paper.
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->setDefaultFont(document.defaultFont());
-    copy->setDocumentMargin(0);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal screenDpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-    const qreal screenDpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-    copy->setPageSize(QSizeF(device.width() * screenDpiX / device.logicalDpiX(),
-                             device.height() * screenDpiY / device.logicalDpiY()));
-    copy->print(&device);
-    return true;
+    return paintTicketPages(document, device, perSheet, error);
 }
 
 } // namespace kv::output

@@ -1,9 +1,11 @@
 // Documents of the "Печать билетов" tab beside the RTF file: the tickets as
-// PDF and the examiner's sheet.
+// PDF and as a Word document, and the examiner's sheet.
 #include "PrintTab.h"
 
 #include "core/basefile/BaseTransfer.h"
 #include "core/output/ExaminerSheet.h"
+#include "core/output/TicketDocx.h"
+#include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
 #include "gui/MessageService.h"
 #include "gui/base/BaseViews.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTextEdit>
 
 namespace kv::gui {
@@ -46,6 +50,14 @@ void reportSaveFailure(const QString &path, const QString &error, QWidget *paren
                          MessageButtons::Ok, MessageIcon::None, parent);
 }
 
+// Says in the main window's status line where a document went.
+void reportSaved(const QString &path, QWidget *window)
+{
+    if (auto *main = qobject_cast<QMainWindow *>(window))
+        main->statusBar()->showMessage(
+            QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(path)));
+}
+
 // The name last used for the RTF file, with another extension.
 QString withSuffix(const QString &path, const QString &suffix)
 {
@@ -72,6 +84,27 @@ void PrintTab::savePdf()
                                            kv::output::TicketsPerSheet::Fit, &error);
     }
     if (!saved)
+        reportSaveFailure(path, error, window());
+}
+
+void PrintTab::saveDocx()
+{
+    const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("docx")),
+                                             QStringLiteral("Документ Word (*.docx )|*.docx"),
+                                             QStringLiteral("docx"), window());
+    if (path.isEmpty())
+        return;
+    QString error;
+    bool saved = false;
+    {
+        WaitCursor busy;
+        saved = kv::output::saveTicketsDocx(*m_ticketsView->document(), m_templatePageSettings,
+                                            path, kv::output::TicketsPerSheet::Fit, &error,
+                                            kv::output::screenUnitsPerPoint());
+    }
+    if (saved)
+        reportSaved(path, window());
+    else
         reportSaveFailure(path, error, window());
 }
 

@@ -82,6 +82,7 @@ PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views
     command("saveAsButton", "Сохранить в файл", &PrintTab::saveAs);
     command("saveAndOpenButton", "Сохранить и открыть", &PrintTab::saveAndOpen);
     command("savePdfButton", "Сохранить PDF…", &PrintTab::savePdf);
+    command("saveDocxButton", "Сохранить DOCX…", &PrintTab::saveDocx);
     command("sheetButton", "Ведомость билетов…", &PrintTab::saveExaminerSheet);
     buttons->addStretch(1);
     layout->addLayout(buttons);

@@ -1,7 +1,8 @@
 #pragma once
 // The "Печать билетов" tab: the stored tickets laid out as text (plainly or
 // through a template), the indent slider, printing, saving the RTF file and
-// opening it, the tickets as PDF and the examiner's sheet.
+// opening it, the tickets as PDF and as a Word document, and the examiner's
+// sheet.
 
 #include <QString>
 #include <QWidget>
@@ -62,6 +63,7 @@ private:
     void saveAs();
     void saveAndOpen();
     void savePdf();
+    void saveDocx();
     void saveExaminerSheet();
     QString sysFolder() const;
 
