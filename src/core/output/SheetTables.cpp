@@ -254,4 +254,44 @@ std::unique_ptr<QTextDocument> ticketsOnSheets(const QTextDocument &document,
     return sheets;
 }
 
+void keepTablesWithTheirTickets(QTextDocument &document)
+{
+    // Whether the ticket's text goes on after the table: the next paragraph
+    // with text, or the next table, does not begin a ticket.
+    const auto goesOn = [](QTextFrame::iterator it) {
+        for (; !it.atEnd(); ++it) {
+            if (auto *next = qobject_cast<QTextTable *>(it.currentFrame()))
+                return !next->cellAt(0, 0).firstCursorPosition().blockFormat().boolProperty(
+                    kTicketStartProperty);
+            const QTextBlock block = it.currentBlock();
+            if (block.blockFormat().boolProperty(kTicketStartProperty))
+                return false;
+            if (block.length() > 1)
+                return true;
+        }
+        return false;
+    };
+    std::vector<QTextTable *> kept;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd();) {
+        auto *table = qobject_cast<QTextTable *>(it.currentFrame());
+        ++it;
+        if (table && goesOn(it))
+            kept.push_back(table);
+    }
+    QTextCursor cursor(&document);
+    for (QTextTable *table : kept) {
+        const QTextBlock end = document.findBlock(table->lastPosition());
+        for (QTextBlock block = document.findBlock(table->firstPosition()); block.isValid();
+             block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setProperty(kv::rtf::kKeepWithNextProperty, true);
+            format.setProperty(kv::rtf::kKeepLinesTogetherProperty, true);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+            if (block == end)
+                break;
+        }
+    }
+}
+
 } // namespace kv::output
