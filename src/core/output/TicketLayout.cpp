@@ -294,7 +294,7 @@ class TemplateLayout
 public:
     TemplateLayout(TicketMarks &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_end(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
+        : m_template(ticketTemplate), m_groupName(groupName), m_output(end)
     {
         m_row.reset();
     }
@@ -375,7 +375,6 @@ private:
         return it->second;
     }
 
-    TicketMarks &m_end;
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
@@ -442,11 +441,14 @@ void setStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        cursor.setPosition(block.position());
+        // A table's cells keep their paragraphs as the template has them.
+        if (cursor.currentTable())
+            continue;
         QTextBlockFormat format = block.blockFormat();
         // The first line starts at the start indent; later lines keep their
         // offset from it.
         format.setLeftMargin(std::max(0.0, start - format.textIndent()));
-        cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
     cursor.endEditBlock();
