@@ -187,7 +187,7 @@ TEST(SheetTables, TextBeforeTheFirstTicketAndATicketBeginningWithATableStayWhole
     const auto tables = tablesOf(*sheets);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(cellText(tables[0]->cellAt(0, 0)),
-              QStringLiteral("Кафедра|БИЛЕТ № 1|Вопрос первого|"));
+              QStringLiteral("Кафедра|БИЛЕТ № 1|Вопрос первого"));
     const QTextTableCell second = tables[0]->cellAt(1, 0);
     const QTextTable *header = nullptr;
     for (auto it = second.begin(); !it.atEnd(); ++it)

@@ -92,13 +92,24 @@ void insertTicket(QTextCursor &cursor, const Ticket &ticket)
 // The ticket's text, its leading empty paragraphs left out.
 Ticket ticketFragment(const QTextDocument &document, TicketSpan span)
 {
+    // Lines without a visible character at either end are left out, as the
+    // printed halves and quarters leave them out.
+    const auto blank = [](const QTextBlock &b) {
+        return b.text().trimmed().isEmpty() && !QTextCursor(b).currentTable();
+    };
     QTextBlock block = document.findBlock(span.start);
-    while (block.isValid() && block.length() <= 1 && block.position() + 1 < span.end &&
-           !QTextCursor(block).currentTable())
+    while (block.isValid() && block.position() + 1 < span.end && blank(block))
         block = block.next();
+    const int start = std::max(span.start, block.isValid() ? boundaryOf(block) : span.start);
+    int end = span.end;
+    for (QTextBlock last = document.findBlock(span.end);
+         last.isValid() && last.position() > start && blank(last) &&
+         !QTextCursor(last.previous()).currentTable();
+         last = last.previous())
+        end = last.position() - 1;
     QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    cursor.setPosition(std::max(span.start, block.isValid() ? boundaryOf(block) : span.start));
-    cursor.setPosition(span.end, QTextCursor::KeepAnchor);
+    cursor.setPosition(start);
+    cursor.setPosition(std::max(start, end), QTextCursor::KeepAnchor);
     return {cursor.selection(), block.blockFormat()};
 }
 

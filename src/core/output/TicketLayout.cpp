@@ -294,7 +294,7 @@ class TemplateLayout
 public:
     TemplateLayout(TicketMarks &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_template(ticketTemplate), m_groupName(groupName), m_output(end)
+        : m_template(ticketTemplate), m_groupName(groupName), m_end(end), m_output(end)
     {
         m_row.reset();
     }
@@ -379,6 +379,7 @@ private:
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
     TicketRow m_row;
+    TicketMarks &m_end; // told where each ticket begins
     TicketTemplate::Output m_output;
 };
 
