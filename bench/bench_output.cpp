@@ -357,6 +357,55 @@ void BM_CopyOfTemplateOf50MB(benchmark::State &state)
     layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB, Way::CopyOnly);
 }
 
+// 1,000 tickets through the template `name` into a document, or written as
+// RTF as they are laid out and saved (the command line's path).
+void layOutAll(benchmark::State &state, const char *name, bool savedAsRtf)
+{
+    ensureApplication();
+    Tickets &data = Tickets::instance();
+    kv::store::Table tickets;
+    tickets.setFileName(data.path(kv::base::kTicketsFile));
+    tickets.setReadOnly(true);
+    tickets.open();
+    kv::output::LayoutOptions options;
+    options.useTemplate = true;
+    options.templateName = name;
+    const auto noGroups = [](std::int64_t) { return std::string(); };
+    for (auto _ : state) {
+        if (savedAsRtf) {
+            kv::rtf::RtfStreamWriter writer(kv::output::outputFont());
+            const auto result =
+                kv::output::layOutTickets(tickets, writer, options, data.sys(), noGroups);
+            if (!result.complete ||
+                !kv::output::saveTicketsRtf(writer, result.pageSettings.value_or(""),
+                                            data.file("tables.rtf")))
+                state.SkipWithError("the layout failed");
+            continue;
+        }
+        QTextDocument document;
+        if (!kv::output::layOutTickets(tickets, document, options, data.sys(), noGroups).complete)
+            state.SkipWithError("the layout failed");
+    }
+}
+
+void BM_TemplateWithHeaderTable(benchmark::State &state)
+{
+    layOutAll(state, "header.rtf", false);
+}
+// The reference: the template's lines without the table.
+void BM_TemplateWithoutTable(benchmark::State &state)
+{
+    layOutAll(state, "five.rtf", false);
+}
+void BM_TemplateWithHeaderTableSavedAsRtf(benchmark::State &state)
+{
+    layOutAll(state, "header.rtf", true);
+}
+void BM_TemplateWithoutTableSavedAsRtf(benchmark::State &state)
+{
+    layOutAll(state, "five.rtf", true);
+}
+
 // 1,000 tickets of 3 questions, laid out plainly for PDF (the reference) and
 // saved as PDF with whole tickets on the pages, one a page and four a sheet.
 class PdfTickets
@@ -413,198 +462,148 @@ void BM_PdfTicketsLayout(benchmark::State &state)
         QTextDocument document;
         document.setDefaultFont(kv::output::outputFont());
         if (!kv::output::layOutStoredTickets(data.folder(), document, pdfOptions()).complete)
+            state.SkipWithError("the layout failed");
+    }
+}
 
-            // 1,000 tickets through the template `name` into a document, or written as
-            // RTF as they are laid out and saved (the command line's path).
-            void layOutAll(benchmark::State & state, const char *name, bool savedAsRtf)
-            {
-                ensureApplication();
-                Tickets &data = Tickets::instance();
-                kv::store::Table tickets;
-                tickets.setFileName(data.path(kv::base::kTicketsFile));
-                tickets.setReadOnly(true);
-                tickets.open();
-                kv::output::LayoutOptions options;
-                options.useTemplate = true;
-                options.templateName = name;
-                const auto noGroups = [](std::int64_t) { return std::string(); };
-                for (auto _ : state) {
-                    if (savedAsRtf) {
-                        kv::rtf::RtfStreamWriter writer(kv::output::outputFont());
-                        const auto result = kv::output::layOutTickets(tickets, writer, options,
-                                                                      data.sys(), noGroups);
-                        if (!result.complete ||
-                            !kv::output::saveTicketsRtf(writer, result.pageSettings.value_or(""),
-                                                        data.file("tables.rtf")))
-                            state.SkipWithError("the layout failed");
-                        continue;
-                    }
-                    QTextDocument document;
-                    if (!kv::output::layOutTickets(tickets, document, options, data.sys(), noGroups)
-                             .complete)
-                        state.SkipWithError("the layout failed");
-                }
-            }
+void savePdf(benchmark::State &state, kv::output::TicketsPerSheet perSheet)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
+    for (auto _ : state) {
+        QString error;
+        if (!kv::output::saveTicketsPdf(document, "", data.file("out.pdf"), perSheet, &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["bytes"] = double(QFile(data.file("out.pdf")).size());
+}
 
-        void savePdf(benchmark::State & state, kv::output::TicketsPerSheet perSheet)
-        {
-            ensureApplication();
-            PdfTickets &data = PdfTickets::instance();
-            QTextDocument document;
-            document.setDefaultFont(kv::output::outputFont());
-            kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
-            for (auto _ : state) {
-                QString error;
-                if (!kv::output::saveTicketsPdf(document, "", data.file("out.pdf"), perSheet,
-                                                &error))
-                    state.SkipWithError(error.toStdString().c_str());
-            }
-            state.counters["bytes"] = double(QFile(data.file("out.pdf")).size());
+// The reference: Qt's own print of the same document, which splits tickets
+// and draws the lines at page ends twice.
+void BM_SavePdfThroughQtPrint(benchmark::State &state)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
+    for (auto _ : state) {
+        QByteArray bytes;
+        kv::output::writePdf(
+            QStringLiteral("Билеты"), kv::output::ticketsPageLayout(""),
+            [&](QPdfWriter &writer) {
+                std::unique_ptr<QTextDocument> copy(document.clone());
+                copy->setDocumentMargin(0);
+                const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+                copy->setPageSize(QSizeF(writer.width() * dpi / writer.logicalDpiX(),
+                                         writer.height() * dpi / writer.logicalDpiY()));
+                copy->print(&writer);
+            },
+            bytes);
+        kv::text::saveFileSafely(data.file("qt.pdf"), bytes);
+    }
+}
+
+void BM_SavePdf(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::Fit);
+}
+void BM_SavePdfTicketAPage(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::One);
+}
+void BM_SavePdfFourASheet(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::Four);
+}
+
+BENCHMARK(BM_PlainLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLayoutInWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateLayoutInWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocxTwoPerSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithHeaderTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithoutTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithHeaderTableSavedAsRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithoutTableSavedAsRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateLineOfVariables)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TemplateOf50MBSavedAsRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyOfTemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfTicketsLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfThroughQtPrint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfTicketAPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfFourASheet)->Unit(benchmark::kMillisecond);
+
+// The examiner's sheet of 1,000 tickets of 3 questions over a base of 3,000
+// questions in 30 named groups, texts of one to three lines, from the base's
+// data to the saved file: PDF and RTF against CSV, which only writes the
+// same cells as text.
+const kv::basefile::BaseData &sheetBase()
+{
+    static const kv::basefile::BaseData base = [] {
+        kv::basefile::BaseData data;
+        for (int g = 1; g <= 30; ++g)
+            data.groups.push_back(
+                {g, kv::text::toCp1251(QStringLiteral("Раздел курса № %1").arg(g))});
+        for (int q = 1; q <= 3000; ++q) {
+            QString text = QStringLiteral("Вопрос %1: объясните, как связаны понятия "
+                                          "раздела и приведите пример из практики")
+                               .arg(q);
+            for (int line = 0; line < q % 3; ++line)
+                text += QStringLiteral("\r\nПоясните ответ расчётом и сравните с другим "
+                                       "подходом, назвав их сильные и слабые стороны.");
+            data.questions.push_back({q, 1 + (q - 1) % 30, kv::text::toCp1251(text)});
         }
-
-        // The reference: Qt's own print of the same document, which splits tickets
-        // and draws the lines at page ends twice.
-        void BM_SavePdfThroughQtPrint(benchmark::State & state)
-        {
-            ensureApplication();
-            PdfTickets &data = PdfTickets::instance();
-            QTextDocument document;
-            document.setDefaultFont(kv::output::outputFont());
-            kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
-            for (auto _ : state) {
-                QByteArray bytes;
-                kv::output::writePdf(
-                    QStringLiteral("Билеты"), kv::output::ticketsPageLayout(""),
-                    [&](QPdfWriter &writer) {
-                        std::unique_ptr<QTextDocument> copy(document.clone());
-                        copy->setDocumentMargin(0);
-                        const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-                        copy->setPageSize(QSizeF(writer.width() * dpi / writer.logicalDpiX(),
-                                                 writer.height() * dpi / writer.logicalDpiY()));
-                        copy->print(&writer);
-                    },
-                    bytes);
-                kv::text::saveFileSafely(data.file("qt.pdf"), bytes);
+        for (int t = 1; t <= 1000; ++t)
+            for (int k = 1; k <= 3; ++k) {
+                const auto &q = data.questions[std::size_t((t - 1) * 3 + k - 1)];
+                data.tickets.push_back({t, k, q.number, q.group, q.fullText});
             }
-        }
+        return data;
+    }();
+    return base;
+}
 
-        void BM_SavePdf(benchmark::State & state)
-        {
-            savePdf(state, kv::output::TicketsPerSheet::Fit);
-        }
-        void BM_SavePdfTicketAPage(benchmark::State & state)
-        {
-            savePdf(state, kv::output::TicketsPerSheet::One);
-        }
-        void BM_SavePdfFourASheet(benchmark::State & state)
-        {
-            savePdf(state, kv::output::TicketsPerSheet::Four);
+void saveSheet(benchmark::State &state, kv::output::SheetFormat format)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet"));
+    for (auto _ : state) {
+        const kv::output::ExaminerSheet sheet = kv::output::makeExaminerSheet(sheetBase());
+        if (!kv::output::saveExaminerSheet(sheet, format, path))
+            std::abort();
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
 
-            void BM_TemplateWithHeaderTable(benchmark::State & state)
-            {
-                layOutAll(state, "header.rtf", false);
-            }
-            // The reference: the template's lines without the table.
-            void BM_TemplateWithoutTable(benchmark::State & state)
-            {
-                layOutAll(state, "five.rtf", false);
-            }
-            void BM_TemplateWithHeaderTableSavedAsRtf(benchmark::State & state)
-            {
-                layOutAll(state, "header.rtf", true);
-            }
-            void BM_TemplateWithoutTableSavedAsRtf(benchmark::State & state)
-            {
-                layOutAll(state, "five.rtf", true);
-            }
+void BM_ExaminerSheetCsv(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Csv);
+}
+void BM_ExaminerSheetRtf(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Rtf);
+}
+void BM_ExaminerSheetPdf(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Pdf);
+}
 
-            BENCHMARK(BM_PlainLayout)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_PlainLayoutInWindow)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_TemplateLayout)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_TemplateLayoutInWindow)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SaveDocx)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SaveDocxTwoPerSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetPdf)->Unit(benchmark::kMillisecond);
 
-            BENCHMARK(BM_TemplateWithHeaderTable)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_TemplateWithoutTable)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_TemplateWithHeaderTableSavedAsRtf)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_TemplateWithoutTableSavedAsRtf)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_TemplateLineOfVariables)
-                ->Arg(10000)
-                ->Arg(30000)
-                ->Arg(100000)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-            BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
-            BENCHMARK(BM_TemplateOf50MBSavedAsRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
-            BENCHMARK(BM_CopyOfTemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-            BENCHMARK(BM_PdfTicketsLayout)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SavePdfThroughQtPrint)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SavePdf)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SavePdfTicketAPage)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_SavePdfFourASheet)->Unit(benchmark::kMillisecond);
-
-            // The examiner's sheet of 1,000 tickets of 3 questions over a base of 3,000
-            // questions in 30 named groups, texts of one to three lines, from the base's
-            // data to the saved file: PDF and RTF against CSV, which only writes the
-            // same cells as text.
-            const kv::basefile::BaseData &sheetBase()
-            {
-                static const kv::basefile::BaseData base = [] {
-                    kv::basefile::BaseData data;
-                    for (int g = 1; g <= 30; ++g)
-                        data.groups.push_back(
-                            {g, kv::text::toCp1251(QStringLiteral("Раздел курса № %1").arg(g))});
-                    for (int q = 1; q <= 3000; ++q) {
-                        QString text = QStringLiteral("Вопрос %1: объясните, как связаны понятия "
-                                                      "раздела и приведите пример из практики")
-                                           .arg(q);
-                        for (int line = 0; line < q % 3; ++line)
-                            text +=
-                                QStringLiteral("\r\nПоясните ответ расчётом и сравните с другим "
-                                               "подходом, назвав их сильные и слабые стороны.");
-                        data.questions.push_back({q, 1 + (q - 1) % 30, kv::text::toCp1251(text)});
-                    }
-                    for (int t = 1; t <= 1000; ++t)
-                        for (int k = 1; k <= 3; ++k) {
-                            const auto &q = data.questions[std::size_t((t - 1) * 3 + k - 1)];
-                            data.tickets.push_back({t, k, q.number, q.group, q.fullText});
-                        }
-                    return data;
-                }();
-                return base;
-            }
-
-            void saveSheet(benchmark::State & state, kv::output::SheetFormat format)
-            {
-                ensureApplication();
-                QTemporaryDir dir;
-                const QString path = dir.filePath(QStringLiteral("sheet"));
-                for (auto _ : state) {
-                    const kv::output::ExaminerSheet sheet =
-                        kv::output::makeExaminerSheet(sheetBase());
-                    if (!kv::output::saveExaminerSheet(sheet, format, path))
-                        std::abort();
-                }
-                state.counters["bytes"] = double(QFileInfo(path).size());
-            }
-
-            void BM_ExaminerSheetCsv(benchmark::State & state)
-            {
-                saveSheet(state, kv::output::SheetFormat::Csv);
-            }
-            void BM_ExaminerSheetRtf(benchmark::State & state)
-            {
-                saveSheet(state, kv::output::SheetFormat::Rtf);
-            }
-            void BM_ExaminerSheetPdf(benchmark::State & state)
-            {
-                saveSheet(state, kv::output::SheetFormat::Pdf);
-            }
-
-            BENCHMARK(BM_ExaminerSheetCsv)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_ExaminerSheetRtf)->Unit(benchmark::kMillisecond);
-            BENCHMARK(BM_ExaminerSheetPdf)->Unit(benchmark::kMillisecond);
-
-        } // namespace
+} // namespace

@@ -187,7 +187,7 @@ TEST(SheetTables, TextBeforeTheFirstTicketAndATicketBeginningWithATableStayWhole
     const auto tables = tablesOf(*sheets);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(cellText(tables[0]->cellAt(0, 0)),
-              QStringLiteral("Кафедра|БИЛЕТ № 1|Вопрос первого|"));
+              QStringLiteral("Кафедра|БИЛЕТ № 1|Вопрос первого"));
     const QTextTableCell second = tables[0]->cellAt(1, 0);
     const QTextTable *header = nullptr;
     for (auto it = second.begin(); !it.atEnd(); ++it)
@@ -198,6 +198,44 @@ TEST(SheetTables, TextBeforeTheFirstTicketAndATicketBeginningWithATableStayWhole
     EXPECT_EQ(cellText(header->cellAt(0, 1)), QStringLiteral("БИЛЕТ № 2"));
     EXPECT_EQ(kv::output::ticketsText(*sheets).count(QStringLiteral("Вопрос второго")), 1);
     EXPECT_EQ(kv::output::ticketsText(*sheets).count(QStringLiteral("УТВЕРЖДАЮ")), 1);
+}
+
+TEST(TicketDocx, ATableInsideATicketKeepsWithItsTextAndOneEndingItDoesNot)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextBlockFormat marked;
+    marked.setProperty(kv::output::kTicketStartProperty, true);
+    for (int t = 1; t <= 2; ++t) {
+        if (t > 1)
+            cursor.insertBlock(QTextBlockFormat());
+        // A header table begins the ticket, a signature table ends it.
+        QTextTable *header = cursor.insertTable(1, 2);
+        QTextCursor inCell = header->cellAt(0, 0).firstCursorPosition();
+        inCell.setBlockFormat(marked);
+        inCell.insertText(QStringLiteral("Кафедра"));
+        header->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("УТВЕРЖДАЮ"));
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("БИЛЕТ № %1").arg(t));
+        cursor.insertBlock(QTextBlockFormat());
+        QTextTable *signature = cursor.insertTable(1, 1);
+        signature->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Экзаменатор"));
+        cursor.movePosition(QTextCursor::End);
+    }
+    QString error;
+    const QByteArray docx = kv::output::ticketsDocx(document, "", TicketsPerSheet::Fit, &error);
+    ASSERT_FALSE(docx.isEmpty()) << error.toStdString();
+    const auto main =
+        kv::test::parseXml(kv::test::unzipMember(docx, QStringLiteral("word/document.xml")));
+    ASSERT_TRUE(main);
+    const auto tables = main->at(QStringLiteral("w:body"))->all(QStringLiteral("w:tbl"));
+    ASSERT_EQ(tables.size(), 4u);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const bool header = i % 2 == 0;
+        for (const auto *cell : tables[i]->at(QStringLiteral("w:tr"))->all(QStringLiteral("w:tc")))
+            EXPECT_EQ(cell->at(QStringLiteral("w:p/w:pPr/w:keepNext")) != nullptr, header)
+                << i << " " << cell->allText().toStdString();
+    }
 }
 
 TEST(SheetTables, RtfOfTwoASheetNamesItsPageAndHasRowsOfExactHeightAndCutLines)

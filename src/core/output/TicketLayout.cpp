@@ -294,7 +294,7 @@ class TemplateLayout
 public:
     TemplateLayout(TicketMarks &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_template(ticketTemplate), m_groupName(groupName), m_output(end)
+        : m_marks(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
     {
         m_row.reset();
     }
@@ -340,7 +340,7 @@ public:
                 emitMarker(kTicketEnds);
         }
         if (first || ticketChanges) {
-            m_end.beginTicket();
+            m_marks.beginTicket();
             emitMarker(kTicketBegins);
         }
         if (first || groupChanges)
@@ -375,6 +375,7 @@ private:
         return it->second;
     }
 
+    TicketMarks &m_marks;
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
