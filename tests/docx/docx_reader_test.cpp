@@ -452,6 +452,37 @@ TEST(DocxReader, TablesGoThroughTheTableCalls)
     EXPECT_EQ(lower.topBorderStyle(), QTextFrameFormat::BorderStyle_None);
 }
 
+// Parts of a table where a table has none are passed over, so that the
+// sink never gets a row inside a cell or text inside a row without a cell.
+TEST(DocxReader, MisplacedTablePartsArePassedOver)
+{
+    const QByteArray cell = "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
+    const QByteArray row = "<w:tr>" + cell + "</w:tr>";
+    const QByteArray a = "<w:p><w:r><w:t>a</w:t></w:r></w:p>";
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        QString log;
+    };
+    const std::vector<Case> cases = {
+        {"a row inside a cell", "<w:tbl><w:tr><w:tc>" + a + row + "</w:tc></w:tr></w:tbl>",
+         QStringLiteral("{<|a}")},
+        {"a row and a cell outside a table", row + cell + a, QStringLiteral("a¶")},
+        {"a table inside a paragraph",
+         "<w:p><w:r><w:t>a</w:t></w:r><w:tbl>" + row + "</w:tbl></w:p>", QStringLiteral("a¶")},
+        {"a paragraph between a table's rows",
+         "<w:tbl>" + a + "<w:tr><w:tc>" + a + "</w:tc></w:tr>" + a + "</w:tbl><w:p/>",
+         QStringLiteral("{<|a}¶")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read r = read(docx(c.body));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.sink.log, c.log);
+    }
+}
+
 TEST(DocxReader, PageSettingsAreRtfKeywords)
 {
     struct Case

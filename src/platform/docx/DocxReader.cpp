@@ -709,6 +709,12 @@ void BodyReader::start(const QXmlStreamReader &xml, XmlPlace &place)
     } else if (!m_tables.empty()) {
         Table &table = m_tables.back();
         if (name == u"tr") {
+            if (table.inCell) {
+                // A row inside a cell of its own table has no place.
+                place.skipElement();
+                m_names.pop_back();
+                return;
+            }
             if (table.emitting) {
                 beginTableIfDue(table);
                 m_sink.beginTableRow();
