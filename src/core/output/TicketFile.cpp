@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -23,6 +24,15 @@ QString ticketsText(const QTextDocument &document)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = u'\n';
     return text;
+}
+
+bool hasVisibleText(const QTextDocument &document)
+{
+    const QString text = document.toRawText();
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Category category = c.category();
+        return !c.isSpace() && category != QChar::Other_Control && category != QChar::Other_Format;
+    });
 }
 
 QByteArray ticketsRtf(const QTextDocument &document, const std::string &pageSettings,

@@ -1,5 +1,6 @@
 #include "TicketLayout.h"
 
+#include "IndentLimit.h"
 #include "TicketTemplate.h"
 
 #include "core/base/BaseTables.h"
@@ -293,6 +294,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
                            const GroupNameLookup &groupName, const LayoutProgress &progress)
 {
     LayoutResult result;
+    result.indent = options.indent;
     const bool wasFiltered = tickets.filtered();
     try {
         tickets.setFiltered(false);
@@ -301,7 +303,12 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
         if (!useTemplate) {
             result.kind = LayoutKind::Plain;
             result.pageSettings = std::string();
-            PlainLayout layout(output, options);
+            // An indent past the page's right margin would leave no room
+            // for the questions' text.
+            LayoutOptions plain = options;
+            plain.indent = usableIndent(options.indent, std::string(), options.perSheet);
+            result.indent = plain.indent;
+            PlainLayout layout(output, plain);
             walk(tickets, layout, progress, result);
         } else if (const auto path = templatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
