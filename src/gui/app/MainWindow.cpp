@@ -449,11 +449,16 @@ void MainWindow::buildTabs()
                                   static_cast<RecordEditingTab *>(m_groupsTab)})
         connect(tab, &RecordEditingTab::statusChanged, this, &MainWindow::setStatusText);
     connect(m_questionsTab, &QuestionsTab::similarityRequested, this, &MainWindow::showSimilarity);
+    // "Сгенерировать и просмотреть": showing the tab lays out what is new;
+    // the tickets stored before stay as shown when the generation stored
+    // none.
     connect(m_generationTab, &GenerationTab::showTicketsRequested, this, [this] {
         m_tabs->setCurrentWidget(m_printTab);
-        m_printTab->layOutTickets();
+        m_printTab->layOutIfStale();
     });
     connect(m_generationTab, &GenerationTab::ticketsStored, this, &MainWindow::ticketsStored);
+    connect(m_generationTab, &GenerationTab::ticketsStored, m_printTab, &PrintTab::ticketsStored);
+    connect(m_printTab, &PrintTab::statusReport, this, &MainWindow::setStatusText);
     connect(m_printTab, &PrintTab::layoutRunning, this,
             [this](bool running) { m_generationTab->setGenerateAndShowEnabled(!running); });
 }
@@ -469,6 +474,8 @@ void MainWindow::onTabChanged(int index)
         m_groupViewPage->refreshList();
     else if (page == m_generationTab)
         m_generationTab->refreshCounts();
+    else if (page == m_printTab)
+        m_printTab->layOutIfStale();
 }
 
 } // namespace kv::gui

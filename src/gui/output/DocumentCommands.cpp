@@ -59,6 +59,8 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 void PrintTab::savePdf()
 {
+    if (!hasTicketsFor("сохранения"))
+        return;
     const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
                                              QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
                                              QStringLiteral("pdf"), window());
@@ -69,10 +71,12 @@ void PrintTab::savePdf()
     {
         WaitCursor busy;
         saved = kv::output::saveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
-                                           kv::output::TicketsPerSheet::Fit, &error);
+                                           perSheet(), &error);
     }
     if (!saved)
         reportSaveFailure(path, error, window());
+    else
+        reportSaved("Билеты сохранены", path);
 }
 
 void PrintTab::saveExaminerSheet()
@@ -101,6 +105,8 @@ void PrintTab::saveExaminerSheet()
     }
     if (!saved)
         reportSaveFailure(path, error, window());
+    else
+        reportSaved("Ведомость билетов сохранена", path);
 }
 
 } // namespace kv::gui
