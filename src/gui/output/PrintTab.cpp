@@ -94,6 +94,8 @@ PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views
     m_perSheetCombo = named(new QComboBox(this), "perSheetCombo");
     for (const PerSheetChoice &choice : kPerSheetChoices)
         m_perSheetCombo->addItem(u(choice.caption), choice.count);
+    // A list that cannot be typed in is otherwise known by its current item.
+    m_perSheetCombo->setAccessibleName(u("Билетов на листе"));
     // The captions stand in a column of their own before their controls.
     auto *fields = new QGridLayout;
     fields->addWidget(named(labelFor("&Шаблон:", m_templateCombo, this), "templateLabel"), 0, 0);
