@@ -1,15 +1,13 @@
 // Exchange and documents: 100,000 questions exported to and imported from
 // Moodle XML and GIFT through the tables of a working folder, question texts
 // of N characters that open many references and tags and close none turned
-// into plain text (the time grows as N, not as its square), and the
-// examiner's sheet of 1,000 tickets as CSV, RTF and PDF.
+// into plain text (the time grows as N, not as its square).
 #include "core/base/BaseTables.h"
 #include "core/basefile/BaseTransfer.h"
 #include "core/exchange/GiftFormat.h"
 #include "core/exchange/HtmlText.h"
 #include "core/exchange/MoodleXml.h"
 #include "core/exchange/QuestionSet.h"
-#include "core/output/ExaminerSheet.h"
 #include "platform/store/Table.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +21,6 @@ namespace {
 
 constexpr int kQuestions = 100000;
 constexpr int kGroups = 100;
-constexpr int kTickets = 1000;
 constexpr int kPerTicket = 5;
 
 QGuiApplication &application()
@@ -142,33 +139,6 @@ void BM_HtmlTextUnclosed(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
-void sheet(benchmark::State &state, kv::output::SheetFormat format)
-{
-    application();
-    Folder folder(sampleBase(kTickets * kPerTicket, kTickets));
-    const QString path = folder.dir.filePath(QStringLiteral("sheet"));
-    for (auto _ : state) {
-        kv::basefile::BaseData base;
-        kv::basefile::collectBaseData(folder.dir.path(), base, nullptr);
-        const auto sheet = kv::output::makeExaminerSheet(base);
-        if (!kv::output::saveExaminerSheet(sheet, format, path))
-            std::abort();
-    }
-}
-
-void BM_SheetCsv(benchmark::State &state)
-{
-    sheet(state, kv::output::SheetFormat::Csv);
-}
-void BM_SheetRtf(benchmark::State &state)
-{
-    sheet(state, kv::output::SheetFormat::Rtf);
-}
-void BM_SheetPdf(benchmark::State &state)
-{
-    sheet(state, kv::output::SheetFormat::Pdf);
-}
-
 } // namespace
 
 BENCHMARK(BM_ExportMoodleXml)->Unit(benchmark::kMillisecond);
@@ -182,6 +152,3 @@ BENCHMARK(BM_HtmlTextUnclosed)
     ->Arg(1600000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetCsv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetRtf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetPdf)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,19 @@
 // Laying out 1,000 tickets of 9 questions from the tickets table: plainly,
 // through a five-line template, in a window's text area, and saving the
-// result as RTF; one ticket question through a template line of 10,000,
-// 30,000 and 100,000 variables, and through a 50 MB template of marker lines
-// (into a document, and saved as RTF without one, beside a copy of its bytes).
+// result as RTF and as a Word document; one ticket question through a
+// template line of 10,000, 30,000 and 100,000 variables, and through a 50 MB
+// template of marker lines (into a document, and saved as RTF without one,
+// beside a copy of its bytes); the examiner's sheet of 1,000 tickets as CSV,
+// RTF and PDF; 1,000 tickets of 3 questions saved as PDF, a ticket a page and
+// four a sheet, beside their plain layout as the reference.
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
+#include "core/basefile/BaseData.h"
+#include "core/output/ExaminerSheet.h"
+#include "core/output/TicketDocx.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "core/output/TicketPdf.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/store/Table.h"
 #include "platform/text/Cp1251.h"
@@ -16,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -180,6 +189,45 @@ void BM_SaveRtf(benchmark::State &state)
     state.counters["bytes"] = double(QFile(data.file("out.rtf")).size());
 }
 
+// The 1,000 tickets laid out plainly, as the window's area holds them, and
+// saved as a Word document: as many a page as fit, or two a sheet in
+// tables (each ticket measured against its half). BM_PlainLayout is the
+// reference.
+void saveDocx(benchmark::State &state, kv::output::TicketsPerSheet perSheet)
+{
+    ensureApplication();
+    Tickets &data = Tickets::instance();
+    kv::store::Table tickets;
+    tickets.setFileName(data.path(kv::base::kTicketsFile));
+    tickets.open();
+    kv::store::Table groups;
+    groups.setFileName(data.path(kv::base::kGroupsFile));
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::LayoutOptions options;
+    options.unitsPerPoint = kv::output::screenUnitsPerPoint();
+    kv::output::layOutTickets(tickets, document, options, data.sys(),
+                              [&](std::int64_t g) { return kv::base::lookupGroupName(groups, g); });
+    const QString out = data.file("out.docx");
+    for (auto _ : state) {
+        QString error;
+        if (!kv::output::saveTicketsDocx(document, "", out, perSheet, &error,
+                                         options.unitsPerPoint))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["bytes"] = double(QFile(out).size());
+    state.counters["paragraphs"] = document.blockCount();
+}
+
+void BM_SaveDocx(benchmark::State &state)
+{
+    saveDocx(state, kv::output::TicketsPerSheet::Fit);
+}
+void BM_SaveDocxTwoPerSheet(benchmark::State &state)
+{
+    saveDocx(state, kv::output::TicketsPerSheet::Two);
+}
+
 // How the template is laid out: into a document (the window's path), or
 // written as RTF as it goes and saved (the command line's), or, as the
 // reference, the template's bytes only read and saved again (a copy).
@@ -290,11 +338,127 @@ void BM_CopyOfTemplateOf50MB(benchmark::State &state)
     layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB, Way::CopyOnly);
 }
 
+// 1,000 tickets of 3 questions, laid out plainly for PDF (the reference) and
+// saved as PDF with whole tickets on the pages, one a page and four a sheet.
+class PdfTickets
+{
+public:
+    static PdfTickets &instance()
+    {
+        static PdfTickets tickets;
+        return tickets;
+    }
+    QString folder() const { return m_dir.path(); }
+    QString file(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private:
+    PdfTickets()
+    {
+        kv::base::createMissingBaseTables(m_dir.path());
+        kv::store::Table tickets;
+        tickets.setFileName(
+            m_dir.filePath(QString::fromLatin1(kv::base::kTicketsFile)).toStdString());
+        tickets.open();
+        for (int t = 1; t <= 1000; ++t)
+            for (int q = 1; q <= 3; ++q) {
+                tickets.append();
+                tickets.setIntegerField("NBILETA", t);
+                tickets.setIntegerField("NVOPROSA", q);
+                tickets.setIntegerField("NGRUPPY", q);
+                tickets.setIntegerField("NPOR", t * 3 + q);
+                tickets.setTextField(
+                    "VOPRMEMO",
+                    kv::text::toCp1251(
+                        QStringLiteral("Сформулируйте и докажите теорему о среднем значении "
+                                       "для функции, непрерывной на отрезке (вариант %1)")
+                            .arg(t * 10 + q)));
+                tickets.post();
+            }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+kv::output::LayoutOptions pdfOptions()
+{
+    kv::output::LayoutOptions options;
+    options.unitsPerPoint = kv::output::screenUnitsPerPoint();
+    return options;
+}
+
+void BM_PdfTicketsLayout(benchmark::State &state)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setDefaultFont(kv::output::outputFont());
+        if (!kv::output::layOutStoredTickets(data.folder(), document, pdfOptions()).complete)
+            state.SkipWithError("the layout failed");
+    }
+}
+
+void savePdf(benchmark::State &state, kv::output::TicketsPerSheet perSheet)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
+    for (auto _ : state) {
+        QString error;
+        if (!kv::output::saveTicketsPdf(document, "", data.file("out.pdf"), perSheet, &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["bytes"] = double(QFile(data.file("out.pdf")).size());
+}
+
+// The reference: Qt's own print of the same document, which splits tickets
+// and draws the lines at page ends twice.
+void BM_SavePdfThroughQtPrint(benchmark::State &state)
+{
+    ensureApplication();
+    PdfTickets &data = PdfTickets::instance();
+    QTextDocument document;
+    document.setDefaultFont(kv::output::outputFont());
+    kv::output::layOutStoredTickets(data.folder(), document, pdfOptions());
+    for (auto _ : state) {
+        QByteArray bytes;
+        kv::output::writePdf(
+            QStringLiteral("Билеты"), kv::output::ticketsPageLayout(""),
+            [&](QPdfWriter &writer) {
+                std::unique_ptr<QTextDocument> copy(document.clone());
+                copy->setDocumentMargin(0);
+                const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+                copy->setPageSize(QSizeF(writer.width() * dpi / writer.logicalDpiX(),
+                                         writer.height() * dpi / writer.logicalDpiY()));
+                copy->print(&writer);
+            },
+            bytes);
+        kv::text::saveFileSafely(data.file("qt.pdf"), bytes);
+    }
+}
+
+void BM_SavePdf(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::Fit);
+}
+void BM_SavePdfTicketAPage(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::One);
+}
+void BM_SavePdfFourASheet(benchmark::State &state)
+{
+    savePdf(state, kv::output::TicketsPerSheet::Four);
+}
+
 BENCHMARK(BM_PlainLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocxTwoPerSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLineOfVariables)
     ->Arg(10000)
     ->Arg(30000)
@@ -304,5 +468,70 @@ BENCHMARK(BM_TemplateLineOfVariables)
 BENCHMARK(BM_TemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TemplateOf50MBSavedAsRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyOfTemplateOf50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfTicketsLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfThroughQtPrint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfTicketAPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePdfFourASheet)->Unit(benchmark::kMillisecond);
+
+// The examiner's sheet of 1,000 tickets of 3 questions over a base of 3,000
+// questions in 30 named groups, texts of one to three lines, from the base's
+// data to the saved file: PDF and RTF against CSV, which only writes the
+// same cells as text.
+const kv::basefile::BaseData &sheetBase()
+{
+    static const kv::basefile::BaseData base = [] {
+        kv::basefile::BaseData data;
+        for (int g = 1; g <= 30; ++g)
+            data.groups.push_back(
+                {g, kv::text::toCp1251(QStringLiteral("Раздел курса № %1").arg(g))});
+        for (int q = 1; q <= 3000; ++q) {
+            QString text = QStringLiteral("Вопрос %1: объясните, как связаны понятия "
+                                          "раздела и приведите пример из практики")
+                               .arg(q);
+            for (int line = 0; line < q % 3; ++line)
+                text += QStringLiteral("\r\nПоясните ответ расчётом и сравните с другим "
+                                       "подходом, назвав их сильные и слабые стороны.");
+            data.questions.push_back({q, 1 + (q - 1) % 30, kv::text::toCp1251(text)});
+        }
+        for (int t = 1; t <= 1000; ++t)
+            for (int k = 1; k <= 3; ++k) {
+                const auto &q = data.questions[std::size_t((t - 1) * 3 + k - 1)];
+                data.tickets.push_back({t, k, q.number, q.group, q.fullText});
+            }
+        return data;
+    }();
+    return base;
+}
+
+void saveSheet(benchmark::State &state, kv::output::SheetFormat format)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet"));
+    for (auto _ : state) {
+        const kv::output::ExaminerSheet sheet = kv::output::makeExaminerSheet(sheetBase());
+        if (!kv::output::saveExaminerSheet(sheet, format, path))
+            std::abort();
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+void BM_ExaminerSheetCsv(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Csv);
+}
+void BM_ExaminerSheetRtf(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Rtf);
+}
+void BM_ExaminerSheetPdf(benchmark::State &state)
+{
+    saveSheet(state, kv::output::SheetFormat::Pdf);
+}
+
+BENCHMARK(BM_ExaminerSheetCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExaminerSheetPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,7 +15,7 @@ TEST(CliLayoutPaper, NoTicketsNoFile)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     ASSERT_EQ(cli({"-C", folder, "init"}).code, 0);
-    for (const char *kind : {"--rtf", "--pdf"}) {
+    for (const char *kind : {"--rtf", "--pdf", "--docx"}) {
         const QString file = dir.filePath(QStringLiteral("пусто.") + QString::fromLatin1(kind + 2));
         const CliRun r = cli({"-C", folder, "layout", kind, file.toStdString()});
         EXPECT_EQ(r.code, 1) << kind;

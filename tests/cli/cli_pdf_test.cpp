@@ -113,3 +113,58 @@ TEST(CliLayoutPdf, TemplatePageSizeAndMarginsOverSeveralPages)
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("x.pdf"), std::string::npos) << r.err;
 }
+
+// --per-page: one ticket a page in PDF and RTF, halves and quarters in PDF
+// only; a ticket too long for its part is named and no file is written.
+TEST(CliLayoutPdf, TicketsPerPage)
+{
+    KV_REQUIRE_POPPLER();
+    TicketsFolder f(5);
+    const QString pdf = f.file("per.pdf");
+    const auto pages = [&] {
+        const auto info = popplerText("pdfinfo", {pdf});
+        return info ? info->section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0).trimmed()
+                    : QString();
+    };
+    for (const auto &[perPage, count] : std::vector<std::pair<std::string, QString>>{
+             {"fit", "1"}, {"1", "5"}, {"2", "3"}, {"4", "2"}}) {
+        const auto r =
+            cli({"-C", f.path, "layout", "--per-page", perPage, "--pdf", pdf.toStdString()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(pages(), count) << perPage;
+    }
+
+    const QString rtf = f.file("per.rtf");
+    auto r = cli({"-C", f.path, "layout", "--per-page", "1", "--rtf", rtf.toStdString()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fileBytes(rtf).count("\\pagebb"), 4);
+    QFile::remove(rtf);
+    for (const char *perPage : {"2", "4"}) {
+        r = cli({"-C", f.path, "layout", "--per-page", perPage, "--rtf", rtf.toStdString()});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("RTF"), std::string::npos) << r.err;
+        EXPECT_FALSE(QFile::exists(rtf));
+    }
+    EXPECT_EQ(cli({"-C", f.path, "layout", "--per-page", "3", "--text"}).code, 2);
+
+    // A ticket of 30 questions of 60 words cannot go on a quarter of a sheet.
+    QTemporaryDir longDir;
+    const std::string longPath = longDir.path().toStdString();
+    ASSERT_EQ(cli({"-C", longPath, "init"}).code, 0);
+    QFile list(longDir.filePath("long.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (int q = 1; q <= 30; ++q)
+        list.write(QStringLiteral("Вопрос %1: %2\r\n")
+                       .arg(q)
+                       .arg(QStringLiteral("слово ").repeated(60))
+                       .toUtf8());
+    list.close();
+    ASSERT_EQ(cli({"-C", longPath, "import-questions", list.fileName().toStdString()}).code, 0);
+    ASSERT_EQ(cli({"-C", longPath, "generate", "--tickets", "1", "--questions", "30"}).code, 0);
+    QFile::remove(pdf);
+    r = cli({"-C", longPath, "layout", "--per-page", "4", "--pdf", pdf.toStdString()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("«БИЛЕТ №"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("четверть листа"), std::string::npos) << r.err;
+    EXPECT_FALSE(QFile::exists(pdf));
+}

@@ -52,7 +52,7 @@ TEST(IndentLimit, ThePageAndThePerSheetChoiceGiveTheWidth)
         {"", TicketsPerSheet::Two, 481.61, 21},
         {"", TicketsPerSheet::One, 481.61, 21},
         // A quarter of it: half the width, less the gap at the cut line.
-        {"", TicketsPerSheet::Four, 226.81, 5},
+        {"", TicketsPerSheet::Four, 226.63, 5},
         // A landscape A4 template with 1 cm margins.
         {"\\paperw16838\\paperh11906\\margl567\\margr567", TicketsPerSheet::Fit, 785.2, 40},
         // A page too narrow for a line beside any indent.

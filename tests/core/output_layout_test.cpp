@@ -697,6 +697,22 @@ QByteArray randomTemplate(std::mt19937 &random)
         rtf += "\\paperw11906\\paperh16838\\margl1701\\gutter0 ";
     const int lines = std::uniform_int_distribution<int>(1, 12)(random);
     for (int line = 0; line < lines; ++line) {
+        if (chance(0.15)) {
+            // A table row: markers in its first cell or in others, cells of
+            // several paragraphs.
+            rtf += "\\trowd\\clbrdrb\\brdrs\\cellx2000\\clbrdrt\\brdrdash\\cellx5000\\pard\\intbl ";
+            for (int cell = 0; cell < 2; ++cell) {
+                if (chance(0.5))
+                    rtf += pick(markers);
+                rtf += QByteArray(pick(texts)) + pick(variables);
+                if (chance(0.4))
+                    rtf +=
+                        QByteArray("\\par ") + (chance(0.5) ? pick(markers) : "") + pick(variables);
+                rtf += "\\cell ";
+            }
+            rtf += chance(0.7) ? "\\row\\pard " : "\\row ";
+            continue;
+        }
         rtf += pick(paragraphs);
         if (chance(0.9))
             rtf += pick(markers);

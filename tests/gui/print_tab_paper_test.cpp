@@ -7,6 +7,8 @@
 #include "core/output/TicketLayout.h"
 #include "gui/MessageService.h"
 #include "gui/app/MainWindow.h"
+#include "platform/store/Table.h"
+#include "platform/text/Cp1251.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -216,6 +219,58 @@ TEST_F(PrintTabPaperTest, PreviewShowsThePagesOfTheChosenSheet)
     EXPECT_GE(pages, 2);
 }
 
+TEST_F(PrintTabPaperTest, ATicketLargerThanAQuarterIsRefusedAndNothingIsMade)
+{
+    {
+        kv::store::Table questions;
+        questions.setFileName(kv::base::kQuestionsFile);
+        questions.open();
+        questions.append();
+        questions.setIntegerField("NPOR", 1);
+        questions.setIntegerField("NGRUPPY", 1);
+        questions.setTextField("VOPROS", "long");
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QStringLiteral("строка %1\r\n").arg(i);
+        questions.setTextField("VOPRMEMO", kv::text::toCp1251(text));
+        questions.post();
+    }
+    auto form = shownForm();
+    generate(*form, 1);
+    showTab(*form, "printTab");
+    child<QComboBox>(*form, "perSheetCombo")->setCurrentIndex(3); // 4 on a sheet
+    // Should the preview stay open after all, it is closed in a while.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(w)) {
+                ADD_FAILURE() << "the preview stayed open";
+                dialog->reject();
+            }
+    });
+    guard.start(5000);
+    MessageService::clearShown();
+    click(*form, "previewButton");
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("ОШИБКА"));
+    EXPECT_TRUE(
+        MessageService::shown()[0].text.startsWith(QStringLiteral("Билеты нельзя показать: ")))
+        << MessageService::shown()[0].text.toStdString();
+
+    MessageService::queueFileName(path("четверти.pdf"));
+    click(*form, "savePdfButton");
+    EXPECT_EQ(MessageService::shown().size(), 2);
+    EXPECT_FALSE(QFile::exists(path("четверти.pdf")));
+
+    // RTF has no quarters: the message names the commands that have.
+    const auto dialogs = MessageService::fileDialogs().size();
+    click(*form, "saveAsButton");
+    ASSERT_EQ(MessageService::shown().size(), 3);
+    EXPECT_TRUE(MessageService::shown()[2].text.contains(QStringLiteral("«Сохранить PDF…»")));
+    EXPECT_EQ(MessageService::fileDialogs().size(), dialogs);
+}
+
 TEST_F(PrintTabPaperTest, ControlsAreLabelledAndThePerSheetChoiceIsKeptOutsideMain)
 {
     {
@@ -260,16 +315,17 @@ TEST_F(PrintTabPaperTest, AnIndentPastTheMarginIsLimitedWithANote)
     ASSERT_LT(largest, 80);
     child<QSlider>(*form, "indentSlider")->setValue(80);
     EXPECT_EQ(child<QSlider>(*form, "indentSlider")->value(), 80); // the slider keeps its range
-    EXPECT_TRUE(form->statusText().contains(QStringLiteral("не помещается")));
+    EXPECT_TRUE(form->statusBar()->currentMessage().contains(QStringLiteral("не помещается")));
     const double pixelsPerPoint = kv::output::screenUnitsPerPoint();
     const QTextBlock first = area(*form)->document()->begin();
     EXPECT_DOUBLE_EQ(first.blockFormat().leftMargin() + first.blockFormat().textIndent(),
                      kv::output::startIndentPoints(largest) * pixelsPerPoint);
 
-    form->setStatusText(QString());
+    form->statusBar()->clearMessage();
     click(*form, "layOutButton");
-    EXPECT_TRUE(form->statusText().contains(QStringLiteral("отступом %1").arg(largest)))
-        << form->statusText().toStdString();
+    EXPECT_TRUE(
+        form->statusBar()->currentMessage().contains(QStringLiteral("отступом %1").arg(largest)))
+        << form->statusBar()->currentMessage().toStdString();
     const QTextBlock question = area(*form)->document()->findBlockByNumber(3);
     EXPECT_DOUBLE_EQ(question.blockFormat().textIndent(),
                      -kv::output::hangingIndentPoints(largest) * pixelsPerPoint);
@@ -285,15 +341,16 @@ TEST_F(PrintTabPaperTest, EverySaveSaysWhereItSaved)
                                                            {"savePdfButton", "билеты.pdf"},
                                                            {"sheetButton", "ведомость.csv"}};
     for (const auto &[button, name] : saves) {
-        form->setStatusText(QString());
+        form->statusBar()->clearMessage();
         MessageService::queueFileName(path(name));
         click(*form, button);
         ASSERT_TRUE(QFile::exists(path(name))) << name;
-        EXPECT_TRUE(form->statusText().endsWith(QStringLiteral(" в файл ") +
-                                                QDir::toNativeSeparators(path(name))))
-            << form->statusText().toStdString();
+        EXPECT_TRUE(form->statusBar()->currentMessage().endsWith(
+            QStringLiteral(" в файл ") + QDir::toNativeSeparators(path(name))))
+            << form->statusBar()->currentMessage().toStdString();
     }
-    EXPECT_TRUE(form->statusText().startsWith(QStringLiteral("Ведомость билетов сохранена")));
+    EXPECT_TRUE(form->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Ведомость билетов сохранена")));
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 

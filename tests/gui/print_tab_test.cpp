@@ -251,7 +251,7 @@ TEST_F(PrintTabTest, SliderShiftsEveryParagraphUntilTheNextLayout)
     const QString path = dir.filePath(QStringLiteral("indent.rtf"));
     MessageService::queueFileName(path);
     QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
-    EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180 "));
+    EXPECT_TRUE(readFile(path).contains("\\li1180\\fi-1180\\keep"));
 }
 
 TEST_F(PrintTabTest, FailedSaveIsReportedAndNothingOpens)
@@ -332,8 +332,8 @@ TEST_F(PrintTabTest, SheetButtonSavesTheChosenFormat)
     QTest::mouseClick(child<QPushButton>(*form, "sheetButton"), Qt::LeftButton);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QString csv = QString::fromUtf8(readFile(dir.filePath(QStringLiteral("ведомость.csv"))));
-    EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билетов\r\n")));
-    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 + 1 + 1 + 6);
+    EXPECT_TRUE(csv.contains(QStringLiteral("№ в базе;Группа;Вопрос;Билеты;Билетов\r\n")));
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 1 + 3 * 2 + 1 + 1 + 6); // a row a place
 
     MessageService::queueFileName(dir.filePath(QStringLiteral("ведомость")));
     QTest::mouseClick(child<QPushButton>(*form, "sheetButton"), Qt::LeftButton);

@@ -1,7 +1,9 @@
 // The writer: what it writes reads back to the same text and formats, and an
 // independent reader (unrtf) gets the whole text out of it.
+#include "platform/rtf/ParagraphKeeps.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
+#include "platform/rtf/TableRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,10 @@ void buildSample(QTextDocument &document)
 {
     document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
     QTextCursor c(&document);
-    c.setBlockFormat(blockFormat(Qt::AlignHCenter, 0, 0, 0, 6, 12));
+    QTextBlockFormat heading = blockFormat(Qt::AlignHCenter, 0, 0, 0, 6, 12);
+    heading.setProperty(kv::rtf::kKeepWithNextProperty, true);
+    heading.setProperty(kv::rtf::kKeepLinesTogetherProperty, true);
+    c.setBlockFormat(heading);
     c.insertText(QStringLiteral("БИЛЕТ № 1"), charFormat("Times New Roman", 16, true));
     c.insertBlock(blockFormat(Qt::AlignLeft, 28.35, -14.15, 7.2));
     c.insertText(QStringLiteral("1.\t"), charFormat("Arial", 12));
@@ -100,6 +105,8 @@ void expectSameDocument(const QTextDocument &a, const QTextDocument &b)
         EXPECT_DOUBLE_EQ(fx.topMargin(), fy.topMargin());
         EXPECT_DOUBLE_EQ(fx.bottomMargin(), fy.bottomMargin());
         EXPECT_EQ(fx.pageBreakPolicy(), fy.pageBreakPolicy());
+        EXPECT_EQ(kv::rtf::keepsWithNext(fx), kv::rtf::keepsWithNext(fy));
+        EXPECT_EQ(kv::rtf::keepsLinesTogether(fx), kv::rtf::keepsLinesTogether(fy));
     }
     QTextCursor ca(const_cast<QTextDocument *>(&a)), cb(const_cast<QTextDocument *>(&b));
     for (int pos = 1; pos < a.characterCount(); ++pos) {
@@ -135,6 +142,9 @@ TEST(RtfWriter, RoundTripKeepsTextAndFormats)
     ASSERT_TRUE(reader.read(rtf, &back)) << reader.errorString().toStdString();
     EXPECT_FALSE(reader.wasRepaired());
     expectSameDocument(original, back);
+    EXPECT_TRUE(rtf.contains("\\keepn\\keep ")) << rtf.toStdString();
+    EXPECT_TRUE(kv::rtf::keepsWithNext(back.begin().blockFormat()));
+    EXPECT_FALSE(kv::rtf::keepsWithNext(back.begin().next().blockFormat()));
     // Writing what was read gives the same bytes again.
     EXPECT_EQ(kv::rtf::writeRtf(back), rtf);
 }
@@ -285,6 +295,21 @@ TEST(RtfWriterTables, RowsAndCellsWithBordersAndTheTextAround)
     EXPECT_EQ(back.toPlainText(), QStringLiteral("До\n\nА\n\tв1\nв2\nПосле")) << rtf.constData();
 }
 
+// A table whose rows are to stay whole marks each row so; others mark none.
+TEST(RtfWriterTables, RowsKeptWholeWhenTheTableAsks)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTable *table = c.insertTable(3, 2);
+    EXPECT_EQ(kv::rtf::writeRtf(doc).count("\\trkeep"), 0);
+    QTextTableFormat format = table->format();
+    format.setProperty(kv::rtf::kUnbrokenRowsProperty, true);
+    table->setFormat(format);
+    const QByteArray rtf = kv::rtf::writeRtf(doc);
+    EXPECT_EQ(rtf.count("\\trkeep"), 3);
+    EXPECT_EQ(rtf.count("\\trowd\\trgaph70\\trkeep"), 3) << rtf.constData();
+}
+
 // Written as the reader goes, every fixture gives the bytes of writing the
 // document the reader makes of it: runs of one format joined, paragraphs
 // ended at frame marks inside the text as a document ends them.
@@ -305,6 +330,8 @@ TEST(RtfStreamWriter, SameBytesAsWritingTheReadDocument)
     }
     inputs.push_back("{\\rtf1\\ansi a\\u-560?b{\\b c\\u-559?}\\par\\qc\\b d\\b0\\b e\\line\\par}");
     inputs.push_back("{\\rtf1\\ansi \\pard\\qc {\\b x}{\\b y}\\par\\pard\\li720\\fi-360 \\par}");
+    inputs.push_back(
+        "{\\rtf1\\ansi \\pard\\keepn\\keep a\\par\\keepn0 b\\par\\pard\\pagebb c\\par}");
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));

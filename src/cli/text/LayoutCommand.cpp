@@ -1,10 +1,11 @@
 // layout: the tickets as text, plainly or through a template, as the
-// "Печать билетов" tab lays them out; saved as RTF or PDF or printed as plain
-// text.
+// "Печать билетов" tab lays them out; saved as RTF, PDF or DOCX or printed as
+// plain text.
 #include "TextCommands.h"
 #include "cli/Args.h"
 #include "cli/Progress.h"
 
+#include "core/output/TicketDocx.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
@@ -15,30 +16,58 @@
 #include <QTextDocument>
 
 namespace kv::cli {
+namespace {
+
+kv::output::TicketsPerSheet perSheet(const std::optional<std::string> &value)
+{
+    using kv::output::TicketsPerSheet;
+    if (!value || *value == "fit")
+        return TicketsPerSheet::Fit;
+    if (*value == "1")
+        return TicketsPerSheet::One;
+    if (*value == "2")
+        return TicketsPerSheet::Two;
+    if (*value == "4")
+        return TicketsPerSheet::Four;
+    throw UsageError("--per-page принимает fit, 1, 2 или 4");
+}
+
+} // namespace
 
 int runLayout(Context &context)
 {
     const Args args(context.args, {"--group-numbers", "--question-numbers", "--text"},
-                    {"--template", "--indent", "--rtf", "--pdf"});
+                    {"--template", "--indent", "--rtf", "--pdf", "--docx", "--per-page"});
     if (!args.positional().empty())
         throw UsageError("лишний аргумент " + args.positional()[0]);
     const auto rtf = args.value("--rtf");
     const auto pdf = args.value("--pdf");
-    if (int(rtf.has_value()) + int(pdf.has_value()) + int(args.has("--text")) != 1)
-        throw UsageError("нужен ровно один из ключей --rtf ФАЙЛ, --pdf ФАЙЛ и --text");
+    const auto docx = args.value("--docx");
+    if (int(rtf.has_value()) + int(pdf.has_value()) + int(docx.has_value()) +
+            int(args.has("--text")) !=
+        1)
+        throw UsageError("нужен ровно один из ключей --rtf ФАЙЛ, --pdf ФАЙЛ, --docx ФАЙЛ и --text");
     kv::output::LayoutOptions options;
     options.groupNumbers = args.has("--group-numbers");
     options.runningNumbers = args.has("--question-numbers");
     options.indent = int(args.number("--indent").value_or(0));
     if (options.indent > 80)
         throw UsageError("--indent принимает число от 0 до 80");
+    options.perSheet = perSheet(args.value("--per-page"));
+    // Halves and quarters in a word processor need frames the RTF does not
+    // have yet; a ticket a page is the layout's own page breaks.
+    if (rtf && (options.perSheet == kv::output::TicketsPerSheet::Two ||
+                options.perSheet == kv::output::TicketsPerSheet::Four))
+        throw UsageError("в RTF пока можно только --per-page fit или 1; 2 и 4 билета на листе "
+                         "сохраняются в PDF (--pdf)");
     if (const auto name = args.value("--template")) {
         options.useTemplate = true;
         options.templateName = kv::text::toCp1251(QString::fromStdString(*name));
     }
     // A PDF is printed as the window's area shows the document: lengths in
-    // screen units. RTF and text keep points (the same bytes as always).
-    if (pdf) {
+    // screen units, as a DOCX measures its tickets against parts of a sheet.
+    // RTF and text keep points (the same bytes as always).
+    if (pdf || docx) {
         options.unitsPerPoint = kv::output::screenUnitsPerPoint();
     }
 
@@ -63,7 +92,8 @@ int runLayout(Context &context)
                     << " не помещается на странице: билеты получены с отступом " << result.indent
                     << ".\n";
     // A file without a ticket would be a failure reported as success.
-    if ((rtf || pdf) && (result.records == 0 || (pdf && !kv::output::hasVisibleText(document)))) {
+    if (!args.has("--text") &&
+        (result.records == 0 || (!rtf && !kv::output::hasVisibleText(document)))) {
         context.err << "Нет билетов: сгенерируйте их командой generate. Файл не записан.\n";
         return kExitFailed;
     }
@@ -78,11 +108,13 @@ int runLayout(Context &context)
         return kExitOk;
     }
     QString error;
-    const QString path = QString::fromStdString(rtf ? *rtf : *pdf);
+    const QString path = QString::fromStdString(rtf ? *rtf : pdf ? *pdf : *docx);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
-    const bool saved = rtf ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
-                           : kv::output::saveTicketsPdf(document, pageSettings, path,
-                                                        kv::output::TicketsPerSheet::Fit, &error);
+    const bool saved =
+        rtf    ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
+        : docx ? kv::output::saveTicketsDocx(document, pageSettings, path, options.perSheet, &error,
+                                             options.unitsPerPoint)
+               : kv::output::saveTicketsPdf(document, pageSettings, path, options.perSheet, &error);
     if (!saved) {
         context.err << "Не удалось сохранить файл " << QDir::toNativeSeparators(path).toStdString()
                     << ": " << error.toStdString() << '\n';

@@ -39,7 +39,7 @@ int runSheet(Context &context)
                                  QDir::toNativeSeparators(path).toStdString() + ": " +
                                  error.toStdString());
     context.out << "Сохранено: " << QDir::toNativeSeparators(path).toStdString()
-                << " (билетов: " << sheet.tickets.size()
+                << " (билетов: " << sheet.ticketCount
                 << ", вопросов в базе: " << sheet.questions.size() << ")\n";
     return kExitOk;
 }

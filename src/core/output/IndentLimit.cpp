@@ -10,8 +10,9 @@ namespace kv::output {
 namespace {
 // Courier New, 10 points: every character 0.6 em wide.
 constexpr double kOutputCharacterPoints = 6.0;
-// Each quarter of a sheet keeps this much from the cut line between them.
-constexpr double kCutGapPoints = 14.0;
+// Each quarter of a sheet keeps half a centimetre from the cut line between
+// them, as the pages are painted.
+constexpr double kCutGapPoints = 72.0 / 2.54 / 2;
 } // namespace
 
 double ticketTextWidthPoints(const std::string &pageSettings, TicketsPerSheet perSheet)

@@ -4,24 +4,22 @@
 #include "platform/rtf/RtfWriter.h"
 #include "platform/text/SafeFile.h"
 
-#include <QGuiApplication>
-#include <QPagedPaintDevice>
-#include <QScreen>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 namespace kv::output {
 
 QString ticketsText(const QTextDocument &document)
 {
     // The raw text keeps every character; plain text would turn non-breaking
-    // spaces into ordinary ones.
+    // spaces into ordinary ones. A table's cells begin and end with frame
+    // marks: each cell's text is on lines of its own.
     QString text = document.toRawText();
     for (QChar &c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(u'\xfdd0') ||
+            c == QChar(u'\xfdd1'))
             c = u'\n';
     return text;
 }
@@ -61,21 +59,7 @@ bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSet
 bool printTickets(const QTextDocument &document, QPagedPaintDevice &device,
                   TicketsPerSheet perSheet, QString *error)
 {
-    (void)perSheet;
-    (void)error;
-    // A document with a page size prints page by page as it stands; the
-    // page size is the printable area in the document's (screen) units, so
-    // that sizes come out true on paper.
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->setDefaultFont(document.defaultFont());
-    copy->setDocumentMargin(0);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal screenDpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-    const qreal screenDpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-    copy->setPageSize(QSizeF(device.width() * screenDpiX / device.logicalDpiX(),
-                             device.height() * screenDpiY / device.logicalDpiY()));
-    copy->print(&device);
-    return true;
+    return paintTicketPages(document, device, perSheet, error);
 }
 
 } // namespace kv::output

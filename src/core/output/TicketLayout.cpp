@@ -7,6 +7,7 @@
 #include "core/base/GroupLookup.h"
 #include "core/base/Schema.h"
 #include "platform/dbf/FileLookup.h"
+#include "platform/rtf/ParagraphKeeps.h"
 #include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/TextSink.h"
@@ -26,7 +27,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace kv::output {
 namespace {
@@ -75,11 +79,181 @@ void appendLines(kv::rtf::TextSink &end, const QString &text, const QTextBlockFo
     }
 }
 
+// Sits between a layout and its output and marks the tickets in the
+// paragraph formats: the first paragraph of each ticket carries
+// kTicketStartProperty, every paragraph keeps its lines together and keeps
+// with the next one but for the last of its ticket, so that word processors
+// and the program's own pagination keep a ticket on one page. Whether a
+// paragraph is the last of its ticket shows only when the next one has begun,
+// so the current paragraph and the one before it are held back; the output
+// gets the same calls otherwise.
+class TicketMarks : public kv::rtf::TextSink
+{
+public:
+    TicketMarks(kv::rtf::TextSink &output, TicketsPerSheet perSheet)
+        : m_output(output), m_perSheet(perSheet)
+    {
+    }
+
+    // The paragraph now begun (still empty) is the first of a new ticket.
+    void beginTicket()
+    {
+        if (m_tables > 0) {
+            m_markInTable = true;
+            return;
+        }
+        m_current.startsTicket = true;
+    }
+
+    void setBlockFormat(const QTextBlockFormat &format) override
+    {
+        m_touched = true;
+        if (m_tables > 0) {
+            m_output.setBlockFormat(tableFormat(format));
+            return;
+        }
+        m_current.format = format;
+    }
+
+    void insertText(const QString &text, const QTextCharFormat &format) override
+    {
+        m_touched = true;
+        if (m_tables > 0) {
+            m_output.insertText(text, format);
+            return;
+        }
+        kv::rtf::forEachParagraphPiece(
+            text,
+            [&](QStringView piece) { m_current.pieces.emplace_back(piece.toString(), format); },
+            [&] { insertBlock(m_current.format, format); });
+    }
+
+    void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) override
+    {
+        m_touched = true;
+        if (m_tables > 0) {
+            m_output.insertBlock(tableFormat(format), charFormat);
+            return;
+        }
+        if (m_pending)
+            flush(*m_pending, &m_current);
+        m_pending = std::move(m_current);
+        m_current = Paragraph();
+        m_current.format = format;
+        m_current.charFormat = charFormat;
+        m_current.openedByBlock = true;
+    }
+
+    void beginTable(const QTextTableFormat &format) override
+    {
+        m_touched = true;
+        if (m_tables++ == 0) {
+            // The table takes the place of the current (empty) paragraph and
+            // carries its ticket mark to its first paragraph.
+            if (m_pending)
+                flush(*m_pending, &m_current);
+            m_pending.reset();
+            if (m_current.openedByBlock)
+                m_output.insertBlock(m_current.format, m_current.charFormat);
+            m_markInTable = m_current.startsTicket;
+            m_current = Paragraph();
+        }
+        m_output.beginTable(format);
+    }
+    void beginTableRow() override { m_output.beginTableRow(); }
+    void beginTableCell(const QTextTableCellFormat &format) override
+    {
+        m_output.beginTableCell(format);
+    }
+    void endTable() override
+    {
+        m_output.endTable();
+        if (m_tables > 0 && --m_tables == 0) {
+            // The text goes on in a paragraph the output has begun itself.
+            m_current = Paragraph();
+            m_markInTable = false;
+        }
+    }
+
+    // Hands on what is held back; the last paragraph ends its ticket.
+    void finish()
+    {
+        if (!m_touched)
+            return;
+        if (m_pending)
+            flush(*m_pending, &m_current);
+        m_pending.reset();
+        flush(m_current, nullptr);
+        m_current = Paragraph();
+        m_touched = false;
+    }
+
+private:
+    struct Paragraph
+    {
+        QTextBlockFormat format;
+        QTextCharFormat charFormat; // of its end, as it was begun
+        std::vector<std::pair<QString, QTextCharFormat>> pieces;
+        bool startsTicket = false;
+        bool openedByBlock = false; // begun by insertBlock, not yet in the output
+    };
+
+    QTextBlockFormat marked(QTextBlockFormat format, bool startsTicket)
+    {
+        if (!startsTicket)
+            return format;
+        format.setProperty(kTicketStartProperty, true);
+        // A page break before the first ticket would only leave a blank page.
+        QTextFormat::PageBreakFlags policy = format.pageBreakPolicy();
+        if (m_tickets == 0)
+            policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, false);
+        else if (m_perSheet == TicketsPerSheet::One)
+            policy.setFlag(QTextFormat::PageBreak_AlwaysBefore, true);
+        format.setPageBreakPolicy(policy);
+        ++m_tickets;
+        return format;
+    }
+
+    QTextBlockFormat tableFormat(const QTextBlockFormat &format)
+    {
+        const bool starts = m_markInTable;
+        m_markInTable = false;
+        return marked(format, starts);
+    }
+
+    // Writes `paragraph` to the output; `next` is the paragraph after it, or
+    // none when it is the last.
+    void flush(Paragraph &paragraph, Paragraph *next)
+    {
+        QTextBlockFormat format = marked(paragraph.format, paragraph.startsTicket);
+        format.setProperty(kv::rtf::kKeepLinesTogetherProperty, true);
+        if (next && !next->startsTicket)
+            format.setProperty(kv::rtf::kKeepWithNextProperty, true);
+        else
+            format.clearProperty(kv::rtf::kKeepWithNextProperty);
+        if (paragraph.openedByBlock)
+            m_output.insertBlock(format, paragraph.charFormat);
+        else
+            m_output.setBlockFormat(format);
+        for (const auto &[text, charFormat] : paragraph.pieces)
+            m_output.insertText(text, charFormat);
+        paragraph.pieces.clear();
+    }
+
+    kv::rtf::TextSink &m_output;
+    TicketsPerSheet m_perSheet;
+    Paragraph m_current;
+    std::optional<Paragraph> m_pending;
+    int m_tables = 0;
+    bool m_markInTable = false;
+    bool m_touched = false;
+    int m_tickets = 0;
+};
+
 class PlainLayout
 {
 public:
-    PlainLayout(kv::rtf::TextSink &end, const LayoutOptions &options)
-        : m_end(end), m_options(options)
+    PlainLayout(TicketMarks &end, const LayoutOptions &options) : m_end(end), m_options(options)
     {
         m_heading.setAlignment(Qt::AlignHCenter);
         const double hanging = hangingIndentPoints(options.indent) * options.unitsPerPoint;
@@ -94,6 +268,7 @@ public:
         const std::int64_t ticket = tickets.integerField(kv::base::field::kTicket).value_or(0);
         if (ticket != m_lastTicket) {
             m_lastTicket = ticket;
+            m_end.beginTicket();
             const QString heading = QString::fromUtf16(first ? u"\nБИЛЕТ №" : u"\n\nБИЛЕТ №") +
                                     QString::number(ticket) + u'\n';
             appendLines(m_end, heading, m_heading);
@@ -107,7 +282,7 @@ public:
     }
 
 private:
-    kv::rtf::TextSink &m_end;
+    TicketMarks &m_end;
     const LayoutOptions &m_options;
     QTextBlockFormat m_heading;
     QTextBlockFormat m_question;
@@ -117,12 +292,22 @@ private:
 class TemplateLayout
 {
 public:
-    TemplateLayout(kv::rtf::TextSink &end, const TicketTemplate &ticketTemplate,
+    TemplateLayout(TicketMarks &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_end(end), m_template(ticketTemplate), m_groupName(groupName)
+        : m_end(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
     {
         m_row.reset();
     }
+    // A layout cut short leaves no table of the template open.
+    ~TemplateLayout()
+    {
+        try {
+            m_template.close(m_output);
+        } catch (...) {
+        }
+    }
+    TemplateLayout(const TemplateLayout &) = delete;
+    TemplateLayout &operator=(const TemplateLayout &) = delete;
 
     void add(const kv::store::Table &tickets, bool first)
     {
@@ -154,8 +339,10 @@ public:
             if (ticketChanges)
                 emitMarker(kTicketEnds);
         }
-        if (first || ticketChanges)
+        if (first || ticketChanges) {
+            m_end.beginTicket();
             emitMarker(kTicketBegins);
+        }
         if (first || groupChanges)
             emitMarker(kGroupBegins);
         if (first || questionChanges)
@@ -176,7 +363,7 @@ public:
     }
 
 private:
-    void emitMarker(std::string_view marker) { m_template.emitLines(marker, m_row, m_end); }
+    void emitMarker(std::string_view marker) { m_template.emitLines(marker, m_row, m_output); }
 
     // The group table does not change during a layout: each group is looked
     // up once.
@@ -188,11 +375,12 @@ private:
         return it->second;
     }
 
-    kv::rtf::TextSink &m_end;
+    TicketMarks &m_end;
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
     TicketRow m_row;
+    TicketTemplate::Output m_output;
 };
 
 // Walks the tickets in stored order, asking the record count at each step.
@@ -296,6 +484,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
     LayoutResult result;
     result.indent = options.indent;
     const bool wasFiltered = tickets.filtered();
+    TicketMarks marked(output, options.perSheet);
     try {
         tickets.setFiltered(false);
         const bool useTemplate =
@@ -308,7 +497,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
             LayoutOptions plain = options;
             plain.indent = usableIndent(options.indent, std::string(), options.perSheet);
             result.indent = plain.indent;
-            PlainLayout layout(output, plain);
+            PlainLayout layout(marked, plain);
             walk(tickets, layout, progress, result);
         } else if (const auto path = templatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;
@@ -318,6 +507,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
                 TicketTemplate::Builder lines;
                 kv::rtf::RtfReadOptions readOptions;
                 readOptions.unitsPerPoint = options.unitsPerPoint;
+                readOptions.tables = true;
                 kv::rtf::RtfReader reader(readOptions);
                 std::string bytes;
                 if (!reader.readFile(*path, lines, &bytes))
@@ -325,7 +515,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
                 result.pageSettings = kv::rtf::templatePageSettings(bytes);
                 return lines.take();
             }();
-            TemplateLayout layout(output, ticketTemplate, groupName);
+            TemplateLayout layout(marked, ticketTemplate, groupName);
             walk(tickets, layout, progress, result);
             if (result.complete && result.records > 0)
                 layout.finish();
@@ -336,6 +526,8 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
         result.complete = false;
         result.error = QString::fromUtf8(e.what());
     }
+    // What was laid out stays, also after an error.
+    marked.finish();
     try {
         tickets.setFiltered(wasFiltered);
     } catch (const std::exception &e) {

@@ -229,6 +229,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::setStatusText(const QString &text)
 {
+    // A report shown over the line would hide this text.
+    statusBar()->clearMessage();
     m_statusLabel->setText(text);
 }
 
@@ -458,7 +460,10 @@ void MainWindow::buildTabs()
     });
     connect(m_generationTab, &GenerationTab::ticketsStored, this, &MainWindow::ticketsStored);
     connect(m_generationTab, &GenerationTab::ticketsStored, m_printTab, &PrintTab::ticketsStored);
-    connect(m_printTab, &PrintTab::statusReport, this, &MainWindow::setStatusText);
+    // Reports of the print tab stand in the status line until the next one
+    // or until a record is edited.
+    connect(m_printTab, &PrintTab::statusReport, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_printTab, &PrintTab::layoutRunning, this,
             [this](bool running) { m_generationTab->setGenerateAndShowEnabled(!running); });
 }

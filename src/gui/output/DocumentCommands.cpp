@@ -1,9 +1,11 @@
 // Documents of the "Печать билетов" tab beside the RTF file: the tickets as
-// PDF and the examiner's sheet.
+// PDF and as a Word document, and the examiner's sheet.
 #include "PrintTab.h"
 
 #include "core/basefile/BaseTransfer.h"
 #include "core/output/ExaminerSheet.h"
+#include "core/output/TicketDocx.h"
+#include "core/output/TicketLayout.h"
 #include "core/output/TicketPdf.h"
 #include "gui/MessageService.h"
 #include "gui/base/BaseViews.h"
@@ -77,6 +79,29 @@ void PrintTab::savePdf()
         reportSaveFailure(path, error, window());
     else
         reportSaved("Билеты сохранены", path);
+}
+
+void PrintTab::saveDocx()
+{
+    if (!hasTicketsFor("сохранения"))
+        return;
+    const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("docx")),
+                                             QStringLiteral("Документ Word (*.docx )|*.docx"),
+                                             QStringLiteral("docx"), window());
+    if (path.isEmpty())
+        return;
+    QString error;
+    bool saved = false;
+    {
+        WaitCursor busy;
+        saved =
+            kv::output::saveTicketsDocx(*m_ticketsView->document(), m_templatePageSettings, path,
+                                        perSheet(), &error, kv::output::screenUnitsPerPoint());
+    }
+    if (saved)
+        reportSaved("Билеты сохранены", path);
+    else
+        reportSaveFailure(path, error, window());
 }
 
 void PrintTab::saveExaminerSheet()

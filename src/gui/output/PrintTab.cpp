@@ -131,6 +131,7 @@ PrintTab::PrintTab(BaseViews &views, QWidget *parent) : QWidget(parent), m_views
     command("saveAsButton", "Сохранить в файл", &PrintTab::saveAs);
     command("saveAndOpenButton", "Сохранить и открыть", &PrintTab::saveAndOpen);
     command("savePdfButton", "Сохранить PDF…", &PrintTab::savePdf);
+    command("saveDocxButton", "Сохранить DOCX…", &PrintTab::saveDocx);
     command("sheetButton", "Ведомость билетов…", &PrintTab::saveExaminerSheet);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -405,6 +406,17 @@ QString PrintTab::saveTickets()
 {
     if (!hasTicketsFor("сохранения"))
         return {};
+    // Halves and quarters of a sheet need frames the RTF does not have yet.
+    const kv::output::TicketsPerSheet sheet = perSheet();
+    if (sheet == kv::output::TicketsPerSheet::Two || sheet == kv::output::TicketsPerSheet::Four) {
+        MessageService::show(QStringLiteral("ВНИМАНИЕ"),
+                             QStringLiteral("В RTF билеты сохраняются только по одному на листе "
+                                            "или сколько поместится. 2 и 4 билета на листе "
+                                            "сохраните кнопкой «Сохранить PDF…» или "
+                                            "«Сохранить DOCX…»."),
+                             MessageButtons::Ok, MessageIcon::Warning, window());
+        return {};
+    }
     FileDialogRequest request;
     request.fileName = m_lastSaveName;
     request.filter = QStringLiteral("Текст в формате RTF (*.rtf )|*.rtf");

@@ -2,7 +2,7 @@
 // The "Печать билетов" tab: the stored tickets laid out as text (plainly or
 // through a template), the indent slider, how many tickets go on a sheet,
 // printing and its preview, saving the RTF file and opening it, the tickets
-// as PDF and the examiner's sheet.
+// as PDF and as a Word document, and the examiner's sheet.
 
 #include "core/output/TicketPages.h"
 
@@ -107,6 +107,7 @@ private:
     void saveAs();
     void saveAndOpen();
     void savePdf();
+    void saveDocx();
     void saveExaminerSheet();
     QString sysFolder() const;
 

@@ -1,9 +1,11 @@
 #include "RtfReader.h"
 
 #include "CodePages.h"
+#include "ParagraphKeeps.h"
 #include "RtfControlWords.h"
 #include "RtfTables.h"
 #include "RtfTokenizer.h"
+#include "TableRows.h"
 #include "TextSink.h"
 #include "platform/text/SafeFile.h"
 
@@ -17,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +31,14 @@ namespace {
 constexpr int kDefaultHalfPoints = 24;
 constexpr int kMaxUnicodeSkip = 64;
 constexpr char16_t kReplacement = 0xFFFD;
+// Lengths of tables beyond a page of 22 inches are cut to it.
+constexpr int kMaxTableTwips = 31680;
+// The cells of all tables of a document; past them, cells are paragraphs.
+// Each row holds as many cells as the widest row before it, so a short input
+// could otherwise ask for millions.
+constexpr std::size_t kMaxTableCells = 100000;
+// A border word without a width: half a point, as word processors draw it.
+constexpr int kDefaultBorderTwips = 10;
 
 // What the text of a group is: the document's body, one of the tables the
 // body refers to, the information group or its title, or a destination whose
@@ -59,7 +70,35 @@ struct ParaState
     int afterTwips = 0;
     bool inTable = false;
     bool pageBreakBefore = false;
+    bool keepWithNext = false;
+    bool keepLinesTogether = false;
     bool operator==(const ParaState &) const = default;
+};
+
+// A cell's edge as its row's definition gives it.
+struct CellBorder
+{
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
+    int widthTwips = -1; // -1: not given
+};
+
+// A cell of a row's definition: its edges and paddings (top, left, bottom,
+// right; a padding of -1 not given) and its right end, from the left margin.
+struct CellDefinition
+{
+    std::array<CellBorder, 4> borders;
+    std::array<int, 4> padding = {-1, -1, -1, -1};
+    int rightTwips = 0;
+};
+
+// A row's definition, from \trowd to the row's \cellx words; rows after it
+// keep it until the next \trowd.
+struct RowDefinition
+{
+    std::vector<CellDefinition> cells;
+    int leftTwips = 0;
+    int gapTwips = -1;   // half the space between cells; -1: not given
+    int heightTwips = 0; // negative: exact, positive: at least
 };
 
 struct GroupState
@@ -168,6 +207,15 @@ bool applyParagraphWord(Word word, const Token &token, ParaState &para)
     case Word::PageBreakBefore:
         para.pageBreakBefore = !token.hasParameter || param != 0;
         return true;
+    case Word::TableDepth:
+        para.inTable = param > 0;
+        return true;
+    case Word::KeepWithNext:
+        para.keepWithNext = !token.hasParameter || param != 0;
+        return true;
+    case Word::KeepLinesTogether:
+        para.keepLinesTogether = !token.hasParameter || param != 0;
+        return true;
     default:
         return false;
     }
@@ -235,6 +283,32 @@ public:
     void finish(const QTextBlockFormat &format) { m_sink.setBlockFormat(format); }
     bool blockHasText() const { return m_blockHasText; }
 
+    void beginTable(const QTextTableFormat &format) { m_sink.beginTable(format); }
+    void beginRow() { m_sink.beginTableRow(); }
+    void beginCell(const QTextTableCellFormat &format)
+    {
+        m_sink.beginTableCell(format);
+        m_blockHasText = false;
+    }
+    // The cell's last paragraph ends in `format`: the next cell, row or the
+    // table's end follows.
+    void cellEnd(const QTextBlockFormat &format)
+    {
+        m_sink.setBlockFormat(format);
+        m_blockHasText = false;
+    }
+    // A paragraph more in a cell whose last paragraph has ended.
+    void cellParagraph(const QTextCharFormat &nextChar)
+    {
+        m_sink.insertBlock(QTextBlockFormat(), nextChar);
+        m_blockHasText = false;
+    }
+    void endTable()
+    {
+        m_sink.endTable();
+        m_blockHasText = false;
+    }
+
 private:
     TextSink &m_sink;
     bool m_blockHasText = false;
@@ -289,6 +363,16 @@ private:
     void rowEnd();
     void pageBreak();
     void cellEnd();
+    // Tables, when the options want them.
+    bool tableWord(Word word, const Token &token);
+    bool tablesOn() const { return m_options.tables && !m_tablesExhausted; }
+    void placeParagraph(bool inTable);
+    void beginRow();
+    void nextCell();
+    bool countCells(std::size_t cells);
+    void closeTable();
+    QTextTableFormat tableFormat() const;
+    QTextTableCellFormat cellFormat(int index) const;
 
     // The text of the body and the title.
     const FontEntry *fontOf(const CharState &chr) const;
@@ -346,6 +430,26 @@ private:
     int m_pendingCells = 0;       // cell separators to write before the next text
     bool m_cellJustEnded = false; // a cell ended its paragraph, and nothing came since
     bool m_pageBreakNext = false;
+
+    // The row definition being read and the cell in it whose \cellx is to
+    // come; the edge the next border words give, -1 for none.
+    RowDefinition m_rowDefinition;
+    CellDefinition m_cellDefinition;
+    int m_borderEdge = -1;
+    // The table being written: whether one is open, a row of it, and whether
+    // the row's current cell has ended (the next one begins with its text).
+    bool m_tableOpen = false;
+    bool m_rowOpen = false;
+    bool m_cellPending = false;
+    int m_cellIndex = 0;
+    std::size_t m_columns = 0;
+    std::size_t m_rows = 0;
+    std::size_t m_tableCells = 0;
+    bool m_tablesExhausted = false;
+    // Where the current paragraph went once its first output came: into a
+    // cell or outside any table.
+    bool m_placed = false;
+    bool m_placedInCell = false;
 };
 
 ReadError Parser::run()
@@ -653,7 +757,7 @@ void Parser::bodyWord(Word word, const Token &token)
         addChar(ch);
         return;
     }
-    if (applyParagraphWord(word, token, state().para))
+    if (applyParagraphWord(word, token, state().para) || tableWord(word, token))
         return;
     CharState chr = state().chr;
     if (applyCharacterWord(word, token, chr)) {
@@ -670,15 +774,29 @@ void Parser::bodyWord(Word word, const Token &token)
         endParagraph();
         break;
     case Word::Row:
-    case Word::NestRow:
         rowEnd();
+        break;
+    case Word::NestRow:
+        // A nested table's row: its cells were paragraphs of the cell
+        // around it.
+        if (tablesOn()) {
+            if (!m_text.isEmpty() || !m_bytes.empty() || m_out.blockHasText())
+                endParagraph();
+        } else {
+            rowEnd();
+        }
         break;
     case Word::Page:
         pageBreak();
         break;
     case Word::Cell:
-    case Word::NestCell:
         cellEnd();
+        break;
+    case Word::NestCell:
+        if (tablesOn())
+            endParagraph();
+        else
+            cellEnd();
         break;
     default:
         break;
@@ -693,6 +811,18 @@ void Parser::unicodeWord(const Token &token)
 
 void Parser::rowEnd()
 {
+    if (tablesOn()) {
+        flushBytes();
+        flushSurrogate();
+        const bool text = !m_text.isEmpty();
+        if (m_rowOpen ? !m_cellPending || text : text && !m_placed)
+            cellEnd(); // text before \row without its \cell: the row's last cell
+        else if (m_placed && !m_placedInCell)
+            endParagraph();
+        m_rowOpen = false;
+        m_cellPending = false;
+        return;
+    }
     // With cells as paragraphs the last cell has ended the row's text.
     if (!(m_options.cellsAsParagraphs && m_cellJustEnded && !m_out.blockHasText() &&
           m_text.isEmpty() && m_bytes.empty()))
@@ -710,7 +840,20 @@ void Parser::pageBreak()
 
 void Parser::cellEnd()
 {
-    if (m_options.cellsAsParagraphs) {
+    if (tablesOn()) {
+        flushBytes();
+        flushSurrogate();
+        placeParagraph(true);
+        if (m_placedInCell) {
+            flushText();
+            m_out.cellEnd(blockFormat(state().para));
+            m_placed = false;
+            m_cellPending = true;
+            return;
+        }
+        // The document's cells ran out: this one is a paragraph.
+    }
+    if (m_options.cellsAsParagraphs || m_options.tables) {
         endParagraph();
         m_cellJustEnded = true;
         return;
@@ -846,6 +989,7 @@ void Parser::flushText()
 {
     if (m_text.isEmpty())
         return;
+    placeParagraph(state().para.inTable);
     m_out.text(m_text, charFormat(m_textState));
     m_text.clear();
 }
@@ -854,12 +998,14 @@ void Parser::endParagraph()
 {
     flushBytes();
     flushSurrogate();
+    placeParagraph(state().para.inTable);
     flushText();
     m_pendingCells = 0;
     ParaState para = state().para;
     para.pageBreakBefore = para.pageBreakBefore || m_pageBreakNext;
     m_pageBreakNext = false;
     m_out.paragraphEnd(blockFormat(para), charFormat(state().chr));
+    m_placed = false;
 }
 
 void Parser::finish()
@@ -867,9 +1013,251 @@ void Parser::finish()
     flushBytes();
     flushSurrogate();
     flushText();
+    if (m_tableOpen) {
+        if (m_placed && m_placedInCell)
+            m_out.cellEnd(blockFormat(m_stack.back().para));
+        closeTable();
+    }
     ParaState para = m_stack.back().para;
     para.pageBreakBefore = para.pageBreakBefore || m_pageBreakNext;
     m_out.finish(blockFormat(para));
+}
+
+// The words of a row's definition. True when the word was one.
+bool Parser::tableWord(Word word, const Token &token)
+{
+    const int param = std::clamp(token.parameter, -kMaxTableTwips, kMaxTableTwips);
+    const auto style = [this](QTextFrameFormat::BorderStyle s) {
+        if (m_borderEdge >= 0)
+            m_cellDefinition.borders[std::size_t(m_borderEdge)].style = s;
+    };
+    switch (word) {
+    case Word::RowDefaults:
+        m_rowDefinition = RowDefinition();
+        m_cellDefinition = CellDefinition();
+        m_borderEdge = -1;
+        return true;
+    case Word::RowHeight:
+        m_rowDefinition.heightTwips = param;
+        return true;
+    case Word::RowGap:
+        m_rowDefinition.gapTwips = std::max(param, 0);
+        return true;
+    case Word::RowLeft:
+        m_rowDefinition.leftTwips = param;
+        return true;
+    case Word::RowHeader:
+        return true;
+    case Word::CellRight:
+        m_cellDefinition.rightTwips = param;
+        if (m_rowDefinition.cells.size() < std::size_t(kMaxTableColumns))
+            m_rowDefinition.cells.push_back(m_cellDefinition);
+        m_cellDefinition = CellDefinition();
+        m_borderEdge = -1;
+        return true;
+    case Word::CellBorderTop:
+    case Word::CellBorderLeft:
+    case Word::CellBorderBottom:
+    case Word::CellBorderRight:
+        m_borderEdge = int(word) - int(Word::CellBorderTop);
+        m_cellDefinition.borders[std::size_t(m_borderEdge)] = CellBorder();
+        return true;
+    case Word::OtherBorder:
+        m_borderEdge = -1;
+        return true;
+    case Word::CellPadTop:
+    case Word::CellPadLeft:
+    case Word::CellPadBottom:
+    case Word::CellPadRight:
+        m_cellDefinition.padding[std::size_t(int(word) - int(Word::CellPadTop))] =
+            std::clamp(param, 0, kMaxTableTwips);
+        return true;
+    case Word::BorderSingle:
+        style(QTextFrameFormat::BorderStyle_Solid);
+        return true;
+    case Word::BorderDash:
+        style(QTextFrameFormat::BorderStyle_Dashed);
+        return true;
+    case Word::BorderDot:
+        style(QTextFrameFormat::BorderStyle_Dotted);
+        return true;
+    case Word::BorderDouble:
+        style(QTextFrameFormat::BorderStyle_Double);
+        return true;
+    case Word::BorderNone:
+        style(QTextFrameFormat::BorderStyle_None);
+        return true;
+    case Word::BorderWidth:
+        if (m_borderEdge >= 0)
+            m_cellDefinition.borders[std::size_t(m_borderEdge)].widthTwips =
+                std::clamp(param, 0, 255);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Before the first output of the current paragraph: puts the sink into a cell
+// of a table (beginning the table, its row or the cell as needed) or outside
+// any table (ending the one that was open). A paragraph stays where it began,
+// unless text outside a table is ended by a cell: it is then a paragraph of
+// its own before the table.
+void Parser::placeParagraph(bool inTable)
+{
+    if (!tablesOn())
+        return;
+    if (m_placed) {
+        if (!inTable || m_placedInCell)
+            return;
+        m_out.paragraphEnd(blockFormat(state().para), charFormat(state().chr));
+    }
+    m_placed = true;
+    m_placedInCell = false;
+    if (!inTable) {
+        closeTable();
+        return;
+    }
+    if (!m_rowOpen)
+        beginRow();
+    else if (m_cellPending)
+        nextCell();
+    m_placedInCell = m_rowOpen;
+}
+
+void Parser::beginRow()
+{
+    if (!m_tableOpen) {
+        m_out.beginTable(tableFormat());
+        m_tableOpen = true;
+        m_columns = 1;
+        m_rows = 0;
+    }
+    // A row has a cell for each of the table's columns.
+    if (!countCells(m_columns))
+        return;
+    m_out.beginRow();
+    ++m_rows;
+    m_rowOpen = true;
+    m_cellPending = false;
+    m_cellIndex = 0;
+    m_out.beginCell(cellFormat(0));
+}
+
+void Parser::nextCell()
+{
+    m_cellPending = false;
+    if (m_cellIndex + 1 >= kMaxTableColumns) {
+        // Past the last column: a paragraph more in the last cell.
+        m_out.cellParagraph(charFormat(state().chr));
+        return;
+    }
+    ++m_cellIndex;
+    if (std::size_t(m_cellIndex) >= m_columns) {
+        // A new column: a cell in every row so far.
+        if (!countCells(m_rows))
+            return;
+        m_columns = std::size_t(m_cellIndex) + 1;
+    }
+    m_out.beginCell(cellFormat(m_cellIndex));
+}
+
+// Counts `cells` more cells; when the document has had too many, its tables
+// end here and the rest of their cells are paragraphs.
+bool Parser::countCells(std::size_t cells)
+{
+    m_tableCells += cells;
+    if (m_tableCells <= kMaxTableCells)
+        return true;
+    closeTable();
+    m_tablesExhausted = true;
+    return false;
+}
+
+void Parser::closeTable()
+{
+    if (!m_tableOpen)
+        return;
+    m_out.endTable();
+    m_tableOpen = false;
+    m_rowOpen = false;
+    m_cellPending = false;
+}
+
+// The table as the definition of its first row gives it: a fixed width for
+// each cell.
+QTextTableFormat Parser::tableFormat() const
+{
+    QTextTableFormat format = wordProcessorTableFormat();
+    QList<QTextLength> widths;
+    int left = m_rowDefinition.leftTwips;
+    for (const CellDefinition &cell : m_rowDefinition.cells) {
+        const int width = std::clamp(cell.rightTwips - left, 1, kMaxTableTwips);
+        widths.append(QTextLength(QTextLength::FixedLength, width * unitsPerTwip()));
+        left = cell.rightTwips;
+    }
+    format.setColumnWidthConstraints(widths);
+    return format;
+}
+
+// Cell `index` of the current row as the row's definition gives it: its
+// borders, its padding and the row's exact height.
+QTextTableCellFormat Parser::cellFormat(int index) const
+{
+    QTextTableCellFormat format;
+    const CellDefinition none;
+    const CellDefinition &cell = std::size_t(index) < m_rowDefinition.cells.size()
+                                     ? m_rowDefinition.cells[std::size_t(index)]
+                                     : none;
+    for (std::size_t edge = 0; edge < 4; ++edge) {
+        const CellBorder &border = cell.borders[edge];
+        const bool drawn =
+            border.style != QTextFrameFormat::BorderStyle_None && border.widthTwips != 0;
+        const double width =
+            drawn
+                ? (border.widthTwips < 0 ? kDefaultBorderTwips : border.widthTwips) * unitsPerTwip()
+                : 0.0;
+        const auto style = drawn ? border.style : QTextFrameFormat::BorderStyle_None;
+        const QBrush brush(Qt::black);
+        switch (edge) {
+        case 0:
+            format.setTopBorder(width);
+            format.setTopBorderStyle(style);
+            format.setTopBorderBrush(brush);
+            break;
+        case 1:
+            format.setLeftBorder(width);
+            format.setLeftBorderStyle(style);
+            format.setLeftBorderBrush(brush);
+            break;
+        case 2:
+            format.setBottomBorder(width);
+            format.setBottomBorderStyle(style);
+            format.setBottomBorderBrush(brush);
+            break;
+        default:
+            format.setRightBorder(width);
+            format.setRightBorderStyle(style);
+            format.setRightBorderBrush(brush);
+            break;
+        }
+    }
+    // The cell's own padding, or the row's space between cells.
+    const int gap = m_rowDefinition.gapTwips;
+    const auto padding = [&](std::size_t edge, int otherwise) {
+        const int twips = cell.padding[edge] >= 0 ? cell.padding[edge] : otherwise;
+        return twips >= 0 ? std::optional<double>(twips * unitsPerTwip()) : std::nullopt;
+    };
+    if (const auto top = padding(0, -1))
+        format.setTopPadding(*top);
+    if (const auto left = padding(1, gap))
+        format.setLeftPadding(*left);
+    if (const auto bottom = padding(2, -1))
+        format.setBottomPadding(*bottom);
+    if (const auto right = padding(3, gap))
+        format.setRightPadding(*right);
+    if (m_rowDefinition.heightTwips < 0)
+        format.setProperty(kFixedRowHeightProperty, -m_rowDefinition.heightTwips * unitsPerTwip());
+    return format;
 }
 
 // The format of `state` from `cache`, made by `make` when it is not there;
@@ -941,6 +1329,10 @@ QTextBlockFormat Parser::makeBlockFormat(const ParaState &para) const
         f.setBottomMargin(para.afterTwips * unitsPerTwip());
     if (para.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (para.keepWithNext)
+        f.setProperty(kKeepWithNextProperty, true);
+    if (para.keepLinesTogether)
+        f.setProperty(kKeepLinesTogetherProperty, true);
     return f;
 }
 

@@ -32,8 +32,12 @@ struct RtfReadOptions
 {
     // The numbers of automatic list items ("1.", "•") as text before the item.
     bool listNumbers = true;
-    // Each table cell as a paragraph of its own; otherwise the cells of a row
-    // make one paragraph, separated by tabs.
+    // Tables as tables: the sink gets them through its table calls, with the
+    // cells' widths, borders and exact row heights (see TableRows.h); a table
+    // nested in a cell gives its cells as paragraphs of that cell.
+    bool tables = false;
+    // Without tables: each table cell as a paragraph of its own; otherwise
+    // the cells of a row make one paragraph, separated by tabs.
     bool cellsAsParagraphs = false;
     // Lengths (indents, spacing) go into the document as layout units, this
     // many to a point (see writeRtf).

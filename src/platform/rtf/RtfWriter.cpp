@@ -1,5 +1,7 @@
 #include "RtfWriter.h"
 
+#include "TableRows.h"
+#include "ParagraphKeeps.h"
 #include "TextSink.h"
 
 #include "platform/text/Cp1251.h"
@@ -11,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextTable>
 
 #include <algorithm>
@@ -169,6 +172,8 @@ public:
     // Everything after the body.
     static constexpr const char *kTail = "}\n";
 
+    double unitsPerPoint() const { return m_unitsPerPoint; }
+
     // The start of a paragraph in format `bf`, before its runs.
     void paragraph(QByteArray &out, const QTextBlockFormat &bf, bool inTable = false)
     {
@@ -237,6 +242,10 @@ private:
         property("\\sa", bf.bottomMargin());
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out.append("\\pagebb");
+        if (keepsWithNext(bf))
+            out.append("\\keepn");
+        if (keepsLinesTogether(bf))
+            out.append("\\keep");
         out.append(' ');
     }
 
@@ -316,6 +325,160 @@ private:
 
 namespace {
 
+void writeBlock(QByteArray &out, const QTextBlock &block, RtfParts &parts, bool inTable = false)
+{
+    parts.paragraph(out, block.blockFormat(), inTable);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            parts.run(out, fragment.charFormat(), fragment.text());
+    }
+}
+
+struct Edge
+{
+    const char *word;
+    QTextFormat::Property width;
+    QTextFormat::Property style;
+    const char *paddingWord; // with its unit: twips
+    QTextFormat::Property padding;
+};
+constexpr Edge kEdges[] = {
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+     "\\clpadft3\\clpadt", QTextFormat::TableCellTopPadding},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+     "\\clpadfl3\\clpadl", QTextFormat::TableCellLeftPadding},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     "\\clpadfb3\\clpadb", QTextFormat::TableCellBottomPadding},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     "\\clpadfr3\\clpadr", QTextFormat::TableCellRightPadding},
+};
+
+// The border words of a cell's edge: the cell's own border when it has one,
+// otherwise the table's; a table that says nothing of its border has single
+// ones of half a point.
+void appendBorder(QByteArray &out, const Edge &edge, const QTextFormat &cell,
+                  const QTextTableFormat &table, double unitsPerPoint)
+{
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
+    double width = 0.5 * unitsPerPoint;
+    if (cell.hasProperty(edge.width) || cell.hasProperty(edge.style)) {
+        width = cell.doubleProperty(edge.width);
+        style = QTextFrameFormat::BorderStyle(cell.intProperty(edge.style));
+    } else if (table.hasProperty(QTextFormat::FrameBorder)) {
+        width = table.border();
+        style = table.borderStyle();
+    }
+    if (style == QTextFrameFormat::BorderStyle_None || width <= 0)
+        return;
+    out.append(edge.word);
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Dashed:
+        out.append("\\brdrdash");
+        break;
+    case QTextFrameFormat::BorderStyle_Dotted:
+        out.append("\\brdrdot");
+        break;
+    case QTextFrameFormat::BorderStyle_Double:
+        out.append("\\brdrdb");
+        break;
+    default:
+        out.append("\\brdrs");
+        break;
+    }
+    out.append("\\brdrw");
+    appendNumber(out, std::clamp(twips(width / unitsPerPoint), 1, 255));
+}
+
+// A table as RTF rows: each cell's borders, the column widths of the table's
+// constraints (over the text width of an A4 page with 2 cm margins, equal
+// shares where it has none), the padding of a row's first cell as the space
+// between cells and the cells' paddings unlike it, the exact height of a
+// row's cells. Cells spanning several
+// columns are written as their first cell.
+void writeTable(QByteArray &out, const QTextTable &table, RtfParts &parts)
+{
+    constexpr double kTextWidthTwips = 9638.0;
+    const double unitsPerPoint = parts.unitsPerPoint();
+    const QTextTableFormat format = table.format();
+    const int columns = table.columns();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    std::vector<int> right(std::size_t(columns), 0);
+    double edge = 0;
+    for (int c = 0; c < columns; ++c) {
+        double width = kTextWidthTwips / columns;
+        if (c < constraints.size()) {
+            const QTextLength &length = constraints[c];
+            if (length.type() == QTextLength::PercentageLength)
+                width = kTextWidthTwips * length.rawValue() / 100.0;
+            else if (length.type() == QTextLength::FixedLength)
+                width = twips(length.rawValue() / unitsPerPoint);
+        }
+        edge += std::max(1.0, width);
+        right[std::size_t(c)] = int(std::lround(edge));
+    }
+    const int headerRows = format.headerRowCount();
+    for (int r = 0; r < table.rows(); ++r) {
+        // The space between cells: the first cell's left padding, the
+        // table's padding, or what word processors take without either.
+        const QTextFormat first = table.cellAt(r, 0).format();
+        int gap = 70;
+        if (first.hasProperty(QTextFormat::TableCellLeftPadding))
+            gap = twips(first.doubleProperty(QTextFormat::TableCellLeftPadding) / unitsPerPoint);
+        else if (format.hasProperty(QTextFormat::TableCellPadding))
+            gap = twips(format.cellPadding() / unitsPerPoint);
+        gap = std::max(gap, 0);
+        out.append("\\trowd\\trgaph");
+        appendNumber(out, gap);
+        if (r < headerRows)
+            out.append("\\trhdr");
+        if (rowsUnbroken(format))
+            out.append("\\trkeep");
+        double height = 0;
+        for (int c = 0; c < columns; ++c)
+            height =
+                std::max(height, fixedRowHeight(table.cellAt(r, c).format().toTableCellFormat()));
+        if (height > 0) {
+            out.append("\\trrh-");
+            appendNumber(out, twips(height / unitsPerPoint));
+        }
+        for (int c = 0; c < columns; ++c) {
+            const QTextFormat cell = table.cellAt(r, c).format();
+            for (const Edge &e : kEdges) {
+                appendBorder(out, e, cell, format, unitsPerPoint);
+                // A padding the space between cells gives is not repeated.
+                const int padding =
+                    std::max(0, twips(cell.doubleProperty(e.padding) / unitsPerPoint));
+                const bool side = e.padding == QTextFormat::TableCellLeftPadding ||
+                                  e.padding == QTextFormat::TableCellRightPadding;
+                if (cell.hasProperty(e.padding) && !(side && padding == gap)) {
+                    out.append(e.paddingWord);
+                    appendNumber(out, padding);
+                }
+            }
+            out.append("\\cellx");
+            appendNumber(out, right[std::size_t(c)]);
+        }
+        out.append('\n');
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() == r && cell.column() == c) {
+                const QTextBlock last = cell.lastCursorPosition().block();
+                for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+                    writeBlock(out, b, parts, true);
+                    if (b == last)
+                        break;
+                    out.append("\\par ");
+                }
+            } else {
+                out.append("\\pard\\intbl ");
+            }
+            out.append("\\cell\n");
+        }
+        out.append("\\row\n");
+    }
+}
+
 class Writer
 {
 public:
@@ -336,12 +499,12 @@ public:
             if (paragraphOpen)
                 body.append("\\par\n");
             if (QTextTable *table = QTextCursor(block).currentTable()) {
-                writeTable(body, *table);
+                writeTable(body, *table, m_parts);
                 paragraphOpen = false;
                 block = table->lastCursorPosition().block().next();
                 continue;
             }
-            writeBlock(body, block);
+            writeBlock(body, block, m_parts);
             paragraphOpen = true;
             block = block.next();
         }
@@ -353,70 +516,6 @@ public:
     }
 
 private:
-    // A table as RTF rows with single borders; column widths from the
-    // table's constraints over the text width of an A4 page with 2 cm
-    // margins, equal shares where it has none. Cells spanning several
-    // columns are written as their first cell.
-    void writeTable(QByteArray &out, const QTextTable &table)
-    {
-        constexpr double kTextWidthTwips = 9638.0;
-        const int columns = table.columns();
-        const QList<QTextLength> constraints = table.format().columnWidthConstraints();
-        std::vector<int> right(std::size_t(columns), 0);
-        double edge = 0;
-        for (int c = 0; c < columns; ++c) {
-            double width = kTextWidthTwips / columns;
-            if (c < constraints.size()) {
-                const QTextLength &length = constraints[c];
-                if (length.type() == QTextLength::PercentageLength)
-                    width = kTextWidthTwips * length.rawValue() / 100.0;
-                else if (length.type() == QTextLength::FixedLength)
-                    width = twips(length.rawValue());
-            }
-            edge += std::max(1.0, width);
-            right[std::size_t(c)] = int(std::lround(edge));
-        }
-        const int headerRows = table.format().headerRowCount();
-        for (int r = 0; r < table.rows(); ++r) {
-            out.append("\\trowd\\trgaph70");
-            if (r < headerRows)
-                out.append("\\trhdr");
-            for (int c = 0; c < columns; ++c) {
-                out.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                           "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx");
-                appendNumber(out, right[std::size_t(c)]);
-            }
-            out.append('\n');
-            for (int c = 0; c < columns; ++c) {
-                const QTextTableCell cell = table.cellAt(r, c);
-                if (cell.row() == r && cell.column() == c) {
-                    const QTextBlock last = cell.lastCursorPosition().block();
-                    for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid();
-                         b = b.next()) {
-                        writeBlock(out, b, true);
-                        if (b == last)
-                            break;
-                        out.append("\\par ");
-                    }
-                } else {
-                    out.append("\\pard\\intbl ");
-                }
-                out.append("\\cell\n");
-            }
-            out.append("\\row\n");
-        }
-    }
-
-    void writeBlock(QByteArray &out, const QTextBlock &block, bool inTable = false)
-    {
-        m_parts.paragraph(out, block.blockFormat(), inTable);
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                m_parts.run(out, fragment.charFormat(), fragment.text());
-        }
-    }
-
     const QTextDocument &m_document;
     RtfParts m_parts;
 };
@@ -436,6 +535,16 @@ QByteArray writeRtf(const QTextDocumentFragment &fragment, double unitsPerPoint)
     return writeRtf(document, unitsPerPoint);
 }
 
+// A table as a cursor at the end of a document of its own builds it.
+class TableBuffer
+{
+public:
+    QTextDocument document;
+    QTextCursor cursor{&document};
+    CursorSink sink{cursor};
+    int depth = 0;
+};
+
 RtfStreamWriter::RtfStreamWriter(const QFont &defaultFont, double unitsPerPoint)
     : m_parts(std::make_unique<RtfParts>(defaultFont, QTextDocument().indentWidth(), unitsPerPoint))
 {
@@ -445,11 +554,19 @@ RtfStreamWriter::~RtfStreamWriter() = default;
 
 void RtfStreamWriter::setBlockFormat(const QTextBlockFormat &format)
 {
+    if (m_table) {
+        m_table->sink.setBlockFormat(format);
+        return;
+    }
     m_blockFormat = format;
 }
 
 void RtfStreamWriter::insertText(const QString &text, const QTextCharFormat &format)
 {
+    if (m_table) {
+        m_table->sink.insertText(text, format);
+        return;
+    }
     forEachParagraphPiece(
         text,
         [&](QStringView piece) {
@@ -463,11 +580,62 @@ void RtfStreamWriter::insertText(const QString &text, const QTextCharFormat &for
         [&] { insertBlock(m_blockFormat, format); });
 }
 
-void RtfStreamWriter::insertBlock(const QTextBlockFormat &format, const QTextCharFormat &)
+void RtfStreamWriter::insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
 {
+    if (m_table) {
+        m_table->sink.insertBlock(format, charFormat);
+        return;
+    }
     writeParagraph();
     m_body.append("\\par\n");
     m_blockFormat = format;
+    m_afterParagraph = true;
+}
+
+void RtfStreamWriter::beginTable(const QTextTableFormat &format)
+{
+    if (!m_table)
+        m_table = std::make_unique<TableBuffer>();
+    ++m_table->depth;
+    m_table->sink.beginTable(format);
+}
+
+void RtfStreamWriter::beginTableRow()
+{
+    if (m_table)
+        m_table->sink.beginTableRow();
+}
+
+void RtfStreamWriter::beginTableCell(const QTextTableCellFormat &format)
+{
+    if (m_table)
+        m_table->sink.beginTableCell(format);
+}
+
+void RtfStreamWriter::endTable()
+{
+    if (!m_table)
+        return;
+    m_table->sink.endTable();
+    if (--m_table->depth > 0)
+        return;
+    const std::unique_ptr<TableBuffer> buffer = std::move(m_table);
+    const QTextTable *table = nullptr;
+    for (QTextFrame *frame : buffer->document.rootFrame()->childFrames())
+        if ((table = qobject_cast<const QTextTable *>(frame)))
+            break;
+    if (!table)
+        return; // a table without cells is none
+    // As in the document: a paragraph with text stays before the table, and
+    // so does an empty one at the start or after a table; the empty one after
+    // a paragraph's end is where the table goes.
+    if (!m_text.isEmpty() || !m_afterParagraph) {
+        writeParagraph();
+        m_body.append("\\par\n");
+    }
+    writeTable(m_body, *table, *m_parts);
+    m_blockFormat = QTextBlockFormat();
+    m_afterParagraph = false;
 }
 
 void RtfStreamWriter::writeParagraph()
@@ -484,6 +652,8 @@ void RtfStreamWriter::writeParagraph()
 
 RtfStreamWriter::Parts RtfStreamWriter::finish()
 {
+    while (m_table)
+        endTable();
     writeParagraph();
     Parts parts;
     parts.head = m_parts->head();

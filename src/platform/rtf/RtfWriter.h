@@ -28,6 +28,7 @@ QByteArray writeRtf(const QTextDocument &document, double unitsPerPoint = 1.0);
 QByteArray writeRtf(const QTextDocumentFragment &fragment, double unitsPerPoint = 1.0);
 
 class RtfParts;
+class TableBuffer;
 
 // Writes RTF as text comes, without building a document: the bytes are
 // those writeRtf gives for a document with the default font `defaultFont`
@@ -42,6 +43,13 @@ public:
     void setBlockFormat(const QTextBlockFormat &format) override;
     void insertText(const QString &text, const QTextCharFormat &format) override;
     void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) override;
+
+    // A table is held until its end (its columns are known only then) and
+    // written as writeRtf writes the table a cursor builds from the calls.
+    void beginTable(const QTextTableFormat &format) override;
+    void beginTableRow() override;
+    void beginTableCell(const QTextTableCellFormat &format) override;
+    void endTable() override;
 
     // The RTF, in three parts to be written one after another: the header
     // (whose first six bytes are "{\rtf1", as for writeRtf), the body and
@@ -58,6 +66,10 @@ private:
     void writeParagraph();
 
     std::unique_ptr<RtfParts> m_parts;
+    std::unique_ptr<TableBuffer> m_table;
+    // The current paragraph follows the end of another (not the start of the
+    // text nor a table): a table begun in it takes its place.
+    bool m_afterParagraph = false;
     QByteArray m_body;
     // The current paragraph: its format, its text and its runs of one
     // format (each a format and a length).

@@ -12,7 +12,10 @@
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
 
+#include <vector>
+
 class QTextCursor;
+class QTextTable;
 
 namespace kv::rtf {
 
@@ -44,18 +47,39 @@ public:
     virtual void endTable() {}
 };
 
-// The sink that is a cursor in a document.
+// The sink that is a cursor in a document. Tables become QTextTables: as
+// many columns as the widest row has cells (up to kMaxTableColumns, the cells
+// past it going into the last one), the column widths of the table's format,
+// each cell with its format; a row with fewer cells leaves the rest empty. A
+// table begun inside a cell is taken as paragraphs of that cell. A table is
+// held until its end and then inserted whole: a table grown row by row costs
+// time in the square of its cells. After a table the text goes on in the
+// paragraph after it, in the default formats.
 class CursorSink : public TextSink
 {
 public:
-    explicit CursorSink(QTextCursor &cursor) : m_cursor(cursor) {}
+    explicit CursorSink(QTextCursor &cursor);
+    ~CursorSink() override;
 
     void setBlockFormat(const QTextBlockFormat &format) override;
     void insertText(const QString &text, const QTextCharFormat &format) override;
     void insertBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat) override;
 
+    void beginTable(const QTextTableFormat &format) override;
+    void beginTableRow() override;
+    void beginTableCell(const QTextTableCellFormat &format) override;
+    void endTable() override;
+
 private:
+    struct TableCall;
+    void insertTable();
+
     QTextCursor &m_cursor;
+    // The table being taken: its format and the calls inside it; tables
+    // begun and not ended (more than one: nested).
+    QTextTableFormat m_tableFormat;
+    std::vector<TableCall> m_calls;
+    int m_depth = 0;
 };
 
 // Whether a document inserting `c` as text ends the paragraph there.

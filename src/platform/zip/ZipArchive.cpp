@@ -1,11 +1,12 @@
 #include "ZipArchive.h"
 
+#include "ZipErrors.h"
+#include "ZipWriter.h"
+
 #include <zip.h>
 
 namespace kv::zip {
-namespace {
 
-// What a user can do about libzip's error `code`, in Russian.
 QString reasonOf(int code)
 {
     switch (code) {
@@ -34,10 +35,16 @@ QString reasonOf(int code)
     case ZIP_ER_TELL:
     case ZIP_ER_OPEN:
         return QStringLiteral("ошибка чтения архива ZIP");
+    case ZIP_ER_WRITE:
+        return QStringLiteral("ошибка записи архива ZIP");
+    case ZIP_ER_EXISTS:
+        return QStringLiteral("в архиве уже есть часть с таким именем");
     default:
         return QStringLiteral("ошибка архива ZIP (код %1)").arg(code);
     }
 }
+
+namespace {
 
 bool isEncryption(int code)
 {
@@ -140,57 +147,11 @@ bool ZipArchive::read(const QString &member, const std::function<void(QByteArray
 
 QByteArray makeArchive(const std::vector<ZipMember> &members)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    ::zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_error_fini(&error);
-    if (!buffer)
-        return {};
-    zip_error_init(&error);
-    ::zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(buffer);
-        return {};
-    }
-    zip_source_keep(buffer); // the bytes are read from it after the archive is closed
-    bool ok = true;
-    for (const ZipMember &member : members) {
-        ::zip_source_t *source = zip_source_buffer(archive, member.bytes.constData(),
-                                                   zip_uint64_t(member.bytes.size()), 0);
-        const zip_int64_t index = source ? zip_file_add(archive, member.name.toUtf8().constData(),
-                                                        source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
-                                         : -1;
-        if (index < 0) {
-            if (source)
-                zip_source_free(source);
-            ok = false;
-            break;
-        }
-        if (!member.password.isEmpty() &&
-            zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
-                                    member.password.constData()) != 0) {
-            ok = false;
-            break;
-        }
-    }
-    if (!ok || zip_close(archive) != 0) {
-        zip_discard(archive);
-        zip_source_free(buffer);
-        return {};
-    }
-    QByteArray out;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(buffer, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        zip_source_open(buffer) == 0) {
-        out.resize(qsizetype(stat.size));
-        if (zip_source_read(buffer, out.data(), stat.size) != zip_int64_t(stat.size))
-            out.clear();
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    return out;
+    ZipWriter writer;
+    for (const ZipMember &member : members)
+        if (!writer.add(member.name, member.bytes, nullptr, member.password))
+            return {};
+    return writer.finish();
 }
 
 } // namespace kv::zip

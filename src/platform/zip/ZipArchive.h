@@ -51,9 +51,9 @@ struct ZipMember
     QByteArray password;
 };
 
-// A ZIP archive of the members, in order, made in memory; empty when libzip
-// cannot make it. The program writes no archives itself: this builds
-// documents for the tests and the fuzz target.
+// A ZIP archive of the members, in order, made in memory by ZipWriter;
+// empty when libzip cannot make it. For documents the tests and the fuzz
+// target build.
 QByteArray makeArchive(const std::vector<ZipMember> &members);
 
 } // namespace kv::zip
