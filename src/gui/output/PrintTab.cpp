@@ -381,6 +381,8 @@ void PrintTab::preview()
     QPrintPreviewDialog dialog(&printer, window());
     dialog.setObjectName(QStringLiteral("printPreviewDialog"));
     dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    // Large enough to read a page, as the main window is.
+    dialog.resize(window()->size() * 9 / 10);
     QString error;
     bool refused = false;
     const kv::output::TicketsPerSheet sheet = perSheet();
