@@ -210,13 +210,17 @@ TEST_F(PrintTabPaperTest, PreviewShowsThePagesOfTheChosenSheet)
     EXPECT_GE(pages, 2); // 40 tickets do not fit on one page
     EXPECT_TRUE(MessageService::shown().isEmpty());
 
-    // The per-sheet choice takes part: one ticket a sheet gives a page each.
-    child<QComboBox>(*form, "perSheetCombo")->setCurrentIndex(1);
-    whenPreviewOpens([&](QPrintPreviewDialog &dialog) {
-        pages = dialog.findChild<QPrintPreviewWidget *>()->pageCount();
-    });
-    click(*form, "previewButton");
-    EXPECT_GE(pages, 2);
+    // The per-sheet choice takes part: one ticket a sheet gives a page each,
+    // four a sheet a page for each four.
+    const std::pair<int, int> choices[] = {{1, 40}, {3, 10}};
+    for (const auto &[choice, expected] : choices) {
+        child<QComboBox>(*form, "perSheetCombo")->setCurrentIndex(choice);
+        whenPreviewOpens([&](QPrintPreviewDialog &dialog) {
+            pages = dialog.findChild<QPrintPreviewWidget *>()->pageCount();
+        });
+        click(*form, "previewButton");
+        EXPECT_EQ(pages, expected) << choice;
+    }
 }
 
 TEST_F(PrintTabPaperTest, ATicketLargerThanAQuarterIsRefusedAndNothingIsMade)
@@ -262,12 +266,18 @@ TEST_F(PrintTabPaperTest, ATicketLargerThanAQuarterIsRefusedAndNothingIsMade)
     click(*form, "savePdfButton");
     EXPECT_EQ(MessageService::shown().size(), 2);
     EXPECT_FALSE(QFile::exists(path("четверти.pdf")));
+    // Printing (to a file while scripted) likewise.
+    MessageService::queueFileName(path("печать.pdf"));
+    click(*form, "printButton");
+    ASSERT_EQ(MessageService::shown().size(), 3);
+    EXPECT_TRUE(
+        MessageService::shown()[2].text.startsWith(QStringLiteral("Билеты не напечатаны: ")));
 
     // RTF has no quarters: the message names the commands that have.
     const auto dialogs = MessageService::fileDialogs().size();
     click(*form, "saveAsButton");
-    ASSERT_EQ(MessageService::shown().size(), 3);
-    EXPECT_TRUE(MessageService::shown()[2].text.contains(QStringLiteral("«Сохранить PDF…»")));
+    ASSERT_EQ(MessageService::shown().size(), 4);
+    EXPECT_TRUE(MessageService::shown()[3].text.contains(QStringLiteral("«Сохранить PDF…»")));
     EXPECT_EQ(MessageService::fileDialogs().size(), dialogs);
 }
 
@@ -352,6 +362,9 @@ TEST_F(PrintTabPaperTest, EverySaveSaysWhereItSaved)
     EXPECT_TRUE(form->statusBar()->currentMessage().startsWith(
         QStringLiteral("Ведомость билетов сохранена")));
     EXPECT_TRUE(MessageService::shown().isEmpty());
+    // Editing a record shows its mode over the report.
+    form->setStatusText(QStringLiteral("режим РЕДАКТИРОВАНИЯ"));
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
 }
 
 } // namespace
