@@ -1,11 +1,13 @@
 // Laying out 1,000 tickets of 9 questions from the tickets table: plainly,
 // through a five-line template, in a window's text area, and saving the
-// result as RTF and as a Word document; one ticket question through a
-// template line of 10,000, 30,000 and 100,000 variables, and through a 50 MB
-// template of marker lines (into a document, and saved as RTF without one,
-// beside a copy of its bytes); the examiner's sheet of 1,000 tickets as CSV,
-// RTF and PDF; 1,000 tickets of 3 questions saved as PDF, a ticket a page and
-// four a sheet, beside their plain layout as the reference.
+// result as RTF and as a Word document; through the same template with a
+// header table, into a document and written as RTF as it goes, beside the
+// five lines alone; one ticket question through a template line of 10,000,
+// 30,000 and 100,000 variables, and through a 50 MB template of marker lines
+// (into a document, and saved as RTF without one, beside a copy of its
+// bytes); the examiner's sheet of 1,000 tickets as CSV, RTF and PDF; 1,000
+// tickets of 3 questions saved as PDF, a ticket a page and four a sheet,
+// beside their plain layout as the reference.
 #include "core/base/BaseTables.h"
 #include "core/base/GroupLookup.h"
 #include "core/basefile/BaseData.h"
@@ -108,6 +110,23 @@ private:
                   "\\pard\\i0\\fi-360\\li360 #NVOPROSA#%NVOPROSAGRUPPY%. %VOPRMEMO%\\par"
                   "\\pard #&NGRUPPY# \\par"
                   "\\pard #&NBILETA#\\par}");
+        rtf.close();
+        // The same with a header table: the department beside the head's
+        // approval, every line of its cells marked.
+        QFile header(QDir(sys()).filePath(QStringLiteral("header.rtf")));
+        header.open(QIODevice::WriteOnly);
+        header.write(
+            "{\\rtf1\\ansi\\ansicpg1251\\paperw11906\\paperh16838\\margl1701\\gutter0"
+            "{\\fonttbl{\\f0\\fcharset204 Times New Roman;}}"
+            "\\trowd\\trgaph108\\clbrdrb\\brdrs\\brdrw10\\cellx5102\\clbrdrb\\brdrdash"
+            "\\brdrw10\\cellx9638\\pard\\intbl #NBILETA#\\'ca\\'e0\\'f4\\'e5\\'e4\\'f0\\'e0\\cell"
+            "\\pard\\intbl\\qr #NBILETA#\\'d3\\'d2\\'c2\\'c5\\'d0\\'c6\\'c4\\'c0\\'de\\par "
+            "#NBILETA#\\'c7\\'e0\\'e2. \\'ea\\'e0\\'f4\\'e5\\'e4\\'f0\\'ee\\'e9 ____\\cell\\row"
+            "\\pard\\qc\\b\\fs28 #NBILETA#\\'c1\\'e8\\'eb\\'e5\\'f2 \\'b9 %NBILETA%\\par"
+            "\\pard\\b0\\i\\fs24 #NGRUPPY#%NAMEGRUPPA%\\par"
+            "\\pard\\i0\\fi-360\\li360 #NVOPROSA#%NVOPROSAGRUPPY%. %VOPRMEMO%\\par"
+            "\\pard #&NGRUPPY# \\par"
+            "\\pard #&NBILETA#\\par}");
     }
 
     QTemporaryDir m_dir;
@@ -338,6 +357,55 @@ void BM_CopyOfTemplateOf50MB(benchmark::State &state)
     layOutOneQuestion(state, QStringLiteral("large.rtf"), templateOf50MB, Way::CopyOnly);
 }
 
+// 1,000 tickets through the template `name` into a document, or written as
+// RTF as they are laid out and saved (the command line's path).
+void layOutAll(benchmark::State &state, const char *name, bool savedAsRtf)
+{
+    ensureApplication();
+    Tickets &data = Tickets::instance();
+    kv::store::Table tickets;
+    tickets.setFileName(data.path(kv::base::kTicketsFile));
+    tickets.setReadOnly(true);
+    tickets.open();
+    kv::output::LayoutOptions options;
+    options.useTemplate = true;
+    options.templateName = name;
+    const auto noGroups = [](std::int64_t) { return std::string(); };
+    for (auto _ : state) {
+        if (savedAsRtf) {
+            kv::rtf::RtfStreamWriter writer(kv::output::outputFont());
+            const auto result =
+                kv::output::layOutTickets(tickets, writer, options, data.sys(), noGroups);
+            if (!result.complete ||
+                !kv::output::saveTicketsRtf(writer, result.pageSettings.value_or(""),
+                                            data.file("tables.rtf")))
+                state.SkipWithError("the layout failed");
+            continue;
+        }
+        QTextDocument document;
+        if (!kv::output::layOutTickets(tickets, document, options, data.sys(), noGroups).complete)
+            state.SkipWithError("the layout failed");
+    }
+}
+
+void BM_TemplateWithHeaderTable(benchmark::State &state)
+{
+    layOutAll(state, "header.rtf", false);
+}
+// The reference: the template's lines without the table.
+void BM_TemplateWithoutTable(benchmark::State &state)
+{
+    layOutAll(state, "five.rtf", false);
+}
+void BM_TemplateWithHeaderTableSavedAsRtf(benchmark::State &state)
+{
+    layOutAll(state, "header.rtf", true);
+}
+void BM_TemplateWithoutTableSavedAsRtf(benchmark::State &state)
+{
+    layOutAll(state, "five.rtf", true);
+}
+
 // 1,000 tickets of 3 questions, laid out plainly for PDF (the reference) and
 // saved as PDF with whole tickets on the pages, one a page and four a sheet.
 class PdfTickets
@@ -459,6 +527,10 @@ BENCHMARK(BM_TemplateLayoutInWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDocx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDocxTwoPerSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithHeaderTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithoutTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithHeaderTableSavedAsRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateWithoutTableSavedAsRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemplateLineOfVariables)
     ->Arg(10000)
     ->Arg(30000)

@@ -98,3 +98,86 @@ TEST(CliLayoutDocx, RefusesTwoOutputsAndAFolderThatIsNotThere)
     EXPECT_NE(r.err.find("x.docx"), std::string::npos) << r.err;
     EXPECT_FALSE(QFile::exists(missing));
 }
+
+namespace {
+
+// The text of each page of a PDF, through pdftotext.
+QStringList pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(kv::test::findProgram(QStringLiteral("pdftotext")), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << pdf.toStdString();
+        return {};
+    }
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Each ticket of `layout --text` output: its heading and the last words of
+// each of its questions ("конец_N_", one word that no line break splits).
+std::vector<QStringList> ticketsOf(const std::string &text)
+{
+    std::vector<QStringList> tickets;
+    for (const QString &line : QString::fromStdString(text).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("БИЛЕТ")))
+            tickets.push_back({line.simplified()});
+        const qsizetype end = line.indexOf(QStringLiteral("конец_"));
+        if (end >= 0 && !tickets.empty())
+            tickets.back() << line.mid(end).simplified();
+    }
+    return tickets;
+}
+
+} // namespace
+
+TEST(CliLayoutDocx, LibreOfficeKeepsEveryTicketOnOnePage)
+{
+    KV_REQUIRE_OFFICE();
+    if (kv::test::findProgram(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    // 30 tickets of 3 long questions from 120: several tickets a page, none
+    // near a page long.
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString();
+    cli({"-C", path, "init"});
+    QFile list(dir.filePath("list.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("\xEF\xBB\xBF");
+    for (int i = 1; i <= 120; ++i)
+        list.write(QStringLiteral("Вопрос %1: %2конец_%1_\r\n")
+                       .arg(i)
+                       .arg(QStringLiteral("сформулируйте и докажите теорему о пределе "
+                                           "последовательности и приведите пример. ")
+                                .repeated(1 + i % 4))
+                       .toUtf8());
+    list.close();
+    cli({"-C", path, "import-questions", dir.filePath("list.txt").toStdString()});
+    ASSERT_EQ(
+        cli({"-C", path, "generate", "--tickets", "30", "--questions", "3", "--seed", "7"}).code,
+        0);
+    const CliRun text = cli({"-C", path, "layout", "--text"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    const std::vector<QStringList> tickets = ticketsOf(text.out);
+    ASSERT_EQ(tickets.size(), 30u);
+
+    const QString docx = dir.filePath(QStringLiteral("tickets.docx"));
+    const CliRun saved = cli({"-C", path, "layout", "--docx", docx.toStdString()});
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    const QString pdf = kv::test::convertWithOffice(docx, QStringLiteral("pdf"), dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_GT(pages.size(), 3);
+    for (const QStringList &ticket : tickets) {
+        qsizetype page = -1;
+        for (qsizetype p = 0; p < pages.size() && page < 0; ++p)
+            if (pages[p].contains(ticket[0] + u'\n'))
+                page = p;
+        ASSERT_GE(page, 0) << ticket[0].toStdString();
+        for (const QString &end : ticket.mid(1))
+            EXPECT_TRUE(pages[page].contains(end))
+                << ticket[0].toStdString() << " is split: " << end.toStdString();
+    }
+}

@@ -115,7 +115,8 @@ TEST(CliLayoutPdf, TemplatePageSizeAndMarginsOverSeveralPages)
 }
 
 // --per-page: one ticket a page in PDF and RTF, halves and quarters in PDF
-// only; a ticket too long for its part is named and no file is written.
+// and as RTF tables; a ticket too long for its part is named and no file is
+// written.
 TEST(CliLayoutPdf, TicketsPerPage)
 {
     KV_REQUIRE_POPPLER();
@@ -139,11 +140,15 @@ TEST(CliLayoutPdf, TicketsPerPage)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(fileBytes(rtf).count("\\pagebb"), 4);
     QFile::remove(rtf);
-    for (const char *perPage : {"2", "4"}) {
+    // Halves and quarters in RTF: a table a sheet, rows of exact height.
+    for (const auto &[perPage, rows] :
+         std::vector<std::pair<std::string, qsizetype>>{{"2", 2 * 3}, {"4", 2 * 2}}) {
         r = cli({"-C", f.path, "layout", "--per-page", perPage, "--rtf", rtf.toStdString()});
-        EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find("RTF"), std::string::npos) << r.err;
-        EXPECT_FALSE(QFile::exists(rtf));
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QByteArray bytes = fileBytes(rtf);
+        EXPECT_EQ(bytes.count("\\trowd"), rows) << perPage;
+        EXPECT_EQ(bytes.count("\\trrh-"), rows) << perPage;
+        EXPECT_TRUE(bytes.contains("\\brdrdash")) << perPage;
     }
     EXPECT_EQ(cli({"-C", f.path, "layout", "--per-page", "3", "--text"}).code, 2);
 

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -376,7 +377,8 @@ TEST(TicketPages, TicketsPerSheetAndTicketsTooBigForTheirPart)
     EXPECT_EQ(wordCount(all), wordCount(bigDocument.toPlainText()));
 }
 
-// A table's cells print, each once, over pages that break between its rows.
+// A table's cells, list items and shaded paragraphs print, each once, over
+// pages that break between the table's rows.
 TEST(TicketPages, TablesPrintEachCellOnce)
 {
     KV_REQUIRE_PDFTOTEXT();
@@ -386,6 +388,17 @@ TEST(TicketPages, TablesPrintEachCellOnce)
     for (int i = 0; i < 40; ++i) {
         cursor.insertText(QStringLiteral("строка%1").arg(i));
         cursor.insertBlock();
+    }
+    // List items and shaded paragraphs, drawn whole with their marks.
+    QTextBlockFormat shaded;
+    shaded.setBackground(Qt::lightGray);
+    for (int i = 0; i < 60; ++i) {
+        if (i % 2 == 0)
+            cursor.insertList(QTextListFormat::ListDisc);
+        else
+            cursor.setBlockFormat(shaded);
+        cursor.insertText(QStringLiteral("пункт%1").arg(i));
+        cursor.insertBlock(QTextBlockFormat());
     }
     QTextTable *table = cursor.insertTable(30, 2);
     for (int r = 0; r < 30; ++r)
@@ -406,12 +419,16 @@ TEST(TicketPages, TablesPrintEachCellOnce)
     for (int r = 0; r < 30; ++r)
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(words.count(QStringLiteral("ячейка%1x%2").arg(r).arg(c)), 1) << r;
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(words.count(QStringLiteral("пункт%1").arg(i)), 1) << i;
     EXPECT_EQ(wordCount(all), wordCount(document.toPlainText()));
 }
 
 // --- RTF in a word processor --------------------------------------------------
 
-// LibreOffice's rendering of the saved RTF keeps every ticket on one page.
+// LibreOffice's rendering of the saved RTF keeps every ticket on one page;
+// a page break before the template's heading, or a ticket a page, gives one
+// ticket on each page from the first.
 TEST(TicketPages, WordProcessorKeepsTheSavedTicketsWhole)
 {
     KV_REQUIRE_PDFTOTEXT();
@@ -419,11 +436,20 @@ TEST(TicketPages, WordProcessorKeepsTheSavedTicketsWhole)
         GTEST_SKIP() << "soffice (LibreOffice) is not installed";
     PagesFolder folder(30, 3, longText);
     folder.writeTemplate(QStringLiteral("t.rtf"), ticketTemplate(false));
-    for (const char *name : {"", "t.rtf"}) {
-        SCOPED_TRACE(name);
+    folder.writeTemplate(QStringLiteral("paged.rtf"), ticketTemplate(true));
+    struct Case
+    {
+        const char *name;
+        TicketsPerSheet perSheet;
+    };
+    for (const Case &c :
+         {Case{"", TicketsPerSheet::Fit}, Case{"t.rtf", TicketsPerSheet::Fit},
+          Case{"paged.rtf", TicketsPerSheet::Fit}, Case{"", TicketsPerSheet::One}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.perSheet)));
         LayoutOptions options;
-        options.useTemplate = *name != 0;
-        options.templateName = name;
+        options.useTemplate = *c.name != 0;
+        options.templateName = c.name;
+        options.perSheet = c.perSheet;
         QTextDocument document;
         const LayoutResult result = folder.layOut(document, options);
         const QString rtf = folder.file(QStringLiteral("tickets.rtf"));
@@ -435,8 +461,12 @@ TEST(TicketPages, WordProcessorKeepsTheSavedTicketsWhole)
                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                          QStringLiteral("pdf"), QStringLiteral("--outdir"), folder.file({}), rtf}));
         const std::vector<QString> pages = pageTexts(folder.file(QStringLiteral("tickets.pdf")));
-        EXPECT_GT(pages.size(), 10u);
-        expectWholeTickets(pages, 30, 3);
+        const std::map<int, int> pageOf = expectWholeTickets(pages, 30, 3);
+        if (std::string(c.name) == "paged.rtf" || c.perSheet == TicketsPerSheet::One) {
+            EXPECT_EQ(pages.size(), 30u);
+            for (const auto &[ticket, page] : pageOf)
+                EXPECT_EQ(page, ticket);
+        }
     }
 }
 

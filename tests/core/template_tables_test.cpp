@@ -3,6 +3,7 @@
 #include "core/base/BaseTables.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketLayout.h"
+#include "core/output/TicketTemplate.h"
 #include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
@@ -16,11 +17,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -237,6 +240,63 @@ TEST(TemplateTables, HeaderTableFromLibreOfficeLaidOutAndSaved)
     ASSERT_TRUE(layOutStoredTickets(folder.path(), writer, templateOptions()).complete);
     const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
     EXPECT_EQ(kv::rtf::insertPageSettings(parts.head, settings) + parts.body + parts.tail, rtf);
+
+    // The start indent moves the paragraphs, not the cells' text.
+    setStartIndent(document, 40);
+    EXPECT_DOUBLE_EQ(table->cellAt(0, 0).firstCursorPosition().blockFormat().leftMargin(), 0);
+    EXPECT_GT(document.lastBlock().previous().blockFormat().leftMargin(), 0);
+}
+
+// Table calls out of order (as another reader might give them) make a
+// template that emits into a document and as RTF alike, without a fault.
+TEST(TemplateTables, OddTableCallsMakeAUsableTemplate)
+{
+    const QTextCharFormat plain;
+    const QTextBlockFormat paragraph;
+    TicketTemplate::Builder builder;
+    builder.endTable();
+    builder.beginTableCell(QTextTableCellFormat());
+    builder.insertText(QStringLiteral("#NBILETA#вне таблицы"), plain);
+    builder.insertBlock(paragraph, plain);
+    builder.beginTable(kv::rtf::wordProcessorTableFormat());
+    builder.insertText(QStringLiteral("#NBILETA#до ячейки"), plain);
+    builder.beginTableCell(QTextTableCellFormat());
+    builder.insertText(QStringLiteral("\n#NVOPROSA#%VOPRMEMO%"), plain);
+    builder.beginTable(QTextTableFormat()); // nested: its cells are paragraphs
+    builder.beginTableCell(QTextTableCellFormat());
+    builder.insertText(QStringLiteral("#NVOPROSA#вложенная"), plain);
+    builder.endTable();
+    builder.beginTableRow();
+    builder.beginTableRow();
+    builder.beginTableCell(QTextTableCellFormat());
+    builder.insertText(QStringLiteral("#&NBILETA#конец"), plain);
+    // the table is never ended
+    const TicketTemplate ticketTemplate = builder.take();
+
+    TicketRow row;
+    row.ticketText = "1";
+    row.questionBody = kv::text::toCp1251(QStringLiteral("Вопрос\r\nв две строки"));
+    QTextDocument document;
+    document.setDefaultFont(outputFont());
+    QTextCursor cursor(&document);
+    kv::rtf::CursorSink sink(cursor);
+    kv::rtf::RtfStreamWriter writer(outputFont());
+    TicketTemplate::Output intoDocument(sink);
+    TicketTemplate::Output intoRtf(writer);
+    for (int ticket = 0; ticket < 2; ++ticket)
+        for (const std::string_view marker :
+             {kTicketBegins, kQuestionBegins, kQuestionEnds, kQuestionBegins, kTicketEnds}) {
+            ticketTemplate.emitLines(marker, row, intoDocument);
+            ticketTemplate.emitLines(marker, row, intoRtf);
+        }
+    ticketTemplate.close(intoDocument);
+    ticketTemplate.close(intoRtf);
+    const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
+    EXPECT_EQ(parts.head + parts.body + parts.tail, kv::rtf::writeRtf(document));
+    // The text before the first cell is the first cell's: its marker makes
+    // the row repeat, without the question lines; the row of the ticket's
+    // end follows it in the same table.
+    EXPECT_EQ(shape(document), "вне таблицы\n[до ячейки/конец]\nвне таблицы\n[до ячейки/конец]\n");
 }
 
 } // namespace

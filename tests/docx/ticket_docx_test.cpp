@@ -7,6 +7,7 @@
 #include "core/output/TicketDocx.h"
 #include "core/output/TicketFile.h"
 #include "core/output/TicketPdf.h"
+#include "platform/rtf/ParagraphKeeps.h"
 #include "platform/rtf/TableRows.h"
 
 #include <QPageLayout>
@@ -31,6 +32,7 @@ void addTicket(QTextCursor &cursor, int number, int questions, bool first)
     QTextBlockFormat heading;
     heading.setAlignment(Qt::AlignHCenter);
     heading.setProperty(kv::output::kTicketStartProperty, true);
+    heading.setProperty(kv::rtf::kKeepWithNextProperty, true);
     if (first)
         cursor.setBlockFormat(heading);
     else
@@ -103,7 +105,9 @@ TEST(SheetTables, TwoAndFourTicketsASheetGoIntoCellsOfExactHeight)
                     const QTextTableCellFormat format = cell.format().toTableCellFormat();
                     // Half the text height, less the room for the paragraphs
                     // around the tables, in layout units.
-                    EXPECT_NEAR(kv::rtf::fixedRowHeight(format), (text - 4) / 2 * 2.0, 0.01);
+                    EXPECT_NEAR(kv::rtf::fixedRowHeight(format), (text - 20) / 2 * 2.0, 0.01);
+                    EXPECT_FALSE(cell.firstCursorPosition().blockFormat().hasProperty(
+                        kv::rtf::kKeepWithNextProperty));
                     EXPECT_EQ(format.bottomBorderStyle(), r == 0
                                                               ? QTextFrameFormat::BorderStyle_Dashed
                                                               : QTextFrameFormat::BorderStyle_None);
@@ -183,7 +187,7 @@ TEST(SheetTables, TextBeforeTheFirstTicketAndATicketBeginningWithATableStayWhole
     const auto tables = tablesOf(*sheets);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(cellText(tables[0]->cellAt(0, 0)),
-              QStringLiteral("Кафедра|БИЛЕТ № 1|Вопрос первого|"));
+              QStringLiteral("Кафедра|БИЛЕТ № 1|Вопрос первого"));
     const QTextTableCell second = tables[0]->cellAt(1, 0);
     const QTextTable *header = nullptr;
     for (auto it = second.begin(); !it.atEnd(); ++it)
@@ -194,6 +198,68 @@ TEST(SheetTables, TextBeforeTheFirstTicketAndATicketBeginningWithATableStayWhole
     EXPECT_EQ(cellText(header->cellAt(0, 1)), QStringLiteral("БИЛЕТ № 2"));
     EXPECT_EQ(kv::output::ticketsText(*sheets).count(QStringLiteral("Вопрос второго")), 1);
     EXPECT_EQ(kv::output::ticketsText(*sheets).count(QStringLiteral("УТВЕРЖДАЮ")), 1);
+}
+
+TEST(TicketDocx, ATableInsideATicketKeepsWithItsTextAndOneEndingItDoesNot)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextBlockFormat marked;
+    marked.setProperty(kv::output::kTicketStartProperty, true);
+    for (int t = 1; t <= 2; ++t) {
+        if (t > 1)
+            cursor.insertBlock(QTextBlockFormat());
+        // A header table begins the ticket, a signature table ends it.
+        QTextTable *header = cursor.insertTable(1, 2);
+        QTextCursor inCell = header->cellAt(0, 0).firstCursorPosition();
+        inCell.setBlockFormat(marked);
+        inCell.insertText(QStringLiteral("Кафедра"));
+        header->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("УТВЕРЖДАЮ"));
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("БИЛЕТ № %1").arg(t));
+        cursor.insertBlock(QTextBlockFormat());
+        QTextTable *signature = cursor.insertTable(1, 1);
+        signature->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Экзаменатор"));
+        cursor.movePosition(QTextCursor::End);
+    }
+    QString error;
+    const QByteArray docx = kv::output::ticketsDocx(document, "", TicketsPerSheet::Fit, &error);
+    ASSERT_FALSE(docx.isEmpty()) << error.toStdString();
+    const auto main =
+        kv::test::parseXml(kv::test::unzipMember(docx, QStringLiteral("word/document.xml")));
+    ASSERT_TRUE(main);
+    const auto tables = main->at(QStringLiteral("w:body"))->all(QStringLiteral("w:tbl"));
+    ASSERT_EQ(tables.size(), 4u);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const bool header = i % 2 == 0;
+        for (const auto *cell : tables[i]->at(QStringLiteral("w:tr"))->all(QStringLiteral("w:tc")))
+            EXPECT_EQ(cell->at(QStringLiteral("w:p/w:pPr/w:keepNext")) != nullptr, header)
+                << i << " " << cell->allText().toStdString();
+    }
+}
+
+TEST(SheetTables, RtfOfTwoASheetNamesItsPageAndHasRowsOfExactHeightAndCutLines)
+{
+    const auto document = tickets({2, 2, 2});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.rtf"));
+    QString error;
+    ASSERT_TRUE(kv::output::saveTicketsRtf(*document, "", path, TicketsPerSheet::Two, &error))
+        << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    // A4 and 2 cm margins, written out: the page the cells were made for.
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\paperw119")) << rtf.left(80).toStdString();
+    EXPECT_TRUE(rtf.contains("\\margl1134\\margr1134\\margt1134\\margb1134"));
+    EXPECT_EQ(rtf.count("\\trowd"), 4);
+    // Half of 728.6 points of text height less 20 points, in twips.
+    EXPECT_EQ(rtf.count("\\trrh-7086"), 4) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\clbrdrb\\brdrdash"), 2);
+    // The paragraphs around the tables are a point high; the second sheet
+    // begins on a new page.
+    EXPECT_EQ(rtf.count("\\sl-20\\slmult0"), 3);
+    EXPECT_EQ(rtf.count("\\pagebb"), 1);
 }
 
 // The text of each page of a PDF, through pdftotext.
@@ -212,7 +278,7 @@ QStringList pdfPages(const QString &pdf)
     return pages;
 }
 
-TEST(TicketDocx, LibreOfficePrintsTwoAndFourTicketsASheetInTheirParts)
+TEST(TicketDocx, LibreOfficePrintsTwoAndFourTicketsASheetInTheirPartsFromWordAndRtf)
 {
     KV_REQUIRE_OFFICE();
     if (kv::test::findProgram(QStringLiteral("pdftotext")).isEmpty())
@@ -221,12 +287,17 @@ TEST(TicketDocx, LibreOfficePrintsTwoAndFourTicketsASheetInTheirParts)
     const std::vector<int> questions{3, 6, 1, 5, 3, 2, 6};
     const auto document = tickets(questions);
     QTemporaryDir dir;
-    for (const auto &[perSheet, name, each] : {std::tuple{TicketsPerSheet::Two, "two", 2},
-                                               std::tuple{TicketsPerSheet::Four, "four", 4}}) {
+    for (const auto &[perSheet, name, each, rtf] :
+         {std::tuple{TicketsPerSheet::Two, "two", 2, false},
+          std::tuple{TicketsPerSheet::Four, "four", 4, false},
+          std::tuple{TicketsPerSheet::Two, "two-rtf", 2, true},
+          std::tuple{TicketsPerSheet::Four, "four-rtf", 4, true}}) {
         SCOPED_TRACE(name);
-        const QString path = dir.filePath(QLatin1String(name) + QStringLiteral(".docx"));
+        const QString path = dir.filePath(QLatin1String(name) +
+                                          (rtf ? QStringLiteral(".rtf") : QStringLiteral(".docx")));
         QString error;
-        ASSERT_TRUE(kv::output::saveTicketsDocx(*document, "", path, perSheet, &error))
+        ASSERT_TRUE(rtf ? kv::output::saveTicketsRtf(*document, "", path, perSheet, &error)
+                        : kv::output::saveTicketsDocx(*document, "", path, perSheet, &error))
             << error.toStdString();
         const QString pdf = kv::test::convertWithOffice(path, QStringLiteral("pdf"), dir.path());
         ASSERT_FALSE(pdf.isEmpty());

@@ -273,12 +273,13 @@ TEST_F(PrintTabPaperTest, ATicketLargerThanAQuarterIsRefusedAndNothingIsMade)
     EXPECT_TRUE(
         MessageService::shown()[2].text.startsWith(QStringLiteral("Билеты не напечатаны: ")));
 
-    // RTF has no quarters: the message names the commands that have.
-    const auto dialogs = MessageService::fileDialogs().size();
+    // The RTF's quarters likewise: the reason is shown, no file written.
+    MessageService::queueFileName(path("четверти.rtf"));
     click(*form, "saveAsButton");
     ASSERT_EQ(MessageService::shown().size(), 4);
-    EXPECT_TRUE(MessageService::shown()[3].text.contains(QStringLiteral("«Сохранить PDF…»")));
-    EXPECT_EQ(MessageService::fileDialogs().size(), dialogs);
+    EXPECT_EQ(MessageService::shown()[3].title, QStringLiteral("ОШИБКА"));
+    EXPECT_TRUE(MessageService::shown()[3].text.contains(QStringLiteral("четверти.rtf")));
+    EXPECT_FALSE(QFile::exists(path("четверти.rtf")));
 }
 
 TEST_F(PrintTabPaperTest, ControlsAreLabelledAndThePerSheetChoiceIsKeptOutsideMain)

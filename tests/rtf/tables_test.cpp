@@ -7,6 +7,7 @@
 #include "platform/rtf/TableRows.h"
 #include "platform/rtf/TextSink.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -180,6 +181,32 @@ TEST(RtfReaderTables, WidthsBordersHeightsAndFormats)
               Qt::AlignRight);
 }
 
+// A page break before a table's first paragraph, or a page's end before it,
+// breaks the page before the table.
+TEST(RtfReaderTables, PageBreakBeforeATable)
+{
+    for (const std::string rtf :
+         {R"({\rtf1 a\par\intbl\pagebb b\cell\row})", R"({\rtf1 a\page\intbl b\cell\row})"}) {
+        QTextDocument document;
+        readTables(rtf, document);
+        const QTextTable *table = firstTable(document);
+        ASSERT_NE(table, nullptr) << rtf;
+        EXPECT_TRUE(table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) << rtf;
+        document.setPageSize(QSizeF(300, 300));
+        EXPECT_GE(
+            document.documentLayout()->frameBoundingRect(const_cast<QTextTable *>(table)).top(),
+            300)
+            << rtf;
+        EXPECT_TRUE(kv::rtf::writeRtf(document).contains("\\pagebb")) << rtf;
+    }
+    // At the start of the document there is nothing to break from.
+    QTextDocument first;
+    readTables(R"({\rtf1\intbl\pagebb b\cell\row})", first);
+    ASSERT_NE(firstTable(first), nullptr);
+    EXPECT_FALSE(firstTable(first)->format().pageBreakPolicy() &
+                 QTextFormat::PageBreak_AlwaysBefore);
+}
+
 // Hostile tables stay bounded: a row of thousands of cells keeps the columns
 // a word processor allows, the rest in its last cell; rows by the hundred
 // thousand stop being a table, their text all kept.
@@ -323,6 +350,28 @@ void tableCalls(kv::rtf::TextSink &sink, int variant)
         sink.endTable();
         table(1, 1);
         break;
+    case 3: // an empty paragraph of its own format before the table's place
+        sink.setBlockFormat(centred);
+        sink.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        table(1, 2);
+        break;
+    case 4: // calls out of order: an end and a cell without a table, text
+            // before the first cell, rows without cells, an end too many
+        sink.endTable();
+        sink.beginTableCell(cell);
+        sink.insertText(QStringLiteral("x"), bold);
+        sink.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        sink.beginTable(format);
+        sink.insertText(QStringLiteral("до ячейки"), bold);
+        sink.beginTableCell(cell);
+        sink.insertText(QStringLiteral("a"), QTextCharFormat());
+        sink.beginTableRow();
+        sink.beginTableRow();
+        sink.beginTableCell(QTextTableCellFormat());
+        sink.endTable();
+        sink.endTable();
+        sink.insertText(QStringLiteral("после"), QTextCharFormat());
+        break;
     default: // nested tables and a table never ended
         sink.beginTable(format);
         sink.beginTableRow();
@@ -337,14 +386,14 @@ void tableCalls(kv::rtf::TextSink &sink, int variant)
 
 TEST(RtfStreamWriter, TablesGiveTheBytesOfTheDocument)
 {
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 6; ++variant) {
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
         {
             QTextCursor cursor(&document);
             kv::rtf::CursorSink sink(cursor);
             tableCalls(sink, variant);
-            if (variant == 3)
+            if (variant == 5)
                 sink.endTable(); // the cursor's table is in the document once ended
         }
         kv::rtf::RtfStreamWriter writer(document.defaultFont());

@@ -311,8 +311,9 @@ TEST(RtfWriterTables, RowsKeptWholeWhenTheTableAsks)
 }
 
 // Written as the reader goes, every fixture gives the bytes of writing the
-// document the reader makes of it: runs of one format joined, paragraphs
-// ended at frame marks inside the text as a document ends them.
+// document the reader makes of it, its tables as tables or as text: runs of
+// one format joined, paragraphs ended at frame marks inside the text as a
+// document ends them.
 TEST(RtfStreamWriter, SameBytesAsWritingTheReadDocument)
 {
     QStringList files;
@@ -332,14 +333,19 @@ TEST(RtfStreamWriter, SameBytesAsWritingTheReadDocument)
     inputs.push_back("{\\rtf1\\ansi \\pard\\qc {\\b x}{\\b y}\\par\\pard\\li720\\fi-360 \\par}");
     inputs.push_back(
         "{\\rtf1\\ansi \\pard\\keepn\\keep a\\par\\keepn0 b\\par\\pard\\pagebb c\\par}");
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        QTextDocument document;
-        document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
-        kv::rtf::RtfReader().read(inputs[i], &document);
-        kv::rtf::RtfStreamWriter writer(document.defaultFont());
-        kv::rtf::RtfReader().read(inputs[i], writer);
-        const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
-        EXPECT_EQ(parts.head + parts.body + parts.tail, kv::rtf::writeRtf(document))
-            << (i < std::size_t(files.size()) ? files[qsizetype(i)].toStdString() : "inline");
+    for (const bool tables : {false, true}) {
+        kv::rtf::RtfReadOptions options;
+        options.tables = tables;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            QTextDocument document;
+            document.setDefaultFont(QFont(QStringLiteral("Courier New"), 10));
+            kv::rtf::RtfReader(options).read(inputs[i], &document);
+            kv::rtf::RtfStreamWriter writer(document.defaultFont());
+            kv::rtf::RtfReader(options).read(inputs[i], writer);
+            const kv::rtf::RtfStreamWriter::Parts parts = writer.finish();
+            EXPECT_EQ(parts.head + parts.body + parts.tail, kv::rtf::writeRtf(document))
+                << (i < std::size_t(files.size()) ? files[qsizetype(i)].toStdString() : "inline")
+                << (tables ? " with tables" : "");
+        }
     }
 }

@@ -54,31 +54,29 @@ int runLayout(Context &context)
     if (options.indent > 80)
         throw UsageError("--indent принимает число от 0 до 80");
     options.perSheet = perSheet(args.value("--per-page"));
-    // Halves and quarters in a word processor need frames the RTF does not
-    // have yet; a ticket a page is the layout's own page breaks.
-    if (rtf && (options.perSheet == kv::output::TicketsPerSheet::Two ||
-                options.perSheet == kv::output::TicketsPerSheet::Four))
-        throw UsageError("в RTF пока можно только --per-page fit или 1; 2 и 4 билета на листе "
-                         "сохраняются в PDF (--pdf)");
+    // Halves and quarters in a word processor are tables made from the
+    // laid-out document; a ticket a page is the layout's own page breaks.
+    const bool rtfSheets = rtf && (options.perSheet == kv::output::TicketsPerSheet::Two ||
+                                   options.perSheet == kv::output::TicketsPerSheet::Four);
     if (const auto name = args.value("--template")) {
         options.useTemplate = true;
         options.templateName = kv::text::toCp1251(QString::fromStdString(*name));
     }
     // A PDF is printed as the window's area shows the document: lengths in
-    // screen units, as a DOCX measures its tickets against parts of a sheet.
-    // RTF and text keep points (the same bytes as always).
-    if (pdf || docx) {
+    // screen units, as a DOCX or RTF measures its tickets against parts of a
+    // sheet. Other RTF and text keep points (the same bytes as always).
+    if (pdf || docx || rtfSheets) {
         options.unitsPerPoint = kv::output::screenUnitsPerPoint();
     }
 
-    // RTF is written as the layout goes; text and PDF are taken from the
-    // laid-out document.
+    // RTF is written as the layout goes; text, PDF, DOCX and the RTF of
+    // tickets on parts of sheets are taken from the laid-out document.
     QTextDocument document;
     document.setDefaultFont(kv::output::outputFont());
     kv::rtf::RtfStreamWriter rtfWriter(document.defaultFont());
     const kv::output::LayoutResult result =
-        rtf ? kv::output::layOutStoredTickets(context.folder, rtfWriter, options)
-            : kv::output::layOutStoredTickets(context.folder, document, options);
+        rtf && !rtfSheets ? kv::output::layOutStoredTickets(context.folder, rtfWriter, options)
+                          : kv::output::layOutStoredTickets(context.folder, document, options);
     if (result.kind == kv::output::LayoutKind::MissingTemplate) {
         context.err << "Шаблон «" << *args.value("--template") << "» не найден в папке Sys.\n";
         return kExitFailed;
@@ -111,7 +109,9 @@ int runLayout(Context &context)
     const QString path = QString::fromStdString(rtf ? *rtf : pdf ? *pdf : *docx);
     const std::string pageSettings = result.pageSettings.value_or(std::string());
     const bool saved =
-        rtf    ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
+        rtfSheets ? kv::output::saveTicketsRtf(document, pageSettings, path, options.perSheet,
+                                               &error, options.unitsPerPoint)
+        : rtf     ? kv::output::saveTicketsRtf(rtfWriter, pageSettings, path, &error)
         : docx ? kv::output::saveTicketsDocx(document, pageSettings, path, options.perSheet, &error,
                                              options.unitsPerPoint)
                : kv::output::saveTicketsPdf(document, pageSettings, path, options.perSheet, &error);

@@ -1,7 +1,7 @@
 #include "MoodleXml.h"
 
 #include "HtmlText.h"
-#include "core/import/XmlError.h"
+#include "platform/text/XmlError.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -370,7 +370,7 @@ QuestionSet readMoodleXml(const QByteArray &bytes, const QString &fileName)
         set.categories[current].questions.push_back({q.name, text});
     }
     if (xml.hasError())
-        refuse(fileName, xml.lineNumber(), kv::import::xmlErrorText(xml));
+        refuse(fileName, xml.lineNumber(), kv::text::xmlErrorText(xml));
     if (!rootSeen)
         refuse(fileName, 1, QStringLiteral("нет элемента <quiz>"));
     return set;

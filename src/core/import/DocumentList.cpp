@@ -1,9 +1,10 @@
 #include "DocumentList.h"
-#include "XmlError.h"
 
 #include "TextList.h"
+#include "platform/docx/WordPackage.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/text/TextHelpers.h"
+#include "platform/zip/XmlPart.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <QFile>
@@ -85,13 +86,6 @@ constexpr qsizetype kMaxParagraphs = 4'000'000;
 // blanks around them. Longer runs are cut to this length, in the XML bytes
 // and in the paragraphs.
 constexpr qsizetype kMaxBlankRun = qsizetype(kv::text::kFieldWidth);
-// No element, attribute or run of text of a document is longer; the XML
-// reader holds one such piece whole.
-constexpr qint64 kMaxXmlPiece = qint64(16) * 1024 * 1024;
-// Elements nested deeper than this are refused, as RTF groups are: no
-// document nests tables and frames that far.
-constexpr int kMaxXmlDepth = 1000;
-
 bool isBlank(QChar c)
 {
     return c.unicode() <= 32; // what trimming a line removes
@@ -234,17 +228,6 @@ private:
     qsizetype m_used = 0; // characters kept in all paragraphs
 };
 
-[[noreturn]] void refuseXml(const QString &path, const QString &member, const QXmlStreamReader &xml,
-                            qsizetype paragraphs)
-{
-    refuse(path, QStringLiteral("ошибка в части %1, строка %2, столбец %3 (после абзаца %4): %5")
-                     .arg(member)
-                     .arg(xml.lineNumber())
-                     .arg(xml.columnNumber())
-                     .arg(paragraphs)
-                     .arg(xmlErrorText(xml)));
-}
-
 // Cuts runs of XML blanks longer than kMaxBlankRun out of the bytes of a
 // part, across pieces. Only encodings in which these bytes are always blanks
 // (UTF-8 and the 8-bit ones) are touched: a part in UTF-16 passes unchanged.
@@ -282,105 +265,40 @@ private:
     qsizetype m_run = 0;
 };
 
-// Where the reading of a part is: the depth of the current element (the
-// root is 1; an end element has the depth its start had).
-struct XmlPlace
-{
-    int depth = 0;
-    int skipTo = 0; // the depth of the element being passed over, 0 when none
-    // Passes over everything up to the end of the element just started.
-    void skipElement() { skipTo = depth; }
-};
+using kv::zip::XmlPlace;
 
-// Reads the XML part `member` token by token as it is unpacked, so that the
-// part is never held whole, handing every token outside skipped elements to
-// `token`. `paragraphs`, when given, tells messages how far reading came.
+// Reads the XML part `member` of the document at `path` through the
+// archive's part reader, blanks squeezed, its refusals naming the file.
+// `paragraphs`, when given, tells messages how far reading came.
 void readXmlPart(const kv::zip::ZipArchive &zip, const QString &path, const QString &member,
                  const ParagraphCollector *paragraphs,
                  const std::function<void(const QXmlStreamReader &, XmlPlace &)> &token)
 {
-    QXmlStreamReader xml;
-    XmlPlace place;
-    BlankSqueezer squeeze;
-    qint64 sinceToken = 0; // bytes given to the reader since its last token
-    bool finished = false;
-    const auto fail = [&] { refuseXml(path, member, xml, paragraphs ? paragraphs->count() : 0); };
-    const auto drain = [&] {
-        while (!finished) {
-            xml.readNext();
-            if (xml.hasError()) {
-                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                    return; // more bytes wanted
-                fail();
-            }
-            sinceToken = 0;
-            if (xml.isStartElement() && ++place.depth > kMaxXmlDepth)
-                refuse(path, QStringLiteral("в части %1 элементы вложены глубже %2 уровней")
-                                 .arg(member)
-                                 .arg(kMaxXmlDepth));
-            if (place.skipTo == 0)
-                token(xml, place);
-            if (xml.isEndElement()) {
-                if (place.skipTo == place.depth)
-                    place.skipTo = 0;
-                --place.depth;
-            }
-            finished = xml.tokenType() == QXmlStreamReader::EndDocument;
-        }
+    kv::zip::XmlPartOptions options;
+    options.where = [paragraphs] {
+        return QStringLiteral(" (после абзаца %1)").arg(paragraphs ? paragraphs->count() : 0);
     };
-    QString why;
-    const bool read = zip.read(
-        member,
-        [&](QByteArrayView piece) {
-            // What follows the document's end is unpacked, unread, so that
-            // the archive's checksum of the part is still checked.
-            if (finished)
-                return;
-            const QByteArray bytes = squeeze(piece);
-            sinceToken += bytes.size();
-            if (sinceToken > kMaxXmlPiece)
-                refuseTooLarge(path,
-                               QStringLiteral("в части %1 есть элемент или текст длиннее %2 МБ")
-                                   .arg(member)
-                                   .arg(kMaxXmlPiece / (1024 * 1024)));
-            xml.addData(bytes);
-            drain();
-        },
-        &why);
-    if (!read)
-        refuse(path, why);
-    if (!finished)
-        fail(); // the part ends inside an element
-}
-// --- Word -----------------------------------------------------------------
-
-bool isWordNamespace(QStringView ns)
-{
-    return ns == u"http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
-           ns == u"http://purl.oclc.org/ooxml/wordprocessingml/main";
+    options.filter = BlankSqueezer();
+    try {
+        kv::zip::readXmlPart(zip, member, token, options);
+    } catch (const kv::zip::XmlPartError &e) {
+        if (e.kind() == kv::zip::XmlPartError::Kind::TooLarge)
+            refuseTooLarge(path, e.why());
+        refuse(path, e.why());
+    }
 }
 
-// The main part of a Word document: the target of the package's
-// officeDocument relation, word/document.xml when there is none.
+// The main part of the Word document at `path`.
 QString wordMainPart(const kv::zip::ZipArchive &zip, const QString &path)
 {
-    const QString fallback = QStringLiteral("word/document.xml");
-    const QString rels = QStringLiteral("_rels/.rels");
-    if (!zip.contains(rels))
-        return fallback;
-    QString target;
-    bool found = false;
-    readXmlPart(zip, path, rels, nullptr, [&](const QXmlStreamReader &xml, XmlPlace &) {
-        if (!found && xml.isStartElement() && xml.name() == u"Relationship" &&
-            xml.attributes().value(QLatin1String("Type")).endsWith(u"/officeDocument")) {
-            found = true;
-            target = xml.attributes().value(QLatin1String("Target")).toString();
-            while (target.startsWith(u'/'))
-                target.remove(0, 1);
-        }
-    });
-    return target.isEmpty() ? fallback : target;
+    try {
+        return kv::docx::wordMainPart(zip);
+    } catch (const kv::zip::XmlPartError &e) {
+        refuse(path, e.why());
+    }
 }
+
+// --- Word -----------------------------------------------------------------
 
 QStringList readWordParagraphs(const kv::zip::ZipArchive &zip, const QString &path)
 {
@@ -398,7 +316,7 @@ QStringList readWordParagraphs(const kv::zip::ZipArchive &zip, const QString &pa
         if (xml.isEndElement()) {
             if (place.depth == textDepth)
                 textDepth = 0;
-            else if (xml.name() == u"p" && isWordNamespace(xml.namespaceUri()))
+            else if (xml.name() == u"p" && kv::docx::isWordNamespace(xml.namespaceUri()))
                 out.end(place.depth);
             return;
         }
@@ -411,7 +329,7 @@ QStringList readWordParagraphs(const kv::zip::ZipArchive &zip, const QString &pa
                 place.skipElement();
             return;
         }
-        if (!isWordNamespace(xml.namespaceUri()) || textDepth != 0)
+        if (!kv::docx::isWordNamespace(xml.namespaceUri()) || textDepth != 0)
             return;
         if (name == u"p") {
             out.begin(place.depth);

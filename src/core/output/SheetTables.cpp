@@ -22,9 +22,10 @@ namespace {
 
 // Room between a ticket and the cut lines around its cell.
 constexpr double kCellPaddingPoints = 6.0;
-// What the pages keep free beside the cells: the paragraph a word processor
-// puts before and after each table, each one point high.
-constexpr double kSheetReservePoints = 4.0;
+// What the pages keep free beside the cells: the paragraphs a word processor
+// puts before and after each table, one point high, and a full line for the
+// last one, which LibreOffice gives the height of its font when reading RTF.
+constexpr double kSheetReservePoints = 20.0;
 constexpr double kTinyPoints = 1.0;
 constexpr double kCutLinePoints = 0.5;
 // How much of a ticket's first line names it in a refusal.
@@ -91,13 +92,24 @@ void insertTicket(QTextCursor &cursor, const Ticket &ticket)
 // The ticket's text, its leading empty paragraphs left out.
 Ticket ticketFragment(const QTextDocument &document, TicketSpan span)
 {
+    // Lines without a visible character at either end are left out, as the
+    // printed halves and quarters leave them out.
+    const auto blank = [](const QTextBlock &b) {
+        return b.text().trimmed().isEmpty() && !QTextCursor(b).currentTable();
+    };
     QTextBlock block = document.findBlock(span.start);
-    while (block.isValid() && block.length() <= 1 && block.position() + 1 < span.end &&
-           !QTextCursor(block).currentTable())
+    while (block.isValid() && block.position() + 1 < span.end && blank(block))
         block = block.next();
+    const int start = std::max(span.start, block.isValid() ? boundaryOf(block) : span.start);
+    int end = span.end;
+    for (QTextBlock last = document.findBlock(span.end);
+         last.isValid() && last.position() > start && blank(last) &&
+         !QTextCursor(last.previous()).currentTable();
+         last = last.previous())
+        end = last.position() - 1;
     QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    cursor.setPosition(std::max(span.start, block.isValid() ? boundaryOf(block) : span.start));
-    cursor.setPosition(span.end, QTextCursor::KeepAnchor);
+    cursor.setPosition(start);
+    cursor.setPosition(std::max(start, end), QTextCursor::KeepAnchor);
     return {cursor.selection(), block.blockFormat()};
 }
 
@@ -116,15 +128,21 @@ QString ticketName(const QTextDocument &document, TicketSpan span)
     return QStringLiteral("без текста");
 }
 
+// A cell is never broken: its paragraphs lose their page breaks and keeps,
+// which a word processor would apply to the table around them.
 void clearPageBreaks(QTextDocument &document, int from, int to)
 {
     QTextCursor cursor(&document);
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        if (format.pageBreakPolicy() == QTextFormat::PageBreak_Auto)
+        if (format.pageBreakPolicy() == QTextFormat::PageBreak_Auto &&
+            !format.hasProperty(kv::rtf::kKeepWithNextProperty) &&
+            !format.hasProperty(kv::rtf::kKeepLinesTogetherProperty))
             continue;
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        format.clearProperty(kv::rtf::kKeepWithNextProperty);
+        format.clearProperty(kv::rtf::kKeepLinesTogetherProperty);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
@@ -245,6 +263,46 @@ std::unique_ptr<QTextDocument> ticketsOnSheets(const QTextDocument &document,
     cursor.setBlockFormat(tiny);
     cursor.setBlockCharFormat(tinyText);
     return sheets;
+}
+
+void keepTablesWithTheirTickets(QTextDocument &document)
+{
+    // Whether the ticket's text goes on after the table: the next paragraph
+    // with text, or the next table, does not begin a ticket.
+    const auto goesOn = [](QTextFrame::iterator it) {
+        for (; !it.atEnd(); ++it) {
+            if (auto *next = qobject_cast<QTextTable *>(it.currentFrame()))
+                return !next->cellAt(0, 0).firstCursorPosition().blockFormat().boolProperty(
+                    kTicketStartProperty);
+            const QTextBlock block = it.currentBlock();
+            if (block.blockFormat().boolProperty(kTicketStartProperty))
+                return false;
+            if (block.length() > 1)
+                return true;
+        }
+        return false;
+    };
+    std::vector<QTextTable *> kept;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd();) {
+        auto *table = qobject_cast<QTextTable *>(it.currentFrame());
+        ++it;
+        if (table && goesOn(it))
+            kept.push_back(table);
+    }
+    QTextCursor cursor(&document);
+    for (QTextTable *table : kept) {
+        const QTextBlock end = document.findBlock(table->lastPosition());
+        for (QTextBlock block = document.findBlock(table->firstPosition()); block.isValid();
+             block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setProperty(kv::rtf::kKeepWithNextProperty, true);
+            format.setProperty(kv::rtf::kKeepLinesTogetherProperty, true);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+            if (block == end)
+                break;
+        }
+    }
 }
 
 } // namespace kv::output

@@ -31,4 +31,10 @@ std::unique_ptr<QTextDocument> ticketsOnSheets(const QTextDocument &document,
                                                const QPageLayout &page, TicketsPerSheet perSheet,
                                                double unitsPerPoint, QString *error = nullptr);
 
+// Gives every paragraph of each table inside a ticket (one that the
+// ticket's text goes on after, as a header table does) keep-with-next and
+// keep-lines-together, so that a word processor keeps the table on the page
+// of the rest of its ticket; a table that ends its ticket is left as it is.
+void keepTablesWithTheirTickets(QTextDocument &document);
+
 } // namespace kv::output

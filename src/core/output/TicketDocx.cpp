@@ -25,8 +25,12 @@ QByteArray ticketsDocx(const QTextDocument &document, const std::string &pageSet
         return kv::docx::writeDocx(*sheets, page, unitsPerPoint, error);
     }
     // One ticket a page and as many as fit come from the layout's page
-    // breaks and keeps.
-    return kv::docx::writeDocx(document, page, unitsPerPoint, error);
+    // breaks and keeps, which tables inside a ticket get here.
+    const std::unique_ptr<QTextDocument> kept(document.clone());
+    kept->setDefaultFont(document.defaultFont());
+    kept->setIndentWidth(document.indentWidth());
+    keepTablesWithTheirTickets(*kept);
+    return kv::docx::writeDocx(*kept, page, unitsPerPoint, error);
 }
 
 bool saveTicketsDocx(const QTextDocument &document, const std::string &pageSettings,

@@ -1,13 +1,19 @@
 #include "TicketFile.h"
 
+#include "SheetTables.h"
+#include "TicketPdf.h"
+
 #include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/text/SafeFile.h"
 
+#include <QPageLayout>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <memory>
 
 namespace kv::output {
 
@@ -44,6 +50,35 @@ bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettin
 {
     const QByteArray bytes = ticketsRtf(document, pageSettings, unitsPerPoint);
     return kv::text::saveFileSafely(path, bytes, error);
+}
+
+namespace {
+
+// The RTF page-setup keywords of `page`.
+std::string pageSettingsOf(const QPageLayout &page)
+{
+    const QRectF paper = page.fullRect(QPageLayout::Point);
+    const QMarginsF margins = page.margins(QPageLayout::Point);
+    const auto twips = [](double points) { return std::to_string(std::lround(points * 20)); };
+    return "\\paperw" + twips(paper.width()) + "\\paperh" + twips(paper.height()) + "\\margl" +
+           twips(margins.left()) + "\\margr" + twips(margins.right()) + "\\margt" +
+           twips(margins.top()) + "\\margb" + twips(margins.bottom()) + ' ';
+}
+
+} // namespace
+
+bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+                    const QString &path, TicketsPerSheet perSheet, QString *error,
+                    double unitsPerPoint)
+{
+    if (perSheet != TicketsPerSheet::Two && perSheet != TicketsPerSheet::Four)
+        return saveTicketsRtf(document, pageSettings, path, error, unitsPerPoint);
+    const QPageLayout page = ticketsPageLayout(pageSettings);
+    const std::unique_ptr<QTextDocument> sheets =
+        ticketsOnSheets(document, page, perSheet, unitsPerPoint, error);
+    if (!sheets)
+        return false;
+    return saveTicketsRtf(*sheets, pageSettingsOf(page), path, error, unitsPerPoint);
 }
 
 bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSettings,

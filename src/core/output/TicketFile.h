@@ -40,6 +40,17 @@ bool hasVisibleText(const QTextDocument &document);
 bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
                     const QString &path, QString *error = nullptr, double unitsPerPoint = 1.0);
 
+// The same with the tickets put on sheets as `perSheet` says: with Two or
+// Four in tables whose cells are the sheet's halves or quarters (see
+// ticketsOnSheets), on the page of `pageSettings` (A4 and 2 cm margins when
+// it gives none), which the file then names so that a word processor uses
+// the page the cells were measured against. Nothing is written when a ticket
+// does not fit its part (the reason in `error`). Fit and One are the
+// overload above: the layout's keeps and page breaks do them.
+bool saveTicketsRtf(const QTextDocument &document, const std::string &pageSettings,
+                    const QString &path, TicketsPerSheet perSheet, QString *error = nullptr,
+                    double unitsPerPoint = 1.0);
+
 // The same for tickets laid out into `writer` (see layOutTickets): the bytes
 // are those of saving the document the same layout gives. Ends the writer.
 bool saveTicketsRtf(kv::rtf::RtfStreamWriter &writer, const std::string &pageSettings,

@@ -1,6 +1,7 @@
 #include "TicketLayout.h"
 
 #include "IndentLimit.h"
+#include "TemplateFile.h"
 #include "TicketTemplate.h"
 
 #include "core/base/BaseTables.h"
@@ -294,7 +295,7 @@ class TemplateLayout
 public:
     TemplateLayout(TicketMarks &end, const TicketTemplate &ticketTemplate,
                    const GroupNameLookup &groupName)
-        : m_end(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
+        : m_marks(end), m_template(ticketTemplate), m_groupName(groupName), m_output(end)
     {
         m_row.reset();
     }
@@ -340,7 +341,7 @@ public:
                 emitMarker(kTicketEnds);
         }
         if (first || ticketChanges) {
-            m_end.beginTicket();
+            m_marks.beginTicket();
             emitMarker(kTicketBegins);
         }
         if (first || groupChanges)
@@ -375,7 +376,7 @@ private:
         return it->second;
     }
 
-    TicketMarks &m_end;
+    TicketMarks &m_marks;
     const TicketTemplate &m_template;
     const GroupNameLookup &m_groupName;
     std::map<std::int32_t, std::string> m_names;
@@ -442,11 +443,14 @@ void setStartIndent(QTextDocument &document, int indent, double unitsPerPoint)
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        cursor.setPosition(block.position());
+        // A table's cells keep their paragraphs as the template has them.
+        if (cursor.currentTable())
+            continue;
         QTextBlockFormat format = block.blockFormat();
         // The first line starts at the start indent; later lines keep their
         // offset from it.
         format.setLeftMargin(std::max(0.0, start - format.textIndent()));
-        cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
     cursor.endEditBlock();
@@ -459,7 +463,7 @@ std::vector<QString> templateNames(const QString &sysFolder)
     if (!folder.exists())
         return names;
     const QStringList found =
-        folder.entryList({QStringLiteral("*.rtf")}, QDir::Files | QDir::Hidden | QDir::System,
+        folder.entryList(templateFilePatterns(), QDir::Files | QDir::Hidden | QDir::System,
                          QDir::Name | QDir::IgnoreCase);
     names.assign(found.begin(), found.end());
     return names;
@@ -505,14 +509,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
             // are let go once its page settings are taken.
             const TicketTemplate ticketTemplate = [&] {
                 TicketTemplate::Builder lines;
-                kv::rtf::RtfReadOptions readOptions;
-                readOptions.unitsPerPoint = options.unitsPerPoint;
-                readOptions.tables = true;
-                kv::rtf::RtfReader reader(readOptions);
-                std::string bytes;
-                if (!reader.readFile(*path, lines, &bytes))
-                    throw std::runtime_error(reader.errorString().toStdString());
-                result.pageSettings = kv::rtf::templatePageSettings(bytes);
+                result.pageSettings = readTemplateFile(*path, lines, options.unitsPerPoint);
                 return lines.take();
             }();
             TemplateLayout layout(marked, ticketTemplate, groupName);

@@ -72,8 +72,8 @@ std::string questionLine(const std::string &questionNumber, const std::string &t
 void setStartIndent(QTextDocument &document, int indent, double unitsPerPoint = 1.0);
 
 // The template names offered in the template box: the names of the "*.rtf"
-// files (extension in any letter case) in `sysFolder`, sorted; empty when
-// the folder is missing.
+// and "*.docx" files (extension in any letter case) in `sysFolder`, sorted;
+// empty when the folder is missing.
 std::vector<QString> templateNames(const QString &sysFolder);
 
 // The template file a name stands for: the name with blanks and control

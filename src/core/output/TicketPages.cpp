@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <memory>
@@ -175,8 +176,13 @@ std::vector<Page> placeOnPages(const std::vector<Band> &bands, qreal height, boo
         std::size_t end = first;
         while (end < bands.size() && bands[end].ticket == bands[first].ticket)
             ++end;
+        // Empty lines at a ticket's end need not fit: they are left out at
+        // the top of the next page.
+        std::size_t last = end - 1;
+        while (last > first && bands[last].blank)
+            --last;
         bool open = pages.empty() || (ticketPerPage && first > 0) || bands[first].breakBefore ||
-                    bands[end - 1].bottom - pages.back().back().top > height;
+                    bands[last].bottom - pages.back().back().top > height;
         for (std::size_t i = first; i < end; ++i) {
             const Band &band = bands[i];
             if (!open && i > first && band.breakBefore)
@@ -208,11 +214,15 @@ bool placeInParts(const Bands &bands, qreal height, int parts, std::vector<Page>
         std::size_t end = first;
         while (end < all.size() && all[end].ticket == all[first].ticket)
             ++end;
+        // Empty lines at either end are left out.
         std::size_t from = first;
         while (from < end && all[from].blank)
             ++from;
-        if (from < end) {
-            if (all[end - 1].bottom - all[from].top > height) {
+        std::size_t to = end;
+        while (to > from && all[to - 1].blank)
+            --to;
+        if (from < to) {
+            if (all[to - 1].bottom - all[from].top > height) {
                 if (error)
                     *error = QStringLiteral("Билет %1 не помещается на %2 листа: выберите меньше "
                                             "билетов на листе или сократите его текст.")
@@ -223,7 +233,7 @@ bool placeInParts(const Bands &bands, qreal height, int parts, std::vector<Page>
             }
             if (part == 0)
                 pages.emplace_back();
-            pages.back().push_back(Slice{part, all[from].top, all[end - 1].bottom});
+            pages.back().push_back(Slice{part, all[from].top, all[to - 1].bottom});
             part = (part + 1) % parts;
         }
         first = end;
@@ -241,12 +251,24 @@ void drawSlice(QPainter &painter, const QTextDocument &document, const std::vect
         ++from;
     for (std::size_t i = from; i < items.size() && items[i].top < slice.bottom - kInside; ++i) {
         const Item &item = items[i];
-        if (item.frame) {
+        // A paragraph with more than text (a list mark, a background, a
+        // rule) is drawn whole by the document layout when it lies inside.
+        const QTextBlockFormat format = item.frame ? QTextBlockFormat() : item.block.blockFormat();
+        const bool decorated =
+            !item.frame &&
+            (item.block.textList() || format.hasProperty(QTextFormat::BackgroundBrush) ||
+             format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+        const bool inside =
+            item.top >= slice.top - kInside && item.bottom <= slice.bottom + kInside;
+        if (item.frame || (decorated && inside)) {
             // Rows never straddle a slice: the document layout draws the
             // cells whose lines lie inside.
+            // The clip stays clear of the paragraphs beside, whose bounds
+            // the layout rounds up: it would draw their nearest line.
+            constexpr qreal kClear = 1.5;
             QAbstractTextDocumentLayout::PaintContext context;
-            const qreal top = std::max(slice.top, item.top) + kInside;
-            const qreal bottom = std::min(slice.bottom, item.bottom) - kInside;
+            const qreal top = std::max(slice.top, item.top) + kClear;
+            const qreal bottom = std::min(slice.bottom, item.bottom) - kClear;
             context.clip = QRectF(-1e6, top, 2e6, std::max<qreal>(0, bottom - top));
             document.documentLayout()->draw(&painter, context);
             continue;

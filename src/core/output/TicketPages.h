@@ -1,8 +1,13 @@
 #pragma once
 // Paged output of the laid-out tickets: how many tickets go on a sheet of
-// paper, and which paragraph begins a ticket.
+// paper, which paragraph begins a ticket, and the program's own pagination
+// that keeps a ticket on one page.
 
 #include <QTextFormat>
+
+class QPagedPaintDevice;
+class QString;
+class QTextDocument;
 
 namespace kv::output {
 
@@ -17,14 +22,6 @@ enum class TicketsPerSheet {
     Two,  // the sheet cut into halves, top and bottom, a ticket in each
     Four, // the sheet cut into quarters, 2 x 2
 };
-
-} // namespace kv::output
-
-class QPagedPaintDevice;
-class QString;
-class QTextDocument;
-
-namespace kv::output {
 
 // Paints the document on the pages of `device` (its paint rectangle, in the
 // document's screen units scaled to the device), the tickets put on the

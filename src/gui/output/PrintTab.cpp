@@ -408,17 +408,6 @@ QString PrintTab::saveTickets()
 {
     if (!hasTicketsFor("сохранения"))
         return {};
-    // Halves and quarters of a sheet need frames the RTF does not have yet.
-    const kv::output::TicketsPerSheet sheet = perSheet();
-    if (sheet == kv::output::TicketsPerSheet::Two || sheet == kv::output::TicketsPerSheet::Four) {
-        MessageService::show(QStringLiteral("ВНИМАНИЕ"),
-                             QStringLiteral("В RTF билеты сохраняются только по одному на листе "
-                                            "или сколько поместится. 2 и 4 билета на листе "
-                                            "сохраните кнопкой «Сохранить PDF…» или "
-                                            "«Сохранить DOCX…»."),
-                             MessageButtons::Ok, MessageIcon::Warning, window());
-        return {};
-    }
     FileDialogRequest request;
     request.fileName = m_lastSaveName;
     request.filter = QStringLiteral("Текст в формате RTF (*.rtf )|*.rtf");
@@ -432,13 +421,22 @@ QString PrintTab::saveTickets()
                              QStringLiteral("Заменить его новым?"), MessageButtons::OkCancel,
                              MessageIcon::None, window()) != MessageAnswer::Ok)
         return path;
-    if (!kv::output::saveTicketsRtf(*m_ticketsView->document(), m_templatePageSettings, path,
-                                    nullptr, kv::output::screenUnitsPerPoint()))
+    const kv::output::TicketsPerSheet sheet = perSheet();
+    QString error;
+    if (kv::output::saveTicketsRtf(*m_ticketsView->document(), m_templatePageSettings, path, sheet,
+                                   &error, kv::output::screenUnitsPerPoint()))
+        reportSaved("Билеты сохранены", path);
+    else if (sheet == kv::output::TicketsPerSheet::Two ||
+             sheet == kv::output::TicketsPerSheet::Four)
+        // Halves and quarters may fail before the file: the reason says why.
+        MessageService::show(
+            QStringLiteral("ОШИБКА"),
+            QStringLiteral("Файл %1 не сохранён: %2").arg(QDir::toNativeSeparators(path), error),
+            MessageButtons::Ok, MessageIcon::None, window());
+    else
         MessageService::show(QStringLiteral("ОШИБКА"),
                              QStringLiteral("Файл возможно занят другой программой!"),
                              MessageButtons::Ok, MessageIcon::None, window());
-    else
-        reportSaved("Билеты сохранены", path);
     return path;
 }
 

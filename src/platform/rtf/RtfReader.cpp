@@ -846,7 +846,10 @@ void Parser::cellEnd()
         placeParagraph(true);
         if (m_placedInCell) {
             flushText();
-            m_out.cellEnd(blockFormat(state().para));
+            ParaState para = state().para;
+            para.pageBreakBefore = para.pageBreakBefore || m_pageBreakNext;
+            m_pageBreakNext = false;
+            m_out.cellEnd(blockFormat(para));
             m_placed = false;
             m_cellPending = true;
             return;

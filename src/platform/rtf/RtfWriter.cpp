@@ -1,7 +1,7 @@
 #include "RtfWriter.h"
 
-#include "TableRows.h"
 #include "ParagraphKeeps.h"
+#include "TableRows.h"
 #include "TextSink.h"
 
 #include "platform/text/Cp1251.h"
@@ -240,6 +240,7 @@ private:
         property("\\ri", bf.rightMargin());
         property("\\sb", bf.topMargin());
         property("\\sa", bf.bottomMargin());
+        writeLineHeight(out, bf);
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             out.append("\\pagebb");
         if (keepsWithNext(bf))
@@ -247,6 +248,36 @@ private:
         if (keepsLinesTogether(bf))
             out.append("\\keep");
         out.append(' ');
+    }
+
+    // \sl with \slmult0 is in twips, negative for an exact height; with
+    // \slmult1 in 240ths of a single line.
+    void writeLineHeight(QByteArray &out, const QTextBlockFormat &bf) const
+    {
+        const double height = bf.lineHeight();
+        if (height <= 0)
+            return;
+        switch (bf.lineHeightType()) {
+        case QTextBlockFormat::FixedHeight:
+            out.append("\\sl-");
+            appendNumber(out, std::max(1, twips(height / m_unitsPerPoint)));
+            out.append("\\slmult0");
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            out.append("\\sl");
+            appendNumber(out, std::max(1, twips(height / m_unitsPerPoint)));
+            out.append("\\slmult0");
+            break;
+        case QTextBlockFormat::ProportionalHeight:
+            if (std::lround(height) != 100) {
+                out.append("\\sl");
+                appendNumber(out, std::lround(240 * height / 100.0));
+                out.append("\\slmult1");
+            }
+            break;
+        default:
+            break;
+        }
     }
 
     void writeRunStart(QByteArray &out, const QTextCharFormat &format)

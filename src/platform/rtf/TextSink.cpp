@@ -111,9 +111,28 @@ void CursorSink::insertTable()
         // Text in the paragraph: the table comes after it.
         m_cursor.movePosition(QTextCursor::EndOfBlock);
     } else if (at > 0 && document->characterAt(at - 1) == QChar::ParagraphSeparator) {
-        // The empty paragraph the table takes the place of.
+        // The empty paragraph the table takes the place of. Joined to an
+        // empty one, it would leave its own formats: the one before keeps
+        // its.
+        QTextCursor before(m_cursor);
+        before.movePosition(QTextCursor::PreviousBlock);
+        const QTextBlockFormat format = before.blockFormat();
+        const QTextCharFormat charFormat = before.blockCharFormat();
         m_cursor.deletePreviousChar();
+        m_cursor.setBlockFormat(format);
+        m_cursor.setBlockCharFormat(charFormat);
     }
+    // A page break before the first paragraph of the first cell is one
+    // before the table: a document breaks pages before a table, not inside
+    // its cells. At the start of the document it would leave a blank page.
+    const auto firstFormat = std::find_if(m_calls.begin(), m_calls.end(), [](const TableCall &c) {
+        return c.kind == TableCall::BlockFormat || c.kind == TableCall::Block;
+    });
+    if (at > 0 && firstFormat != m_calls.end() && firstFormat->kind == TableCall::BlockFormat &&
+        (firstFormat->format.toBlockFormat().pageBreakPolicy() &
+         QTextFormat::PageBreak_AlwaysBefore))
+        m_tableFormat.setPageBreakPolicy(m_tableFormat.pageBreakPolicy() |
+                                         QTextFormat::PageBreak_AlwaysBefore);
     QList<QTextLength> widths = m_tableFormat.columnWidthConstraints();
     if (!widths.isEmpty())
         widths.resize(columns);

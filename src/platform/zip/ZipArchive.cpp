@@ -3,6 +3,7 @@
 #include "ZipErrors.h"
 #include "ZipWriter.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace kv::zip {
@@ -117,6 +118,16 @@ bool ZipArchive::read(const QString &member, const std::function<void(QByteArray
         return fail(QStringLiteral("в архиве нет части %1").arg(member));
     if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > zip_uint64_t(maxSize))
         return tooLarge();
+    // A member stored as a symbolic link holds the path it points to, not
+    // a part of the document; unpacking tools would follow it.
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_handle->archive, stat.index, 0, &system, &attributes) ==
+            0 &&
+        system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+        return fail(QStringLiteral("часть %1 — символическая ссылка, а ссылки в архиве не "
+                                   "читаются")
+                        .arg(member));
     ::zip_file_t *opened = zip_fopen_index(m_handle->archive, stat.index, 0);
     if (!opened) {
         const int code = zip_error_code_zip(zip_get_error(m_handle->archive));
@@ -149,7 +160,9 @@ QByteArray makeArchive(const std::vector<ZipMember> &members)
 {
     ZipWriter writer;
     for (const ZipMember &member : members)
-        if (!writer.add(member.name, member.bytes, nullptr, member.password))
+        if (!(member.symbolicLink
+                  ? writer.addSymbolicLink(member.name, member.bytes)
+                  : writer.add(member.name, member.bytes, nullptr, member.password)))
             return {};
     return writer.finish();
 }

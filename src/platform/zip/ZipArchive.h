@@ -29,7 +29,8 @@ public:
     // that a large member never has to be held whole. False with a Russian
     // reason when it is missing, encrypted, damaged or larger than `maxSize`
     // bytes unpacked (checked against what the archive says and what is
-    // really unpacked). What `consume` throws is thrown on.
+    // really unpacked), or stored as a symbolic link. What `consume` throws
+    // is thrown on.
     bool read(const QString &member, const std::function<void(QByteArrayView)> &consume,
               QString *error, qint64 maxSize = kDefaultMaxSize) const;
 
@@ -43,12 +44,14 @@ private:
 };
 
 // One member of an archive made by makeArchive; a non-empty password
-// encrypts it with AES-256.
+// encrypts it with AES-256; `symbolicLink` marks it as a Unix symbolic
+// link to the path `bytes`.
 struct ZipMember
 {
     QString name;
     QByteArray bytes;
     QByteArray password;
+    bool symbolicLink = false;
 };
 
 // A ZIP archive of the members, in order, made in memory by ZipWriter;

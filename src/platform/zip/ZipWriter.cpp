@@ -4,6 +4,7 @@
 
 #include "platform/text/SafeFile.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace kv::zip {
@@ -81,6 +82,20 @@ bool ZipWriter::add(const QString &name, const QByteArray &bytes, QString *error
         zip_file_set_dostime(h.archive, at, kDosTime, kDosDate, 0) != 0 ||
         (!password.isEmpty() &&
          zip_file_set_encryption(h.archive, at, ZIP_EM_AES_256, password.constData()) != 0)) {
+        h.failed = true;
+        return fail(error, reasonOf(zip_error_code_zip(zip_get_error(h.archive))));
+    }
+    return true;
+}
+
+bool ZipWriter::addSymbolicLink(const QString &name, const QByteArray &target, QString *error)
+{
+    if (!add(name, target, error))
+        return false;
+    Handle &h = *m_handle;
+    const auto last = zip_uint64_t(zip_get_num_entries(h.archive, 0) - 1);
+    if (zip_file_set_external_attributes(h.archive, last, 0, ZIP_OPSYS_UNIX,
+                                         zip_uint32_t(S_IFLNK | 0777) << 16) != 0) {
         h.failed = true;
         return fail(error, reasonOf(zip_error_code_zip(zip_get_error(h.archive))));
     }

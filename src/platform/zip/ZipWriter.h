@@ -28,6 +28,10 @@ public:
     bool add(const QString &name, const QByteArray &bytes, QString *error = nullptr,
              const QByteArray &password = {});
 
+    // Adds `name` as a Unix symbolic link to `target`, as archives made on
+    // Unix may hold (readers must refuse to follow it).
+    bool addSymbolicLink(const QString &name, const QByteArray &target, QString *error = nullptr);
+
     // Ends the archive and gives its bytes; empty with a reason in `error`
     // when it cannot be made. Nothing can be added afterwards.
     QByteArray finish(QString *error = nullptr);

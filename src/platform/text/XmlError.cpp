@@ -2,7 +2,7 @@
 
 #include <QXmlStreamReader>
 
-namespace kv::import {
+namespace kv::text {
 
 QString xmlErrorText(const QXmlStreamReader &xml)
 {
@@ -24,4 +24,4 @@ QString xmlErrorText(const QXmlStreamReader &xml)
     return QStringLiteral("разметка XML нарушена");
 }
 
-} // namespace kv::import
+} // namespace kv::text

@@ -7,9 +7,9 @@
 
 class QXmlStreamReader;
 
-namespace kv::import {
+namespace kv::text {
 
 // Why `xml` stopped with an error, as a clause without the file's name.
 QString xmlErrorText(const QXmlStreamReader &xml);
 
-} // namespace kv::import
+} // namespace kv::text
