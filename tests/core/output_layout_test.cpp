@@ -231,11 +231,13 @@ TEST(PlainLayout, TicketZeroFirstAndSliderBounds)
 {
     OutputFolder folder;
     folder.addTickets({{0, 1, 1, 1, QStringLiteral("А")}, {5, 1, 1, 2, QStringLiteral("Б")}});
-    for (const auto &[indent, hanging] : {std::pair{0, 19.0}, std::pair{80, 659.0}}) {
+    // The last slider position is limited to what leaves the A4 page of a
+    // plain layout a line of text: 21 × 8 + 19 points.
+    for (const auto &[indent, hanging] : {std::pair{0, 19.0}, std::pair{80, 187.0}}) {
         LayoutOptions options;
         options.indent = indent;
         QTextDocument out;
-        folder.layOut(out, options);
+        EXPECT_EQ(folder.layOut(out, options).indent, indent == 0 ? 0 : 21);
         EXPECT_EQ(paragraphs(out), (QStringList{QStringLiteral("1.\tА"),
                                                 {},
                                                 {},

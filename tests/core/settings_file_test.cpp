@@ -179,6 +179,32 @@ TEST(SettingsFile, ExistingFileKeepsEverythingElse)
     EXPECT_EQ(loadSettingsFile(f.path), s);
 }
 
+TEST(SettingsFile, TicketsPerSheetIsKeptInASectionOfItsOwn)
+{
+    const std::pair<const char *, int> reads[] = {
+        {"[PRINT]\r\nTicketsPerSheet=2\r\n", 2},   {"[print]\r\nticketspersheet=4\r\n", 4},
+        {"[PRINT]\r\nTicketsPerSheet=fit\r\n", 0}, {"[PRINT]\r\nTicketsPerSheet=3\r\n", 0},
+        {"[PRINT]\r\nTicketsPerSheet=\r\n", 0},    {"[MAIN]\r\nTicketsPerSheet=2\r\n", 0}};
+    for (const auto &[stored, perSheet] : reads)
+        EXPECT_EQ(readSettings(kv::ini::IniFile::fromBytes(stored)).ticketsPerSheet, perSheet)
+            << stored;
+
+    // The default adds nothing to a file; a choice goes after MAIN, and a
+    // choice back to the default stays written.
+    SettingsFolder f;
+    ProgramSettings s;
+    ASSERT_TRUE(saveSettingsFile(f.path, s));
+    const std::string main = readAll(f.path);
+    EXPECT_EQ(main.find("PRINT"), std::string::npos);
+    s.ticketsPerSheet = 4;
+    ASSERT_TRUE(saveSettingsFile(f.path, s));
+    EXPECT_EQ(readAll(f.path), main + "[PRINT]\r\nTicketsPerSheet=4\r\n");
+    EXPECT_EQ(loadSettingsFile(f.path), s);
+    s.ticketsPerSheet = 0;
+    ASSERT_TRUE(saveSettingsFile(f.path, s));
+    EXPECT_EQ(readAll(f.path), main + "[PRINT]\r\nTicketsPerSheet=fit\r\n");
+}
+
 TEST(SettingsFile, WriteFailuresAreReported)
 {
     QTemporaryDir dir;

@@ -221,7 +221,8 @@ TEST_F(PrintTabTest, MissingTemplateEmptiesTheNameAndKeepsPageSettings)
     EXPECT_TRUE(
         child<kv::widgets::DropDownComboBox>(*form, "templateCombo")->currentText().isEmpty());
     EXPECT_TRUE(MessageService::shown().isEmpty());
-    // The page of the template last used stays for saving.
+    // The page of the template last used stays for saving what is typed.
+    child<QTextEdit>(*form, "ticketsView")->setPlainText(QStringLiteral("свой текст"));
     MessageService::queueFileName(dir.filePath(QStringLiteral("kept.rtf")));
     QTest::mouseClick(child<QPushButton>(*form, "saveAsButton"), Qt::LeftButton);
     EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("kept.rtf")))

@@ -85,6 +85,16 @@ int runLayout(Context &context)
         context.err << "Билеты не получены: " << result.error.toStdString() << '\n';
         return kExitFailed;
     }
+    if (result.indent < options.indent)
+        context.err << "Отступ " << options.indent
+                    << " не помещается на странице: билеты получены с отступом " << result.indent
+                    << ".\n";
+    // A file without a ticket would be a failure reported as success.
+    if (!args.has("--text") &&
+        (result.records == 0 || (!rtf && !kv::output::hasVisibleText(document)))) {
+        context.err << "Нет билетов: сгенерируйте их командой generate. Файл не записан.\n";
+        return kExitFailed;
+    }
     if (args.has("--text")) {
         // The paragraphs as lines; the area's final empty line is not
         // printed; a control character of a damaged text shows as \xNN.

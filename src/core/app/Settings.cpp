@@ -9,6 +9,19 @@
 
 namespace kv::app {
 
+namespace {
+constexpr const char *kPerSheetKey = "TicketsPerSheet";
+
+bool writePrintSettings(ini::IniFile &file, const ProgramSettings &s)
+{
+    if (s.ticketsPerSheet == 0 && !file.value(kPrintSection, kPerSheetKey))
+        return true;
+    return file.writeString(kPrintSection, kPerSheetKey,
+                            s.ticketsPerSheet == 0 ? std::string("fit")
+                                                   : std::to_string(s.ticketsPerSheet));
+}
+} // namespace
+
 ProgramSettings readSettings(const ini::IniFile &file)
 {
     const ProgramSettings d;
@@ -26,6 +39,9 @@ ProgramSettings readSettings(const ini::IniFile &file)
     s.useGroupCounts = file.readBool(m, "CheckBox6", d.useGroupCounts);
     s.useTemplate = file.readBool(m, "CheckBoxSh", d.useTemplate);
     s.order = std::clamp(file.readInteger(m, "RadioGroup1", d.order), -1, 1);
+    const std::string perSheet = file.readString(kPrintSection, kPerSheetKey, "fit");
+    if (const auto n = ini::parseInteger(perSheet); n && (*n == 1 || *n == 2 || *n == 4))
+        s.ticketsPerSheet = *n;
     return s;
 }
 
@@ -47,7 +63,7 @@ bool writeSettings(ini::IniFile &file, const ProgramSettings &s, std::string *ba
            file.writeBool(m, "CheckBox5", s.groupNumbers) &&
            file.writeBool(m, "CheckBox6", s.useGroupCounts) &&
            file.writeBool(m, "CheckBoxSh", s.useTemplate) && text("ComboBoxSh", s.templateName) &&
-           file.writeInteger(m, "RadioGroup1", s.order);
+           file.writeInteger(m, "RadioGroup1", s.order) && writePrintSettings(file, s);
 }
 
 QString settingsFilePath(const QString &folder)

@@ -3,7 +3,9 @@
 // window, kept in section MAIN of Sys/sys.ini under the keys EditKB, EditKVB,
 // EditKV, ComboBoxSh, CheckBox1..6, CheckBoxSh and RadioGroup1 (the file's own
 // names). Read once when the main window has been created, written once when
-// it is destroyed; nothing else is stored there.
+// it is destroyed; nothing else is stored there. Choices newer than those keys
+// (how many tickets go on a sheet) have a section of their own, PRINT, so
+// that MAIN reads the same to every version of the program.
 //
 // What the main window does with them at start-up: s = loadSettingsFile(path),
 // then every value goes into its control, each assignment running the
@@ -46,6 +48,7 @@ namespace kv::app {
 // The settings file, relative to the program's folder.
 inline constexpr const char *kSettingsFile = "Sys/sys.ini";
 inline constexpr const char *kSettingsSection = "MAIN";
+inline constexpr const char *kPrintSection = "PRINT";
 
 // The values, Windows-1251 text where the control holds text. The defaults
 // are those of a first start.
@@ -63,6 +66,9 @@ struct ProgramSettings
     bool useGroupCounts = false;          // per-group counts in force
     bool useTemplate = false;             // template in use
     int order = 0; // order: 0 "По № п/п", 1 "По группе", -1 none
+    // [PRINT] TicketsPerSheet: "fit" (as many whole tickets as fit on a
+    // page), "1", "2" or "4"; kept here as 0 for "fit" or the number.
+    int ticketsPerSheet = 0;
 
     bool operator==(const ProgramSettings &) const = default;
 };
@@ -77,18 +83,21 @@ inline constexpr std::array<std::string_view, 12> kSettingsWriteOrder = {
     "EditKB",    "EditKVB",   "EditKV",    "CheckBox1",  "CheckBox2",  "CheckBox3",
     "CheckBox4", "CheckBox5", "CheckBox6", "CheckBoxSh", "ComboBoxSh", "RadioGroup1"};
 
-// The values of section MAIN. A missing key keeps its default; a key stored
+// The values of section MAIN (and PRINT). A missing key keeps its default; a key stored
 // with an empty value gives an empty text. A check box or RadioGroup1 whose
 // value is not a whole number ("yes", "1.0") counts as missing; a check box
 // is ticked for any number but 0. RadioGroup1 is limited to -1..1, as the
 // radio group limits its index (5 selects the last item, -3 none).
+// TicketsPerSheet other than "fit", "1", "2" or "4" counts as missing.
 ProgramSettings readSettings(const ini::IniFile &file);
 
 // Writes the twelve keys into section MAIN in kSettingsWriteOrder: booleans as
 // "1"/"0", RadioGroup1 in decimal, texts unchanged. A key already in the file
 // keeps its line; the rest of the file is untouched. False (with the key in
 // `badKey`) when a text cannot be stored on one line; the keys before it are
-// written.
+// written. TicketsPerSheet goes into section PRINT when it is not "fit" or
+// the file has it already, so that a file never given the choice stays as
+// it was.
 bool writeSettings(ini::IniFile &file, const ProgramSettings &settings,
                    std::string *badKey = nullptr);
 

@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -27,6 +28,15 @@ QString ticketsText(const QTextDocument &document)
             c == QChar(u'\xfdd1'))
             c = u'\n';
     return text;
+}
+
+bool hasVisibleText(const QTextDocument &document)
+{
+    const QString text = document.toRawText();
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const QChar::Category category = c.category();
+        return !c.isSpace() && category != QChar::Other_Control && category != QChar::Other_Format;
+    });
 }
 
 QByteArray ticketsRtf(const QTextDocument &document, const std::string &pageSettings,

@@ -29,6 +29,11 @@ QByteArray ticketsRtf(const QTextDocument &document, const std::string &pageSett
 // one line per paragraph and per line break inside a paragraph.
 QString ticketsText(const QTextDocument &document);
 
+// Whether the document holds a character a reader sees: anything but blanks,
+// paragraph and line ends and other invisible characters. A document without
+// one is not saved or printed: an empty sheet is no ticket.
+bool hasVisibleText(const QTextDocument &document);
+
 // Writes ticketsRtf to `path` through a temporary file beside it that then
 // replaces the old file, so a failure leaves any previous file whole. On
 // failure returns false and sets `error` (the system's reason).

@@ -1,5 +1,6 @@
 #include "TicketLayout.h"
 
+#include "IndentLimit.h"
 #include "TemplateFile.h"
 #include "TicketTemplate.h"
 
@@ -485,6 +486,7 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
                            const GroupNameLookup &groupName, const LayoutProgress &progress)
 {
     LayoutResult result;
+    result.indent = options.indent;
     const bool wasFiltered = tickets.filtered();
     TicketMarks marked(output, options.perSheet);
     try {
@@ -494,7 +496,12 @@ LayoutResult layOutTickets(kv::store::Table &tickets, kv::rtf::TextSink &output,
         if (!useTemplate) {
             result.kind = LayoutKind::Plain;
             result.pageSettings = std::string();
-            PlainLayout layout(marked, options);
+            // An indent past the page's right margin would leave no room
+            // for the questions' text.
+            LayoutOptions plain = options;
+            plain.indent = usableIndent(options.indent, std::string(), options.perSheet);
+            result.indent = plain.indent;
+            PlainLayout layout(marked, plain);
             walk(tickets, layout, progress, result);
         } else if (const auto path = templatePath(sysFolder, options.templateName)) {
             result.kind = LayoutKind::Template;

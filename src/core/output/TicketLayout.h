@@ -100,7 +100,10 @@ struct LayoutResult
     // The page settings to keep for saving: set after a plain layout (empty)
     // and a template layout (the template's); nullopt keeps the previous.
     std::optional<std::string> pageSettings;
-    int records = 0;      // ticket records laid out
+    int records = 0; // ticket records laid out
+    // The slider position the plain layout indented with: the one asked, or
+    // the largest its page leaves a line of text room for (see usableIndent).
+    int indent = 0;
     bool complete = true; // false when stopped or ended by an error
     QString error;        // the error that ended it (the window shows none)
 };

@@ -229,6 +229,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::setStatusText(const QString &text)
 {
+    // A report shown over the line would hide this text.
+    statusBar()->clearMessage();
     m_statusLabel->setText(text);
 }
 
@@ -449,11 +451,19 @@ void MainWindow::buildTabs()
                                   static_cast<RecordEditingTab *>(m_groupsTab)})
         connect(tab, &RecordEditingTab::statusChanged, this, &MainWindow::setStatusText);
     connect(m_questionsTab, &QuestionsTab::similarityRequested, this, &MainWindow::showSimilarity);
+    // "Сгенерировать и просмотреть": showing the tab lays out what is new;
+    // the tickets stored before stay as shown when the generation stored
+    // none.
     connect(m_generationTab, &GenerationTab::showTicketsRequested, this, [this] {
         m_tabs->setCurrentWidget(m_printTab);
-        m_printTab->layOutTickets();
+        m_printTab->layOutIfStale();
     });
     connect(m_generationTab, &GenerationTab::ticketsStored, this, &MainWindow::ticketsStored);
+    connect(m_generationTab, &GenerationTab::ticketsStored, m_printTab, &PrintTab::ticketsStored);
+    // Reports of the print tab stand in the status line until the next one
+    // or until a record is edited.
+    connect(m_printTab, &PrintTab::statusReport, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_printTab, &PrintTab::layoutRunning, this,
             [this](bool running) { m_generationTab->setGenerateAndShowEnabled(!running); });
 }
@@ -469,6 +479,8 @@ void MainWindow::onTabChanged(int index)
         m_groupViewPage->refreshList();
     else if (page == m_generationTab)
         m_generationTab->refreshCounts();
+    else if (page == m_printTab)
+        m_printTab->layOutIfStale();
 }
 
 } // namespace kv::gui

@@ -64,7 +64,8 @@ public:
     // status bar and the caption say why.
     kv::app::BaseUse baseUse() const { return m_baseUse; }
 
-    // The status line (red): "режим РЕДАКТИРОВАНИЯ" while a record is edited.
+    // The status line (red): "режим РЕДАКТИРОВАНИЯ" while a record is edited;
+    // setting it clears a report of the print tab shown over it.
     void setStatusText(const QString &text);
     QString statusText() const;
 

@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QTextEdit>
 
 namespace kv::gui {
@@ -50,14 +48,6 @@ void reportSaveFailure(const QString &path, const QString &error, QWidget *paren
                          MessageButtons::Ok, MessageIcon::None, parent);
 }
 
-// Says in the main window's status line where a document went.
-void reportSaved(const QString &path, QWidget *window)
-{
-    if (auto *main = qobject_cast<QMainWindow *>(window))
-        main->statusBar()->showMessage(
-            QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(path)));
-}
-
 // The name last used for the RTF file, with another extension.
 QString withSuffix(const QString &path, const QString &suffix)
 {
@@ -71,6 +61,8 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 void PrintTab::savePdf()
 {
+    if (!hasTicketsFor("сохранения"))
+        return;
     const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
                                              QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
                                              QStringLiteral("pdf"), window());
@@ -81,14 +73,18 @@ void PrintTab::savePdf()
     {
         WaitCursor busy;
         saved = kv::output::saveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
-                                           kv::output::TicketsPerSheet::Fit, &error);
+                                           perSheet(), &error);
     }
     if (!saved)
         reportSaveFailure(path, error, window());
+    else
+        reportSaved("Билеты сохранены", path);
 }
 
 void PrintTab::saveDocx()
 {
+    if (!hasTicketsFor("сохранения"))
+        return;
     const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("docx")),
                                              QStringLiteral("Документ Word (*.docx )|*.docx"),
                                              QStringLiteral("docx"), window());
@@ -98,12 +94,12 @@ void PrintTab::saveDocx()
     bool saved = false;
     {
         WaitCursor busy;
-        saved = kv::output::saveTicketsDocx(*m_ticketsView->document(), m_templatePageSettings,
-                                            path, kv::output::TicketsPerSheet::Fit, &error,
-                                            kv::output::screenUnitsPerPoint());
+        saved =
+            kv::output::saveTicketsDocx(*m_ticketsView->document(), m_templatePageSettings, path,
+                                        perSheet(), &error, kv::output::screenUnitsPerPoint());
     }
     if (saved)
-        reportSaved(path, window());
+        reportSaved("Билеты сохранены", path);
     else
         reportSaveFailure(path, error, window());
 }
@@ -134,6 +130,8 @@ void PrintTab::saveExaminerSheet()
     }
     if (!saved)
         reportSaveFailure(path, error, window());
+    else
+        reportSaved("Ведомость билетов сохранена", path);
 }
 
 } // namespace kv::gui
