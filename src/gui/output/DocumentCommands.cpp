@@ -59,49 +59,44 @@ QString withSuffix(const QString &path, const QString &suffix)
 
 } // namespace
 
-void PrintTab::savePdf()
+void PrintTab::saveTicketsAs(const QString &suffix, const QString &filter, const TicketSaver &save)
 {
     if (!hasTicketsFor("сохранения"))
         return;
-    const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("pdf")),
-                                             QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
-                                             QStringLiteral("pdf"), window());
+    const QString path =
+        chooseFileToReplace(withSuffix(m_lastSaveName, suffix), filter, suffix, window());
     if (path.isEmpty())
         return;
     QString error;
     bool saved = false;
     {
         WaitCursor busy;
-        saved = kv::output::saveTicketsPdf(*m_ticketsView->document(), m_templatePageSettings, path,
-                                           perSheet(), &error);
-    }
-    if (!saved)
-        reportSaveFailure(path, error, window());
-    else
-        reportSaved("Билеты сохранены", path);
-}
-
-void PrintTab::saveDocx()
-{
-    if (!hasTicketsFor("сохранения"))
-        return;
-    const QString path = chooseFileToReplace(withSuffix(m_lastSaveName, QStringLiteral("docx")),
-                                             QStringLiteral("Документ Word (*.docx )|*.docx"),
-                                             QStringLiteral("docx"), window());
-    if (path.isEmpty())
-        return;
-    QString error;
-    bool saved = false;
-    {
-        WaitCursor busy;
-        saved =
-            kv::output::saveTicketsDocx(*m_ticketsView->document(), m_templatePageSettings, path,
-                                        perSheet(), &error, kv::output::screenUnitsPerPoint());
+        saved = save(path, error);
     }
     if (saved)
         reportSaved("Билеты сохранены", path);
     else
         reportSaveFailure(path, error, window());
+}
+
+void PrintTab::savePdf()
+{
+    saveTicketsAs(QStringLiteral("pdf"), QStringLiteral("Документ PDF (*.pdf )|*.pdf"),
+                  [this](const QString &path, QString &error) {
+                      return kv::output::saveTicketsPdf(*m_ticketsView->document(),
+                                                        m_templatePageSettings, path, perSheet(),
+                                                        &error);
+                  });
+}
+
+void PrintTab::saveDocx()
+{
+    saveTicketsAs(QStringLiteral("docx"), QStringLiteral("Документ Word (*.docx )|*.docx"),
+                  [this](const QString &path, QString &error) {
+                      return kv::output::saveTicketsDocx(*m_ticketsView->document(),
+                                                         m_templatePageSettings, path, perSheet(),
+                                                         &error, kv::output::screenUnitsPerPoint());
+                  });
 }
 
 void PrintTab::saveExaminerSheet()

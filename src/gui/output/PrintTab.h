@@ -12,6 +12,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -106,6 +107,11 @@ private:
     QString saveTickets(); // the chosen file name; empty when cancelled
     void saveAs();
     void saveAndOpen();
+    // Saves the tickets in a file of the type `suffix` chosen by the user:
+    // refused for an empty area, reported in the status line or, when
+    // `save(path, error)` fails, in a message.
+    using TicketSaver = std::function<bool(const QString &path, QString &error)>;
+    void saveTicketsAs(const QString &suffix, const QString &filter, const TicketSaver &save);
     void savePdf();
     void saveDocx();
     void saveExaminerSheet();

@@ -2,6 +2,7 @@
 
 #include "WordMl.h"
 
+#include "platform/rtf/FontFamily.h"
 #include "platform/rtf/ParagraphKeeps.h"
 #include "platform/rtf/TableRows.h"
 #include "platform/zip/ZipWriter.h"
@@ -286,13 +287,7 @@ private:
 
     QString familyOf(const QTextCharFormat &format) const
     {
-        const QStringList families = format.fontFamilies().toStringList();
-        if (!families.isEmpty() && !families.front().isEmpty())
-            return families.front();
-        const QString family = format.stringProperty(QTextFormat::FontFamily);
-        if (!family.isEmpty())
-            return family;
-        return m_defaultFamily;
+        return kv::rtf::fontFamilyOf(format, m_defaultFamily);
     }
 
     void writeRunProperties(const QTextCharFormat &format)

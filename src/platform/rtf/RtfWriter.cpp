@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include "FontFamily.h"
 #include "ParagraphKeeps.h"
 #include "TableRows.h"
 #include "TextSink.h"
@@ -335,13 +336,7 @@ private:
 
     QString familyOf(const QTextCharFormat &format) const
     {
-        const QStringList families = format.fontFamilies().toStringList();
-        if (!families.isEmpty() && !families.front().isEmpty())
-            return families.front();
-        const QString family = format.stringProperty(QTextFormat::FontFamily);
-        if (!family.isEmpty())
-            return family;
-        return m_defaultFamily;
+        return fontFamilyOf(format, m_defaultFamily);
     }
 
     double m_unitsPerPoint;
