@@ -251,6 +251,41 @@ TEST(TicketMarks, TemplatePageBreakBeforeTheFirstTicketIsDropped)
     EXPECT_TRUE(kv::rtf::keepsWithNext(headings[1].previous().previous().blockFormat()));
 }
 
+// A header table at a ticket's start keeps with the rest of the ticket, so a
+// word processor never leaves it alone at a page's foot; a table that ends
+// a ticket keeps with nothing, or it would chain its ticket to the next.
+TEST(TicketMarks, HeaderTableKeepsWithItsTicketAndAClosingTableDoesNot)
+{
+    PagesFolder folder(2, 2, [](int, int) { return 3; });
+    folder.writeTemplate(
+        QStringLiteral("table.rtf"),
+        "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Times New Roman;}}\n"
+        "\\trowd\\cellx3000\\cellx6000\\pard\\intbl #NBILETA#Head A\\cell"
+        "\\pard\\intbl #NBILETA#Head B\\cell\\row\n"
+        "\\pard #NBILETA#Ticket %NBILETA%\\par\n"
+        "\\pard #NVOPROSA#%NVOPROSA%. %VOPRMEMO%\\par\n"
+        "\\trowd\\cellx3000\\cellx6000\\pard\\intbl #&NBILETA#Sign\\cell"
+        "\\pard\\intbl #&NBILETA#Date\\cell\\row\n}");
+    QTextDocument document;
+    LayoutOptions options;
+    options.useTemplate = true;
+    options.templateName = "table.rtf";
+    ASSERT_TRUE(folder.layOut(document, options).complete);
+    int heads = 0, closings = 0;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        SCOPED_TRACE(b.text().toStdString());
+        if (b.text().startsWith(u"Head")) {
+            ++heads;
+            EXPECT_TRUE(kv::rtf::keepsWithNext(b.blockFormat()));
+        } else if (b.text() == u"Sign" || b.text() == u"Date") {
+            ++closings;
+            EXPECT_FALSE(kv::rtf::keepsWithNext(b.blockFormat()));
+        }
+    }
+    EXPECT_EQ(heads, 4);
+    EXPECT_EQ(closings, 4);
+}
+
 // --- PDF pages ----------------------------------------------------------------
 
 // 30 tickets of 3 long questions, plainly and through templates with and

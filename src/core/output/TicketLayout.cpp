@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -86,8 +87,10 @@ void appendLines(kv::rtf::TextSink &end, const QString &text, const QTextBlockFo
 // with the next one but for the last of its ticket, so that word processors
 // and the program's own pagination keep a ticket on one page. Whether a
 // paragraph is the last of its ticket shows only when the next one has begun,
-// so the current paragraph and the one before it are held back; the output
-// gets the same calls otherwise.
+// so the current paragraph and the one before it are held back, and so is a
+// table until it shows whether its ticket goes on after it (a header table
+// keeps with the rest of its ticket, a table that ends it does not); the
+// output gets the same calls otherwise.
 class TicketMarks : public kv::rtf::TextSink
 {
 public:
@@ -103,6 +106,7 @@ public:
             m_markInTable = true;
             return;
         }
+        releaseTable(false);
         m_current.startsTicket = true;
     }
 
@@ -110,7 +114,9 @@ public:
     {
         m_touched = true;
         if (m_tables > 0) {
-            m_output.setBlockFormat(tableFormat(format));
+            hold([this, f = tableFormat(format)](bool keep) {
+                m_output.setBlockFormat(kept(f, keep));
+            });
             return;
         }
         m_current.format = format;
@@ -120,9 +126,10 @@ public:
     {
         m_touched = true;
         if (m_tables > 0) {
-            m_output.insertText(text, format);
+            hold([this, text, format](bool) { m_output.insertText(text, format); });
             return;
         }
+        releaseTable(true);
         kv::rtf::forEachParagraphPiece(
             text,
             [&](QStringView piece) { m_current.pieces.emplace_back(piece.toString(), format); },
@@ -133,9 +140,12 @@ public:
     {
         m_touched = true;
         if (m_tables > 0) {
-            m_output.insertBlock(tableFormat(format), charFormat);
+            hold([this, f = tableFormat(format), charFormat](bool keep) {
+                m_output.insertBlock(kept(f, keep), charFormat);
+            });
             return;
         }
+        releaseTable(true);
         if (m_pending)
             flush(*m_pending, &m_current);
         m_pending = std::move(m_current);
@@ -149,6 +159,7 @@ public:
     {
         m_touched = true;
         if (m_tables++ == 0) {
+            releaseTable(true);
             // The table takes the place of the current (empty) paragraph and
             // carries its ticket mark to its first paragraph.
             if (m_pending)
@@ -159,16 +170,19 @@ public:
             m_markInTable = m_current.startsTicket;
             m_current = Paragraph();
         }
-        m_output.beginTable(format);
+        hold([this, format](bool) { m_output.beginTable(format); });
     }
-    void beginTableRow() override { m_output.beginTableRow(); }
+    void beginTableRow() override
+    {
+        hold([this](bool) { m_output.beginTableRow(); });
+    }
     void beginTableCell(const QTextTableCellFormat &format) override
     {
-        m_output.beginTableCell(format);
+        hold([this, format](bool) { m_output.beginTableCell(format); });
     }
     void endTable() override
     {
-        m_output.endTable();
+        hold([this](bool) { m_output.endTable(); });
         if (m_tables > 0 && --m_tables == 0) {
             // The text goes on in a paragraph the output has begun itself.
             m_current = Paragraph();
@@ -181,6 +195,7 @@ public:
     {
         if (!m_touched)
             return;
+        releaseTable(false);
         if (m_pending)
             flush(*m_pending, &m_current);
         m_pending.reset();
@@ -215,6 +230,33 @@ private:
         return format;
     }
 
+    // A call of the table being laid out or held back; `keep`: whether its
+    // paragraphs keep with what follows the table.
+    using HeldCall = std::function<void(bool keep)>;
+
+    void hold(HeldCall call) { m_heldTable.push_back(std::move(call)); }
+
+    // Hands on the table held back, if any, its paragraphs kept with the
+    // next one when `goesOn` (the ticket's text goes on after it).
+    void releaseTable(bool goesOn)
+    {
+        if (m_tables > 0)
+            return;
+        std::vector<HeldCall> calls;
+        calls.swap(m_heldTable);
+        for (const HeldCall &call : calls)
+            call(goesOn);
+    }
+
+    static QTextBlockFormat kept(QTextBlockFormat format, bool keep)
+    {
+        if (keep) {
+            format.setProperty(kv::rtf::kKeepWithNextProperty, true);
+            format.setProperty(kv::rtf::kKeepLinesTogetherProperty, true);
+        }
+        return format;
+    }
+
     QTextBlockFormat tableFormat(const QTextBlockFormat &format)
     {
         const bool starts = m_markInTable;
@@ -246,6 +288,7 @@ private:
     Paragraph m_current;
     std::optional<Paragraph> m_pending;
     int m_tables = 0;
+    std::vector<HeldCall> m_heldTable;
     bool m_markInTable = false;
     bool m_touched = false;
     int m_tickets = 0;
