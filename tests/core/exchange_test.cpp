@@ -146,6 +146,27 @@ TEST(Gift, ReadsCategoriesTitlesEscapesCommentsAndFormats)
         << set.skipped[0].toStdString();
 }
 
+// An escaped "\n" breaks the line in Moodle's own format and is white space
+// in HTML, where the tags give the lines.
+TEST(Gift, EscapedLineBreaksByFormat)
+{
+    const struct
+    {
+        const char *gift;
+        const char *text;
+    } cases[] = {
+        {"[moodle]Первая\\nвторая{}\n", "Первая\nвторая"},
+        {"Первая\\nвторая{}\n", "Первая\nвторая"},
+        {"[html]<p>Первая</p>\\n<p>вторая</p>{}\n", "Первая\nвторая"},
+        {"[html]Одна\\nстрока{}\n", "Одна строка"},
+    };
+    for (const auto &c : cases) {
+        const QuestionSet set = readGift(c.gift, QStringLiteral("q.gift"));
+        ASSERT_EQ(set.questionCount(), 1) << c.gift;
+        EXPECT_EQ(set.categories[0].questions[0].text, QString::fromUtf8(c.text)) << c.gift;
+    }
+}
+
 TEST(Exchange, BrokenFilesAreRefusedWithTheLine)
 {
     std::string why =

@@ -112,8 +112,11 @@ QString formattedText(QString text)
     if (format == QLatin1String("moodle")) // HTML allowed, line breaks kept
         text.replace(u'\n', QLatin1String("<br>"));
     // Escaped characters stay hidden from the HTML reader, so "\<" cannot
-    // open a tag; escaped line breaks are breaks.
-    text.replace(QChar(char16_t(kEscapeBase + u'\n')), QLatin1String("<br>"));
+    // open a tag. An escaped line break is a break in Moodle's own format;
+    // in HTML it is white space, as Moodle writes "\n" between the tags of
+    // an HTML question.
+    text.replace(QChar(char16_t(kEscapeBase + u'\n')),
+                 format == QLatin1String("html") ? QStringLiteral(" ") : QStringLiteral("<br>"));
     return showEscapes(htmlToText(text));
 }
 
