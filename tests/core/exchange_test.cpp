@@ -148,6 +148,33 @@ TEST(Gift, ReadsCategoriesTitlesEscapesCommentsAndFormats)
 
 // An escaped "\n" breaks the line in Moodle's own format and is white space
 // in HTML, where the tags give the lines.
+// Descriptions are notes, not questions, and a category that only holds
+// others makes no group.
+TEST(MoodleXml, DescriptionsAndCategoriesWithoutQuestionsAreLeftOut)
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+        "<question type=\"category\"><category><text>$course$/top/Физика</text></category>"
+        "</question>\n"
+        "<question type=\"category\"><category><text>$course$/top/Физика/Механика</text>"
+        "</category></question>\n"
+        "<question type=\"description\"><name><text>Инструкция</text></name>"
+        "<questiontext format=\"html\"><text>Прочтите вопросы.</text></questiontext>"
+        "</question>\n"
+        "<question type=\"essay\"><name><text>Q</text></name>"
+        "<questiontext format=\"html\"><text>Что такое сила?</text></questiontext>"
+        "</question>\n</quiz>\n";
+    const QuestionSet set = readMoodleXml(xml, QStringLiteral("d.xml"));
+    ASSERT_EQ(set.categories.size(), 1u);
+    EXPECT_EQ(set.categories[0].questions.size(), 1u);
+    EXPECT_EQ(set.categories[0].questions[0].text, QStringLiteral("Что такое сила?"));
+    ASSERT_EQ(set.skipped.size(), 1);
+    EXPECT_TRUE(set.skipped[0].startsWith(QStringLiteral("«Инструкция», строка ")))
+        << set.skipped[0].toStdString();
+    EXPECT_TRUE(set.skipped[0].contains(QStringLiteral("описание")))
+        << set.skipped[0].toStdString();
+}
+
 TEST(Gift, EscapedLineBreaksByFormat)
 {
     const struct

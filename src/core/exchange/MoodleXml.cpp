@@ -354,6 +354,13 @@ QuestionSet readMoodleXml(const QByteArray &bytes, const QString &fileName)
                 QStringLiteral("«%1», строка %2: случайный вопрос").arg(shown).arg(q.line));
             continue;
         }
+        // A description is a note for the quiz's reader ("Инструкция..."),
+        // not a question to put in a ticket.
+        if (q.type == QLatin1String("description")) {
+            set.skipped.append(
+                QStringLiteral("«%1», строка %2: описание, а не вопрос").arg(shown).arg(q.line));
+            continue;
+        }
         const QString text =
             plainText(q.text, q.format.isEmpty() ? QStringLiteral("moodle_auto_format") : q.format);
         if (text.trimmed().isEmpty()) {
@@ -373,6 +380,10 @@ QuestionSet readMoodleXml(const QByteArray &bytes, const QString &fileName)
         refuse(fileName, xml.lineNumber(), kv::text::xmlErrorText(xml));
     if (!rootSeen)
         refuse(fileName, 1, QStringLiteral("нет элемента <quiz>"));
+    // A category that only holds others (Moodle writes every parent of a
+    // category) would become an empty group.
+    std::erase_if(set.categories,
+                  [](const ExchangeCategory &category) { return category.questions.empty(); });
     return set;
 }
 
