@@ -59,10 +59,11 @@ std::string pageSettingsOf(const QPageLayout &page)
 {
     const QRectF paper = page.fullRect(QPageLayout::Point);
     const QMarginsF margins = page.margins(QPageLayout::Point);
-    const auto twips = [](double points) { return std::to_string(std::lround(points * 20)); };
-    return "\\paperw" + twips(paper.width()) + "\\paperh" + twips(paper.height()) + "\\margl" +
-           twips(margins.left()) + "\\margr" + twips(margins.right()) + "\\margt" +
-           twips(margins.top()) + "\\margb" + twips(margins.bottom()) + ' ';
+    const auto twips = [](double points) { return int(std::lround(points * 20)); };
+    return kv::rtf::pageSettingsText({twips(paper.width()), twips(paper.height()),
+                                      twips(margins.left()), twips(margins.right()),
+                                      twips(margins.top()), twips(margins.bottom())}) +
+           ' ';
 }
 
 } // namespace

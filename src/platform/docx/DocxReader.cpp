@@ -3,6 +3,7 @@
 #include "WordMl.h"
 #include "WordPackage.h"
 #include "platform/rtf/ParagraphKeeps.h"
+#include "platform/rtf/RtfPageSettings.h"
 #include "platform/rtf/TableRows.h"
 #include "platform/rtf/TextSink.h"
 #include "platform/text/SafeFile.h"
@@ -1103,19 +1104,8 @@ void BodyReader::readSection(const QXmlStreamReader &xml)
     }
     if (!m_page.width || !m_page.height)
         return;
-    // The keywords in the order RTF writers give them.
-    std::string out;
-    const auto add = [&](const char *word, const std::optional<int> &value) {
-        if (value)
-            out += std::string(word) + std::to_string(*value);
-    };
-    add("\\paperw", m_page.width);
-    add("\\paperh", m_page.height);
-    add("\\margl", m_page.left);
-    add("\\margr", m_page.right);
-    add("\\margt", m_page.top);
-    add("\\margb", m_page.bottom);
-    m_pageSettings = out;
+    m_pageSettings = kv::rtf::pageSettingsText(
+        {m_page.width, m_page.height, m_page.left, m_page.right, m_page.top, m_page.bottom});
 }
 
 } // namespace

@@ -62,4 +62,20 @@ PageGeometry pageGeometry(std::string_view settings)
     return g;
 }
 
+std::string pageSettingsText(const PageGeometry &page)
+{
+    std::string out;
+    const auto add = [&](const char *word, const std::optional<int> &value) {
+        if (value)
+            out += std::string(word) + std::to_string(*value);
+    };
+    add("\\paperw", page.paperWidth);
+    add("\\paperh", page.paperHeight);
+    add("\\margl", page.marginLeft);
+    add("\\margr", page.marginRight);
+    add("\\margt", page.marginTop);
+    add("\\margb", page.marginBottom);
+    return out;
+}
+
 } // namespace kv::rtf

@@ -32,4 +32,8 @@ struct PageGeometry
 };
 PageGeometry pageGeometry(std::string_view settings);
 
+// The page-setup keywords of `page` in the order RTF writers give them
+// ("\paperw11906\paperh16838\margl1134..."); a missing value is left out.
+std::string pageSettingsText(const PageGeometry &page);
+
 } // namespace kv::rtf
